@@ -10,6 +10,7 @@
 #include <limits>
 #include <pwd.h>
 #include <system_error>
+#include <type_traits>
 #include <unistd.h>
 
 namespace dw {
@@ -20,6 +21,10 @@ namespace {
 
 // Column `type` values. Part of the file format: never renumber.
 enum : int { kInt = 0, kFloat = 1, kString = 2 };
+// flush() writes the variant's index as the tag.
+static_assert(std::is_same_v<std::variant_alternative_t<kInt, SettingsStore::Value>, int32_t>);
+static_assert(std::is_same_v<std::variant_alternative_t<kFloat, SettingsStore::Value>, float>);
+static_assert(std::is_same_v<std::variant_alternative_t<kString, SettingsStore::Value>, std::string>);
 
 // Floats keep their bit pattern in `ival`: SQLite stores NaN as NULL and writes
 // -0.0 as integer 0, so the REAL column alone would not round-trip. `fval`
@@ -117,7 +122,11 @@ struct SettingsStore::Db {
             return fail(isCorruption(rc) ? Open::Corrupt : Open::Unavailable, what + error());
         };
 
-        int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+        // This SQLite reads names starting with "file:" as URIs; an absolute path never does.
+        std::error_code ec;
+        fs::path path = fs::absolute(file, ec);
+        if (ec) path = file;
+        int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                                  nullptr);
         if (rc != SQLITE_OK) return failRc(rc, "");
         sqlite3_extended_result_codes(db, 1);

@@ -459,3 +459,21 @@ TEST(SettingsStore, DefaultDataDirFollowsEnvironment) {
     }
     for (const Env& e : env) put(e.name, e.had ? e.saved.c_str() : nullptr);
 }
+
+// SQLite reads names starting with "file:" as URIs; a save path must stay a plain file name.
+TEST(SettingsStore, FileNameIsNeverReadAsUri) {
+    TempDir dir;
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir.path());
+    const fs::path name = "file:save.db?mode=memory";
+    {
+        SettingsStore s(name);
+        s.setInt("star", 4);
+        EXPECT_TRUE(s.flush());
+    }
+    const bool onDisk = fs::exists(dir.path() / name);
+    const int reread = SettingsStore(name).getInt("star");
+    fs::current_path(cwd);
+    EXPECT_TRUE(onDisk);
+    EXPECT_EQ(reread, 4);
+}
