@@ -1,0 +1,79 @@
+#include "engine/component.h"
+
+#include "engine/engine.h"
+#include "engine/object.h"
+#include "engine/scene.h"
+
+namespace dw {
+
+Engine& Component::engine() const { return object_->engine(); }
+Scene& Component::scene() const { return *object_->scene(); }
+bool Component::isActiveAndEnabled() const { return enabled && object_->activeInHierarchy(); }
+SettingsStore& Component::store() const { return engine().store(); }
+Input& Component::input() const { return engine().input(); }
+Log& Component::log() const { return engine().log(); }
+Random& Component::random() const { return engine().random(); }
+float Component::deltaTime() const { return engine().deltaTime(); }
+void Component::startRoutine(Routine r) { engine().routines().start(object_, std::move(r)); }
+void Component::loadScene(const std::string& name) const { engine().requestLoad(name); }
+SceneObject* Component::instantiate(const SceneObject& original, Vec3 position, Quat rotation) const {
+    return scene().instantiate(original, position, rotation);
+}
+void Component::destroy(SceneObject* o, float delay) const {
+    if (o) o->scene()->destroy(o, delay);
+}
+
+void ComponentRefBase::set(Component* c) {
+    comp = c;
+    owner = c && c->object() ? c->object()->weak_from_this() : std::weak_ptr<SceneObject>{};
+}
+
+const char* fieldKindName(FieldKind k) {
+    switch (k) {
+        case FieldKind::Int: return "integer";
+        case FieldKind::Float: return "number";
+        case FieldKind::Bool: return "true or false";
+        case FieldKind::String: return "text";
+        case FieldKind::Vec3: return "[x, y, z]";
+        case FieldKind::Color: return "[r, g, b] or [r, g, b, a]";
+        case FieldKind::Object: return "object path";
+        case FieldKind::ObjectList: return "list of object paths";
+        case FieldKind::Component: return "path of an object with the component";
+        case FieldKind::ComponentList: return "list of paths of objects with the component";
+        case FieldKind::Template: return "template name";
+        case FieldKind::TemplateList: return "list of template names";
+        case FieldKind::StringList: return "list of texts";
+        case FieldKind::IntList: return "list of integers";
+        case FieldKind::FloatList: return "list of numbers";
+        case FieldKind::Vec3List: return "list of [x, y, z]";
+        case FieldKind::Bindings: return "list of {\"target\": path, \"method\": name}";
+    }
+    return "?";
+}
+
+const FieldInfo* ComponentType::field(std::string_view n) const {
+    for (auto& f : fields)
+        if (f.name == n) return &f;
+    return nullptr;
+}
+const std::function<void(Component&)>* ComponentType::method(std::string_view n) const {
+    auto it = methods.find(n);
+    return it == methods.end() ? nullptr : &it->second;
+}
+
+ComponentRegistry& ComponentRegistry::instance() {
+    static ComponentRegistry r;
+    return r;
+}
+void ComponentRegistry::add(const ComponentType* t) { types_[t->name] = t; }
+const ComponentType* ComponentRegistry::find(std::string_view name) const {
+    auto it = types_.find(name);
+    return it == types_.end() ? nullptr : it->second;
+}
+std::vector<std::string> ComponentRegistry::names() const {
+    std::vector<std::string> out;
+    for (auto& [n, t] : types_) out.push_back(n);
+    return out;
+}
+
+} // namespace dw

@@ -1,0 +1,150 @@
+#include "engine/object.h"
+
+#include <algorithm>
+
+#include "engine/engine.h"
+#include "engine/scene.h"
+
+namespace dw {
+
+ObjRef::ObjRef(SceneObject* o) : p_(o) {
+    if (o) w_ = o->weak_from_this();
+    if (w_.expired()) p_ = nullptr;
+}
+
+SceneObject::~SceneObject() = default;
+
+Engine& SceneObject::engine() const { return scene_->engine(); }
+
+void SceneObject::setActive(bool active) {
+    if (activeSelf_ == active) return;
+    activeSelf_ = active;
+    if (isTemplate_ || !scene_ || !scene_->live()) {
+        if (!isTemplate_ && scene_) refreshActive(parent_ ? parent_->activeInHierarchy_ : true);
+        return;
+    }
+    refreshActive(parent_ ? parent_->activeInHierarchy_ : true);
+    if (active) scene_->awakeTree(this);
+}
+
+void SceneObject::refreshActive(bool parentActive) {
+    bool now = parentActive && activeSelf_ && !isTemplate_;
+    activeInHierarchy_ = now;
+    for (auto* c : children_) c->refreshActive(now);
+}
+
+Vec3 SceneObject::position() const {
+    return parent_ ? parent_->transformPoint(localPos_) : localPos_;
+}
+Quat SceneObject::rotation() const {
+    return parent_ ? parent_->rotation() * localRot_ : localRot_;
+}
+Vec3 SceneObject::lossyScale() const {
+    return parent_ ? parent_->lossyScale().scaled(localScale_) : localScale_;
+}
+Vec3 SceneObject::transformPoint(Vec3 local) const {
+    return position() + rotation() * lossyScale().scaled(local);
+}
+Vec3 SceneObject::inverseTransformPoint(Vec3 world) const {
+    Vec3 p = rotation().inverse() * (world - position());
+    Vec3 s = lossyScale();
+    auto safe = [](float v, float d) { return std::fabs(d) > 1e-12f ? v / d : 0.0f; };
+    return {safe(p.x, s.x), safe(p.y, s.y), safe(p.z, s.z)};
+}
+void SceneObject::setPosition(Vec3 world) {
+    localPos_ = parent_ ? parent_->inverseTransformPoint(world) : world;
+}
+void SceneObject::setRotation(Quat world) {
+    localRot_ = parent_ ? parent_->rotation().inverse() * world : world;
+}
+
+void SceneObject::addChild(SceneObject* c) { children_.push_back(c); }
+void SceneObject::removeChild(SceneObject* c) {
+    children_.erase(std::remove(children_.begin(), children_.end(), c), children_.end());
+}
+
+void SceneObject::setParent(SceneObject* p, bool keepWorld) {
+    if (p == parent_ || p == this || (p && p->isDescendantOf(this))) return;
+    Vec3 wp = position();
+    Quat wr = rotation();
+    Vec3 ws = lossyScale();
+    if (parent_) parent_->removeChild(this);
+    parent_ = p;
+    if (p) p->addChild(this);
+    if (keepWorld) {
+        setPosition(wp);
+        setRotation(wr);
+        Vec3 ps = p ? p->lossyScale() : Vec3::one();
+        auto safe = [](float v, float d) { return std::fabs(d) > 1e-12f ? v / d : v; };
+        localScale_ = {safe(ws.x, ps.x), safe(ws.y, ps.y), safe(ws.z, ps.z)};
+    }
+    if (!isTemplate_ && scene_ && scene_->live()) {
+        refreshActive(parent_ ? parent_->activeInHierarchy_ : true);
+        scene_->awakeTree(this);
+    }
+}
+
+bool SceneObject::isDescendantOf(const SceneObject* ancestor) const {
+    for (const SceneObject* o = parent_; o; o = o->parent_)
+        if (o == ancestor) return true;
+    return false;
+}
+
+SceneObject* SceneObject::findChild(std::string_view path) const {
+    const SceneObject* cur = this;
+    while (!path.empty() && cur) {
+        size_t slash = path.find('/');
+        std::string_view part = path.substr(0, slash);
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+        if (part.empty() || part == ".") continue;
+        const SceneObject* next = nullptr;
+        for (auto* c : cur->children_)
+            if (c->name == part) { next = c; break; }
+        cur = next;
+    }
+    return const_cast<SceneObject*>(cur);
+}
+
+std::string SceneObject::path() const {
+    std::string p = name;
+    for (const SceneObject* o = parent_; o; o = o->parent_) p = o->name + "/" + p;
+    return p;
+}
+
+Component* SceneObject::getComponent(std::string_view typeName) const {
+    for (auto& c : components_)
+        if (c->type().name == typeName) return c.get();
+    return nullptr;
+}
+
+Component* SceneObject::addComponent(std::unique_ptr<Component> c) {
+    Component* raw = c.get();
+    raw->object_ = this;
+    components_.push_back(std::move(c));
+    if (!isTemplate_ && scene_ && scene_->live() && activeInHierarchy_ && awoken_) {
+        raw->awoken_ = true;
+        scene_->registerComponent(raw);
+        raw->awake();
+    }
+    return raw;
+}
+
+void SceneObject::broadcastMessage(std::string_view method) {
+    std::vector<Component*> comps;
+    for (auto& c : components_) comps.push_back(c.get());
+    for (auto* c : comps)
+        if (auto* m = c->type().method(method)) (*m)(*c);
+    std::vector<SceneObject*> kids = children_;
+    for (auto* k : kids) k->broadcastMessage(method);
+}
+
+bool SceneObject::callMethod(std::string_view method) {
+    for (auto& c : components_)
+        if (auto* m = c->type().method(method)) {
+            (*m)(*c);
+            return true;
+        }
+    return false;
+}
+
+} // namespace dw

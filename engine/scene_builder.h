@@ -1,0 +1,42 @@
+#pragma once
+// Internal: the loader's and the cloner's access to private object state.
+#include "engine/scene.h"
+
+namespace dw {
+
+class SceneBuilder {
+public:
+    static void markTemplate(SceneObject& o, bool t) { o.isTemplate_ = t; }
+    static Component* attach(SceneObject& o, std::unique_ptr<Component> c, const ComponentType* t) {
+        c->object_ = &o;
+        c->type_ = t;
+        Component* raw = c.get();
+        o.components_.push_back(std::move(c));
+        return raw;
+    }
+    static void adopt(Scene& s, const std::shared_ptr<SceneObject>& o) { s.adopt(o); }
+    static void addTemplate(Scene& s, const std::string& n, const std::shared_ptr<SceneObject>& root) {
+        s.templates_[n] = root;
+    }
+    static void copyObject(const SceneObject& src, SceneObject& dst) {
+        dst.tag = src.tag;
+        dst.activeSelf_ = src.activeSelf_;
+        dst.localPos_ = src.localPos_;
+        dst.localRot_ = src.localRot_;
+        dst.localScale_ = src.localScale_;
+        dst.isTemplate_ = true;  // until a scene adopts it
+        for (auto& c : src.components_) {
+            auto copy = c->type().clone(*c);
+            copy->object_ = &dst;
+            copy->type_ = c->type_;
+            copy->awoken_ = copy->started_ = copy->dead_ = false;
+            dst.components_.push_back(std::move(copy));
+        }
+    }
+    static void link(SceneObject& parent, SceneObject& child) {
+        child.parent_ = &parent;
+        parent.children_.push_back(&child);
+    }
+};
+
+} // namespace dw

@@ -1,0 +1,468 @@
+#include "engine/scene_loader.h"
+
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <unordered_map>
+
+#include "engine/engine.h"
+#include "engine/scene_builder.h"
+
+namespace dw {
+
+using json = nlohmann::json;
+
+namespace {
+
+struct LoadError {
+    std::string message;
+};
+
+bool validName(const std::string& n) {
+    if (n.empty() || n.size() > 128) return false;
+    for (char c : n)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.')) return false;
+    return n.find("..") == std::string::npos;
+}
+
+bool readFile(const std::filesystem::path& p, std::string& out) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return true;
+}
+
+json parseOrThrow(const std::string& label, const std::string& text) {
+    try {
+        return json::parse(text);
+    } catch (const json::parse_error& e) {
+        // The library's message carries line and column; the file name is ours to add.
+        std::string what = e.what();
+        auto pos = what.find("parse error");
+        throw LoadError{label + ": syntax error: " + (pos == std::string::npos ? what : what.substr(pos))};
+    }
+}
+
+// Builds objects and sets fields. Templates are built (and their fields set)
+// on first use; a template may refer only inside itself.
+class Builder {
+public:
+    Builder(Engine& e, Scene& s, std::string label, const json& doc)
+        : engine_(e), scene_(s), label_(std::move(label)), doc_(doc) {}
+
+    void build() {
+        if (!doc_.is_object()) throw LoadError{label_ + ": the file must hold a JSON object"};
+        for (auto it = doc_.begin(); it != doc_.end(); ++it)
+            if (it.key() != "objects" && it.key() != "templates" && it.key() != "comment")
+                throw LoadError{label_ + ": unknown top-level key '" + it.key() + "'"};
+        if (doc_.contains("templates") && !doc_["templates"].is_object())
+            throw LoadError{label_ + ": \"templates\" must be an object of name: object"};
+        const json& objs = doc_.contains("objects") ? doc_["objects"] : json::array();
+        if (!objs.is_array()) throw LoadError{label_ + ": \"objects\" must be a list"};
+        std::vector<Pending> pending;
+        for (auto& o : objs) buildObject(o, nullptr, "", label_, nullptr, pending, false);
+        resolveAll(pending, nullptr, label_);
+    }
+
+private:
+    struct Pending {
+        Component* comp;
+        const json* spec;
+        std::string objectPath;
+        std::string file;
+    };
+
+    Engine& engine_;
+    Scene& scene_;
+    std::string label_;
+    const json& doc_;
+    std::unordered_map<std::string, std::shared_ptr<SceneObject>> templates_;
+    std::set<std::string> building_;
+    std::vector<std::shared_ptr<SceneObject>> templateObjects_;  // owners of template trees
+
+    [[noreturn]] void fail(const std::string& file, const std::string& path, const std::string& what) {
+        throw LoadError{file + ": object '" + path + "': " + what};
+    }
+
+    static Vec3 readVec3(const json& v, bool& ok) {
+        ok = v.is_array() && (v.size() == 2 || v.size() == 3);
+        if (!ok) return {};
+        for (auto& x : v)
+            if (!x.is_number()) { ok = false; return {}; }
+        return {v[0].get<float>(), v[1].get<float>(), v.size() == 3 ? v[2].get<float>() : 0.0f};
+    }
+
+    // Returns the built object; `templateRoot` is non-null inside a template.
+    SceneObject* buildObject(const json& spec, SceneObject* parent, const std::string& parentPath,
+                             const std::string& file, SceneObject* templateRoot,
+                             std::vector<Pending>& pending, bool inTemplate) {
+        if (!spec.is_object()) fail(file, parentPath.empty() ? "(root)" : parentPath, "an object must be a JSON object");
+        std::string name = spec.value("name", std::string());
+        if (name.empty() && spec.contains("template") && spec["template"].is_string())
+            name = spec["template"].get<std::string>();
+        std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+        if (name.empty()) fail(file, path.empty() ? "(unnamed)" : path, "an object needs a \"name\"");
+        if (name.find('/') != std::string::npos) fail(file, path, "a name may not hold '/'");
+        static const std::set<std::string> keys{"name", "tag", "active", "position", "rotation", "scale",
+                                                "components", "children", "template", "comment"};
+        for (auto it = spec.begin(); it != spec.end(); ++it)
+            if (!keys.count(it.key())) fail(file, path, "unknown key '" + it.key() + "'");
+
+        SceneObject* obj = nullptr;
+        if (spec.contains("template")) {
+            if (!spec["template"].is_string()) fail(file, path, "\"template\" must be a template name");
+            std::string tname = spec["template"].get<std::string>();
+            auto proto = templateNamed(tname, file, path);
+            std::vector<std::shared_ptr<SceneObject>> owned;
+            auto root = cloneTree(*proto, &scene_, owned);
+            for (auto& o : owned) place(o, inTemplate);
+            obj = root.get();
+            obj->name = name;
+            if (parent) obj->setParent(parent, false);
+        } else {
+            auto o = std::make_shared<SceneObject>(name, &scene_);
+            place(o, inTemplate);
+            obj = o.get();
+            if (parent) obj->setParent(parent, false);
+        }
+        if (!templateRoot && inTemplate) templateRoot = obj;
+        if (spec.contains("tag")) {
+            if (!spec["tag"].is_string()) fail(file, path, "\"tag\" must be text");
+            obj->tag = spec["tag"].get<std::string>();
+        }
+        if (spec.contains("active")) {
+            if (!spec["active"].is_boolean()) fail(file, path, "\"active\" must be true or false");
+            obj->setActive(spec["active"].get<bool>());
+        }
+        bool ok = true;
+        if (spec.contains("position")) {
+            obj->setLocalPosition(readVec3(spec["position"], ok));
+            if (!ok) fail(file, path, "\"position\" must be [x, y, z]");
+        }
+        if (spec.contains("rotation")) {
+            obj->setLocalEulerAngles(readVec3(spec["rotation"], ok));
+            if (!ok) fail(file, path, "\"rotation\" must be [x, y, z] in degrees");
+        }
+        if (spec.contains("scale")) {
+            const json& s = spec["scale"];
+            if (s.is_number()) obj->setLocalScale(Vec3::one() * s.get<float>());
+            else {
+                obj->setLocalScale(readVec3(s, ok));
+                if (!ok) fail(file, path, "\"scale\" must be [x, y, z] or a number");
+            }
+        }
+        if (spec.contains("components")) {
+            const json& comps = spec["components"];
+            if (!comps.is_array()) fail(file, path, "\"components\" must be a list");
+            for (auto& c : comps) {
+                if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+                    fail(file, path, "each component needs a \"type\"");
+                std::string tname = c["type"].get<std::string>();
+                const ComponentType* t = ComponentRegistry::instance().find(tname);
+                if (!t) fail(file, path, "unknown component type '" + tname + "'");
+                auto comp = t->create();
+                Component* raw = attach(*obj, std::move(comp), t);
+                pending.push_back({raw, &c, path, file});
+            }
+        }
+        if (spec.contains("children")) {
+            const json& kids = spec["children"];
+            if (!kids.is_array()) fail(file, path, "\"children\" must be a list");
+            for (auto& k : kids) buildObject(k, obj, path, file, templateRoot, pending, inTemplate);
+        }
+        return obj;
+    }
+
+    void place(const std::shared_ptr<SceneObject>& o, bool inTemplate) {
+        if (inTemplate) {
+            templateObjects_.push_back(o);
+            markTemplate(*o, true);
+        } else {
+            markTemplate(*o, false);
+            adoptInto(o);
+        }
+    }
+
+    // Access to private members through the builder's friend.
+    static void markTemplate(SceneObject& o, bool t);
+    static Component* attach(SceneObject& o, std::unique_ptr<Component> c, const ComponentType* t);
+    void adoptInto(const std::shared_ptr<SceneObject>& o);
+
+    std::shared_ptr<SceneObject> templateNamed(const std::string& name, const std::string& file,
+                                               const std::string& path) {
+        if (auto it = templates_.find(name); it != templates_.end()) return it->second;
+        if (building_.count(name)) fail(file, path, "template '" + name + "' contains itself");
+        const json* spec = nullptr;
+        json external;
+        std::string tfile = label_;
+        if (doc_.contains("templates") && doc_["templates"].contains(name)) {
+            spec = &doc_["templates"][name];
+        } else {
+            if (!validName(name)) fail(file, path, "bad template name '" + name + "'");
+            auto p = engine_.contentDir() / "templates" / (name + ".json");
+            std::string text;
+            if (!readFile(p, text)) fail(file, path, "no template named '" + name + "'");
+            tfile = "templates/" + name + ".json";
+            external = parseOrThrow(tfile, text);
+            externalDocs_.push_back(std::make_unique<json>(std::move(external)));
+            spec = externalDocs_.back().get();
+        }
+        building_.insert(name);
+        std::vector<Pending> pending;
+        json named = *spec;
+        if (!named.contains("name")) named["name"] = name;
+        auto owned = std::make_unique<json>(std::move(named));
+        const json* kept = owned.get();
+        externalDocs_.push_back(std::move(owned));
+        size_t first = templateObjects_.size();
+        SceneObject* root = buildObject(*kept, nullptr, "", tfile, nullptr, pending, true);
+        resolveAll(pending, root, tfile);
+        building_.erase(name);
+        std::shared_ptr<SceneObject> rootPtr;
+        for (size_t i = first; i < templateObjects_.size(); ++i)
+            if (templateObjects_[i].get() == root) rootPtr = templateObjects_[i];
+        templates_[name] = rootPtr;
+        registerTemplate(name, rootPtr);
+        return rootPtr;
+    }
+    void registerTemplate(const std::string& name, const std::shared_ptr<SceneObject>& root);
+    std::vector<std::unique_ptr<json>> externalDocs_;
+
+    SceneObject* resolvePath(const json& v, SceneObject* templateRoot, const std::string& file,
+                             const std::string& path, const std::string& field) {
+        if (v.is_null()) return nullptr;
+        if (!v.is_string()) fail(file, path, "field '" + field + "': expected an object path");
+        std::string p = v.get<std::string>();
+        if (p.empty()) return nullptr;
+        SceneObject* found = nullptr;
+        if (p == "." || p.rfind("./", 0) == 0) {
+            if (!templateRoot) fail(file, path, "field '" + field + "': '" + p + "' is relative, but only templates may use relative paths");
+            found = p == "." ? templateRoot : templateRoot->findChild(p.substr(2));
+        } else {
+            if (templateRoot) fail(file, path, "field '" + field + "': a template may refer only inside itself ('./...'), not to '" + p + "'");
+            found = scene_.findPath(p);
+        }
+        if (!found) fail(file, path, "field '" + field + "': no object at '" + p + "'");
+        return found;
+    }
+
+    void resolveAll(std::vector<Pending>& pending, SceneObject* templateRoot, const std::string& file) {
+        for (auto& p : pending) resolve(p, templateRoot, file);
+    }
+
+    void resolve(Pending& p, SceneObject* templateRoot, const std::string&) {
+        const ComponentType& t = p.comp->type();
+        const std::string& file = p.file;
+        const std::string& path = p.objectPath;
+        for (auto it = p.spec->begin(); it != p.spec->end(); ++it) {
+            const std::string& key = it.key();
+            if (key == "type" || key == "comment") continue;
+            const FieldInfo* f = t.field(key);
+            if (!f) fail(file, path, "component '" + t.name + "': unknown field '" + key + "'");
+            const std::string where = "component '" + t.name + "': field '" + key + "'";
+            auto bad = [&]() { fail(file, path, where + ": expected " + fieldKindName(f->kind)); };
+            const json& v = it.value();
+            void* a = f->address(*p.comp);
+            bool ok = true;
+            switch (f->kind) {
+                case FieldKind::Int:
+                    if (!v.is_number_integer()) bad();
+                    {
+                        auto n = v.get<int64_t>();
+                        if (n < INT32_MIN || n > INT32_MAX) bad();
+                        *static_cast<int*>(a) = static_cast<int>(n);
+                    }
+                    break;
+                case FieldKind::Float:
+                    if (!v.is_number()) bad();
+                    *static_cast<float*>(a) = v.get<float>();
+                    break;
+                case FieldKind::Bool:
+                    if (!v.is_boolean()) bad();
+                    *static_cast<bool*>(a) = v.get<bool>();
+                    break;
+                case FieldKind::String:
+                    if (!v.is_string()) bad();
+                    *static_cast<std::string*>(a) = v.get<std::string>();
+                    break;
+                case FieldKind::Vec3:
+                    *static_cast<Vec3*>(a) = readVec3(v, ok);
+                    if (!ok) bad();
+                    break;
+                case FieldKind::Color: {
+                    if (!v.is_array() || (v.size() != 3 && v.size() != 4)) bad();
+                    for (auto& x : v)
+                        if (!x.is_number()) bad();
+                    Color c{v[0].get<float>(), v[1].get<float>(), v[2].get<float>(),
+                            v.size() == 4 ? v[3].get<float>() : 1.0f};
+                    *static_cast<Color*>(a) = c;
+                    break;
+                }
+                case FieldKind::Object:
+                    *static_cast<ObjRef*>(a) = ObjRef(resolvePath(v, templateRoot, file, path, key));
+                    break;
+                case FieldKind::ObjectList: {
+                    if (!v.is_array()) bad();
+                    auto& list = *static_cast<std::vector<ObjRef>*>(a);
+                    list.clear();
+                    for (auto& e : v) list.emplace_back(resolvePath(e, templateRoot, file, path, key));
+                    break;
+                }
+                case FieldKind::Component: {
+                    auto* r = static_cast<ComponentRefBase*>(a);
+                    SceneObject* o = resolvePath(v, templateRoot, file, path, key);
+                    r->set(nullptr);
+                    if (o) {
+                        Component* c = f->findComponent(*o);
+                        if (!c) fail(file, path, where + ": '" + o->path() + "' has no " + f->componentTypeName);
+                        r->set(c);
+                    }
+                    break;
+                }
+                case FieldKind::ComponentList: {
+                    if (!v.is_array()) bad();
+                    f->listResize(*p.comp, v.size());
+                    for (size_t i = 0; i < v.size(); ++i) {
+                        SceneObject* o = resolvePath(v[i], templateRoot, file, path, key);
+                        auto& r = f->listAt(*p.comp, i);
+                        r.set(nullptr);
+                        if (o) {
+                            Component* c = f->findComponent(*o);
+                            if (!c) fail(file, path, where + ": '" + o->path() + "' has no " + f->componentTypeName);
+                            r.set(c);
+                        }
+                    }
+                    break;
+                }
+                case FieldKind::Template: {
+                    if (v.is_null()) { *static_cast<TemplateRef*>(a) = {}; break; }
+                    if (!v.is_string()) bad();
+                    std::string n = v.get<std::string>();
+                    *static_cast<TemplateRef*>(a) = TemplateRef{templateNamed(n, file, path), n};
+                    break;
+                }
+                case FieldKind::TemplateList: {
+                    if (!v.is_array()) bad();
+                    auto& list = *static_cast<std::vector<TemplateRef>*>(a);
+                    list.clear();
+                    for (auto& e : v) {
+                        if (!e.is_string()) bad();
+                        std::string n = e.get<std::string>();
+                        list.push_back(TemplateRef{templateNamed(n, file, path), n});
+                    }
+                    break;
+                }
+                case FieldKind::StringList: {
+                    if (!v.is_array()) bad();
+                    auto& list = *static_cast<std::vector<std::string>*>(a);
+                    list.clear();
+                    for (auto& e : v) {
+                        if (!e.is_string()) bad();
+                        list.push_back(e.get<std::string>());
+                    }
+                    break;
+                }
+                case FieldKind::IntList: {
+                    if (!v.is_array()) bad();
+                    auto& list = *static_cast<std::vector<int>*>(a);
+                    list.clear();
+                    for (auto& e : v) {
+                        if (!e.is_number_integer()) bad();
+                        list.push_back(e.get<int>());
+                    }
+                    break;
+                }
+                case FieldKind::FloatList: {
+                    if (!v.is_array()) bad();
+                    auto& list = *static_cast<std::vector<float>*>(a);
+                    list.clear();
+                    for (auto& e : v) {
+                        if (!e.is_number()) bad();
+                        list.push_back(e.get<float>());
+                    }
+                    break;
+                }
+                case FieldKind::Vec3List: {
+                    if (!v.is_array()) bad();
+                    auto& list = *static_cast<std::vector<Vec3>*>(a);
+                    list.clear();
+                    for (auto& e : v) {
+                        list.push_back(readVec3(e, ok));
+                        if (!ok) bad();
+                    }
+                    break;
+                }
+                case FieldKind::Bindings: {
+                    if (!v.is_array()) bad();
+                    auto& list = *static_cast<std::vector<HandlerBinding>*>(a);
+                    list.clear();
+                    for (auto& e : v) {
+                        if (!e.is_object() || !e.contains("target") || !e.contains("method") ||
+                            !e["method"].is_string())
+                            bad();
+                        SceneObject* o = resolvePath(e["target"], templateRoot, file, path, key);
+                        std::string m = e["method"].get<std::string>();
+                        bool has = false;
+                        if (o)
+                            for (auto& c : o->components())
+                                if (c->type().method(m)) has = true;
+                        if (!o || !has)
+                            fail(file, path, where + ": no handler '" + m + "' on '" + (o ? o->path() : std::string("?")) + "'");
+                        list.push_back(HandlerBinding{ObjRef(o), m});
+                    }
+                    break;
+                }
+            }
+        }
+    }
+};
+
+}  // namespace
+
+namespace {
+void Builder::markTemplate(SceneObject& o, bool t) { SceneBuilder::markTemplate(o, t); }
+Component* Builder::attach(SceneObject& o, std::unique_ptr<Component> c, const ComponentType* t) {
+    return SceneBuilder::attach(o, std::move(c), t);
+}
+void Builder::adoptInto(const std::shared_ptr<SceneObject>& o) { SceneBuilder::adopt(scene_, o); }
+void Builder::registerTemplate(const std::string& name, const std::shared_ptr<SceneObject>& root) {
+    SceneBuilder::addTemplate(scene_, name, root);
+}
+}  // namespace
+
+std::unique_ptr<Scene> buildSceneFromText(Engine& engine, const std::string& name, const std::string& fileLabel,
+                                          const std::string& text, std::string& error) {
+    try {
+        json doc = parseOrThrow(fileLabel, text);
+        auto scene = std::make_unique<Scene>(name, &engine);
+        Builder b(engine, *scene, fileLabel, doc);
+        b.build();
+        return scene;
+    } catch (const LoadError& e) {
+        error = e.message;
+    } catch (const std::exception& e) {
+        error = fileLabel + ": " + e.what();
+    }
+    return nullptr;
+}
+
+std::unique_ptr<Scene> loadSceneFile(Engine& engine, const std::string& name, std::string& error) {
+    if (!validName(name)) {
+        error = "no scene named '" + name + "'";
+        return nullptr;
+    }
+    auto p = engine.contentDir() / "scenes" / (name + ".json");
+    std::string text;
+    if (!readFile(p, text)) {
+        error = "no scene named '" + name + "' (looked for " + p.string() + ")";
+        return nullptr;
+    }
+    return buildSceneFromText(engine, name, "scenes/" + name + ".json", text, error);
+}
+
+} // namespace dw

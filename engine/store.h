@@ -1,0 +1,62 @@
+#pragma once
+// The persistent key-value store: the game's shared blackboard and its save file.
+// Every write is visible at once; the disk sees the state only at flush().
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+namespace dw {
+
+class SettingsStore {
+public:
+    using Value = std::variant<int32_t, float, std::string>;
+
+    // An in-memory store that never touches the disk (tests, benchmarks).
+    SettingsStore();
+    // A store backed by one SQLite file. A file that cannot be read as a save
+    // is reported on stderr, moved aside under a new name, and the store starts empty.
+    explicit SettingsStore(std::filesystem::path file);
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    int32_t getInt(const std::string& key, int32_t fallback = 0) const;
+    float getFloat(const std::string& key, float fallback = 0.0f) const;
+    std::string getString(const std::string& key, const std::string& fallback = "") const;
+    void setInt(const std::string& key, int32_t value);
+    void setFloat(const std::string& key, float value);
+    void setString(const std::string& key, const std::string& value);
+    bool hasKey(const std::string& key) const;
+
+    // Writes every dirty key in one transaction. Returns false (and says why on
+    // stderr) when the disk refused; the values stay in memory and dirty.
+    bool flush();
+    // The platform's own saving: flushes when dirty and at least `interval` seconds
+    // of real time have passed since the last flush.
+    void autoSave(double realNow, double interval = 30.0);
+    bool dirty() const { return !dirty_.empty(); }
+
+    const std::filesystem::path& file() const { return file_; }
+    // Where the save moved aside at open went, empty when none was.
+    const std::filesystem::path& quarantined() const { return quarantined_; }
+    std::vector<std::string> keys() const;
+    const Value* find(const std::string& key) const;
+
+    // $DUSKWARD_DATA_DIR, else $XDG_DATA_HOME/duskward, else ~/.local/share/duskward.
+    static std::filesystem::path defaultDataDir();
+
+private:
+    struct Db;
+    void set(const std::string& key, Value v);
+    std::unordered_map<std::string, Value> values_;
+    std::unordered_map<std::string, bool> dirty_;
+    std::filesystem::path file_;
+    std::filesystem::path quarantined_;
+    Db* db_ = nullptr;
+    double lastSave_ = 0.0;
+};
+
+} // namespace dw

@@ -1,0 +1,111 @@
+#include "engine/ui.h"
+
+#include <algorithm>
+
+#include "engine/engine.h"
+
+namespace dw {
+
+void Widget::describe(ScriptInfo<Widget>& s) {
+    s.field("anchor", &Widget::anchor);
+    s.field("pivot", &Widget::pivot);
+    s.field("offset", &Widget::offset);
+    s.field("size", &Widget::size);
+    s.field("color", &Widget::color);
+}
+DW_REGISTER(Widget);
+
+void Text::describe(ScriptInfo<Text>& s) {
+    s.inherit<Widget>();
+    s.field("text", &Text::text);
+    s.field("fontSize", &Text::fontSize);
+    s.field("alignment", &Text::alignment);
+}
+DW_REGISTER(Text);
+
+void Image::describe(ScriptInfo<Image>& s) {
+    s.inherit<Widget>();
+    s.field("sprite", &Image::sprite);
+    s.field("fillAmount", &Image::fillAmount);
+}
+DW_REGISTER(Image);
+
+void RawImage::describe(ScriptInfo<RawImage>& s) {
+    s.inherit<Widget>();
+    s.field("texture", &RawImage::texture);
+    s.field("uvRect", &RawImage::uvRect);
+    s.field("uvHeight", &RawImage::uvHeight);
+}
+DW_REGISTER(RawImage);
+
+void Slider::describe(ScriptInfo<Slider>& s) {
+    s.inherit<Widget>();
+    s.field("value", &Slider::value);
+    s.field("minValue", &Slider::minValue);
+    s.field("maxValue", &Slider::maxValue);
+}
+DW_REGISTER(Slider);
+
+void Slider::setValue(float v) { value = std::clamp(v, minValue, maxValue); }
+
+void InputField::describe(ScriptInfo<InputField>& s) {
+    s.inherit<Widget>();
+    s.field("text", &InputField::text);
+    s.field("characterLimit", &InputField::characterLimit);
+    s.field("placeholder", &InputField::placeholder);
+}
+DW_REGISTER(InputField);
+
+static size_t utf8Length(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+void InputField::type(const std::string& utf8) {
+    // Whole characters only: a multi-byte character is taken or left as one.
+    size_t i = 0;
+    while (i < utf8.size()) {
+        size_t len = 1;
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 0xF0) len = 4;
+        else if (c >= 0xE0) len = 3;
+        else if (c >= 0xC0) len = 2;
+        if (characterLimit > 0 && utf8Length(text) >= static_cast<size_t>(characterLimit)) return;
+        text += utf8.substr(i, len);
+        i += len;
+    }
+}
+
+void InputField::backspace() {
+    if (text.empty()) return;
+    size_t i = text.size() - 1;
+    while (i > 0 && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) --i;
+    text.erase(i);
+}
+
+void Button::describe(ScriptInfo<Button>& s) {
+    s.inherit<Widget>();
+    s.field("onClick", &Button::onClick);
+    s.field("interactable", &Button::interactable);
+}
+DW_REGISTER(Button);
+
+bool Button::click() {
+    if (!interactable || !isActiveAndEnabled()) return false;
+    ++clicks;
+    auto bindings = onClick;  // a handler may load a scene or change the list
+    for (auto& b : bindings)
+        if (SceneObject* t = b.target.get()) t->callMethod(b.method);
+    return true;
+}
+
+void Text3D::describe(ScriptInfo<Text3D>& s) {
+    s.field("text", &Text3D::text);
+    s.field("characterSize", &Text3D::characterSize);
+    s.field("color", &Text3D::color);
+}
+DW_REGISTER(Text3D);
+
+} // namespace dw

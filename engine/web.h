@@ -1,0 +1,68 @@
+#pragma once
+// Web form posts. Any failure (refused certificate, timeout, no answer, a status
+// other than 2xx) reads as the empty text: callers never see an exception.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace dw {
+
+using FormFields = std::vector<std::pair<std::string, std::string>>;
+
+struct WebAnswer {
+    bool done = false;
+    std::string text;
+    uint64_t arrival = 0;  // increasing delivery number, set with done
+};
+
+class WebService {
+public:
+    virtual ~WebService() = default;
+    // Starts a POST of `fields` (URL-encoded form, in order) to `url`. The answer
+    // lands in `answer` on the game thread, at the latest in poll() after it arrives.
+    virtual void post(const std::string& url, const FormFields& fields,
+                      std::shared_ptr<WebAnswer> answer) = 0;
+    // Called by the engine between frames: completes arrived answers in arrival order.
+    virtual void poll() {}
+    // True while requests are outstanding (the driver can wait for them).
+    virtual bool busy() const { return false; }
+};
+
+// Answers with whatever the test scripts in: a function from (url, fields) to text.
+class FakeWeb : public WebService {
+public:
+    std::function<std::string(const std::string&, const FormFields&)> handler;
+    std::vector<std::pair<std::string, FormFields>> requests;
+    void post(const std::string& url, const FormFields& fields,
+              std::shared_ptr<WebAnswer> answer) override;
+};
+
+struct HttpsOptions {
+    std::string caCertPath;       // empty: the system's trust store
+    double connectTimeout = 5.0;  // seconds
+    double readTimeout = 10.0;
+};
+
+// Real HTTPS posts on worker threads; poll() hands the answers to the game thread.
+class HttpsWebService : public WebService {
+public:
+    explicit HttpsWebService(HttpsOptions options = {});
+    ~HttpsWebService() override;
+    void post(const std::string& url, const FormFields& fields,
+              std::shared_ptr<WebAnswer> answer) override;
+    void poll() override;
+    bool busy() const override;
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// URL-encoding of a form body (application/x-www-form-urlencoded, UTF-8 bytes).
+std::string urlEncode(const std::string& text);
+std::string encodeForm(const FormFields& fields);
+
+} // namespace dw
