@@ -89,6 +89,7 @@ private:
     Engine* engine_;
     std::vector<std::shared_ptr<SceneObject>> objects_;
     std::unordered_map<std::string, std::shared_ptr<SceneObject>> templates_;
+    std::vector<std::shared_ptr<SceneObject>> templateObjects_;  // owners of every object of every template
     std::vector<Component*> updaters_, lateUpdaters_, toStart_;
     std::vector<Collider*> colliders_;
     struct PendingDestroy { std::weak_ptr<SceneObject> o; double at; };

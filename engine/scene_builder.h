@@ -18,6 +18,9 @@ public:
     static void addTemplate(Scene& s, const std::string& n, const std::shared_ptr<SceneObject>& root) {
         s.templates_[n] = root;
     }
+    static void keepTemplateObject(Scene& s, const std::shared_ptr<SceneObject>& o) {
+        s.templateObjects_.push_back(o);
+    }
     static void copyObject(const SceneObject& src, SceneObject& dst) {
         dst.tag = src.tag;
         dst.activeSelf_ = src.activeSelf_;

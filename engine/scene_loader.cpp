@@ -181,6 +181,7 @@ private:
     void place(const std::shared_ptr<SceneObject>& o, bool inTemplate) {
         if (inTemplate) {
             templateObjects_.push_back(o);
+            SceneBuilder::keepTemplateObject(scene_, o);
             markTemplate(*o, true);
         } else {
             markTemplate(*o, false);

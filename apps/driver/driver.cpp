@@ -153,8 +153,10 @@ json Driver::handle(const json& cmd) {
             if (!e.loadSceneNow(name, &err)) throw DriverError(err);
             out["scene"] = name;
         } else if (c == "step") {
+            if (cmd.contains("frames") && !cmd["frames"].is_number_integer())
+                throw DriverError("'frames' must be a whole number from 0 to 100000000");
             long long frames = cmd.value("frames", 1LL);
-            if (!cmd.value("frames", json(1)).is_number_integer() || frames < 0 || frames > 100000000)
+            if (frames < 0 || frames > 100000000)
                 throw DriverError("'frames' must be a whole number from 0 to 100000000");
             float dt = options_.frameTime;
             if (cmd.contains("dt")) {
