@@ -1,0 +1,14 @@
+#include "game/frontend/intro.h"
+
+void intro::describe(dw::ScriptInfo<intro>& s) {
+    s.field("cena", &intro::cena);
+    s.method("chamarjogo", &intro::chamarjogo);
+    s.method("chamarsite", &intro::chamarsite);
+}
+DW_REGISTER(intro);
+
+void intro::chamarjogo() { loadScene(cena); }
+
+void intro::chamarsite() {
+    engine().browser().open(engine().setting(storeUrlSetting, defaultStoreUrl));
+}

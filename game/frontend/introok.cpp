@@ -1,0 +1,41 @@
+#include "game/frontend/introok.h"
+
+#include "game/state/keys.h"
+#include "game/state/scenes.h"
+
+void introok::describe(dw::ScriptInfo<introok>& s) {
+    s.field("name1", &introok::name1);
+    s.field("nomet", &introok::nomet);
+    s.field("tela1", &introok::tela1);
+    s.field("tela2", &introok::tela2);
+    s.field("nomeinput", &introok::nomeinput);
+    s.method("salvar", &introok::salvar);
+    s.method("sair", &introok::sair);
+}
+DW_REGISTER(introok);
+
+void introok::showPanels() {
+    bool known = !name1.empty();
+    if (auto* t = tela1.get()) t->setActive(!known);
+    if (auto* t = tela2.get()) t->setActive(known);
+}
+
+void introok::awake() {
+    name1 = store().getString(dw::keys::nomeuser);
+    showPanels();
+}
+
+void introok::update() {
+    name1 = store().getString(dw::keys::nomeuser);
+    if (auto* t = nomet.get()) t->text = name1;
+}
+
+// The name is stored exactly as typed: any text, blanks included, is a name.
+void introok::salvar() {
+    std::string typed = nomeinput ? nomeinput->text : std::string();
+    store().setString(dw::keys::nomeuser, typed);
+    name1 = store().getString(dw::keys::nomeuser);
+    showPanels();
+}
+
+void introok::sair() { loadScene(dw::scenes::loadmenu2); }

@@ -1,0 +1,26 @@
+#pragma once
+// The name entry: asks for the player's name once, then shows it.
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/ui.h"
+
+class introok : public dw::Script {
+public:
+    std::string name1;                 // copy of "nomeuser"
+    dw::Ref<dw::Text> nomet;           // shows the name
+    dw::ObjRef tela1;                  // asks for a name
+    dw::ObjRef tela2;                  // shown once a name is known
+    dw::Ref<dw::InputField> nomeinput;
+
+    void awake() override;
+    void update() override;
+    void salvar();
+    void sair();
+
+    static void describe(dw::ScriptInfo<introok>& s);
+
+private:
+    void showPanels();
+};
+DW_COMPONENT(introok)

@@ -1,0 +1,18 @@
+#include "game/frontend/loadojk.h"
+
+#include "engine/ads.h"
+
+void loadojk::describe(dw::ScriptInfo<loadojk>& s) {
+    s.field("CENA", &loadojk::CENA);
+    s.field("tempo", &loadojk::tempo);
+}
+DW_REGISTER(loadojk);
+
+void loadojk::awake() { startRoutine(carregar()); }
+
+// Waits in game time, so a loading scene entered at time scale 0.5 stays twice as long.
+dw::Routine loadojk::carregar() {
+    if (dw::Ads* ads = dw::Ads::shared(engine())) ads->initialize();
+    co_await dw::wait(tempo);
+    loadScene(CENA);
+}

@@ -1,0 +1,27 @@
+#include "game/frontend/menu.h"
+
+#include "game/state/keys.h"
+#include "game/state/scenes.h"
+
+void menu::describe(dw::ScriptInfo<menu>& s) {
+    s.method("chamar1", &menu::chamar1);
+    s.method("chamar2", &menu::chamar2);
+}
+DW_REGISTER(menu);
+
+void menu::awake() {
+    engine().setTimeScale(1.0f);
+    input().cursorLocked = false;
+    input().cursorVisible = true;
+}
+
+// The load is requested first; the key written after it still reaches the flight scene.
+void menu::chamar1() {
+    loadScene(dw::scenes::voo);
+    store().setInt(dw::keys::modo, 0);
+}
+
+void menu::chamar2() {
+    loadScene(dw::scenes::voo);
+    store().setInt(dw::keys::modo, 1);
+}

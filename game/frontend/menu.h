@@ -1,0 +1,13 @@
+#pragma once
+// Resets the time scale and the cursor when its scene starts, and carries the
+// two battle start buttons.
+#include "engine/engine.h"
+
+class menu : public dw::Script {
+public:
+    void awake() override;
+    void chamar1();
+    void chamar2();
+    static void describe(dw::ScriptInfo<menu>& s);
+};
+DW_COMPONENT(menu)

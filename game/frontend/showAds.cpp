@@ -1,0 +1,12 @@
+#include "game/frontend/showAds.h"
+
+#include "engine/ads.h"
+
+void showAds::describe(dw::ScriptInfo<showAds>&) {}
+DW_REGISTER(showAds);
+
+void showAds::awake() {
+    log().info("show ads");
+    dw::Ads* ads = dw::Ads::shared(engine());
+    if (ads && ads->isInterstitialReady()) ads->showInterstitial();
+}

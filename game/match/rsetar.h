@@ -1,0 +1,12 @@
+#pragma once
+// The first-run grant: on a fresh install (the main menu never reached) the
+// player gets level 1, hero 1, and heroes 1 to 3 owned.
+#include "engine/engine.h"
+
+class rsetar : public dw::Script {
+public:
+    int tutorial = 0;  // "tutorial" as read at start
+    void start() override;
+    static void describe(dw::ScriptInfo<rsetar>& s);
+};
+DW_COMPONENT(rsetar)
