@@ -1,0 +1,11 @@
+#pragma once
+// The game's actor: the side chosen by mode before the kit sets the actor up.
+#include "kit/actor.h"
+
+class KitActor : public dw::kit::Actor {
+public:
+    int modo = 0;
+    static void describe(dw::ScriptInfo<KitActor>& s);
+    void awake() override;
+};
+DW_COMPONENT(KitActor)

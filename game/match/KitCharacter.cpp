@@ -1,0 +1,88 @@
+#include "game/match/KitCharacter.h"
+
+#include <string>
+
+#include "engine/engine.h"
+#include "engine/store.h"
+#include "game/state/keys.h"
+
+namespace {
+const std::string kXp = dw::keys::xp;
+const std::string kTotalalive = dw::keys::totalalive;
+const std::string kScore = dw::keys::score;
+const std::string kOnda = dw::keys::onda;
+const std::string kZombies = dw::keys::zombies;
+const std::string kMorretodos = dw::keys::morretodos;
+const std::string kEncerra = dw::keys::encerra;
+}  // namespace
+
+void KitCharacter::describe(dw::ScriptInfo<KitCharacter>& s) {
+    s.inherit<dw::kit::Character>();
+    s.field("totalalive", &KitCharacter::totalalive);
+    s.field("tipo", &KitCharacter::tipo);
+    s.field("zombies", &KitCharacter::zombies);
+    s.field("modojogo", &KitCharacter::modojogo);
+    s.field("morretodos", &KitCharacter::morretodos);
+    s.field("podemorrer", &KitCharacter::podemorrer);
+    s.field("explode", &KitCharacter::explode);
+    s.field("torre", &KitCharacter::torre);
+    s.field("score", &KitCharacter::score);
+    s.field("onda", &KitCharacter::onda);
+    s.field("xp", &KitCharacter::xp);
+}
+DW_REGISTER(KitCharacter);
+
+void KitCharacter::start() {
+    Character::start();
+    gravity = 18.0f;
+}
+
+void KitCharacter::update() {
+    dw::SettingsStore& st = store();
+    xp = st.getInt(kXp);
+    if (modojogo == 0) totalalive = st.getInt(kTotalalive);
+    if (modojogo == 2) {
+        score = st.getInt(kScore);
+        onda = st.getInt(kOnda);
+        zombies = st.getInt(kZombies);
+        morretodos = st.getInt(kMorretodos);
+    }
+    // A body already dead is not killed (and counted) a second time.
+    if (tipo == 2 && podemorrer == 0 && morretodos == 1 && alive) {
+        deathEntry();
+        podemorrer = 1;
+    }
+    Character::update();
+}
+
+void KitCharacter::deathEntry() {
+    dw::SettingsStore& st = store();
+    if (modojogo == 0) {
+        totalalive -= 1;
+        st.setInt(kTotalalive, totalalive);
+        xp += 15;
+        st.setInt(kXp, xp);
+    }
+    if (modojogo == 2) {
+        if (explode) explode->setActive(true);
+        zombies -= 1;
+        st.setInt(kZombies, zombies);
+        score += onda + 5;
+        st.setInt(kScore, score);
+        xp += 5;
+        st.setInt(kXp, xp);
+        startRoutine(deletar());
+    }
+    if (modojogo == 4) {
+        startRoutine(deletar());
+        if (explode) explode->setActive(true);
+        if (torre) torre->setActive(false);
+    }
+    if (tipo == 1) st.setInt(kEncerra, 1);
+    Character::deathEntry();
+}
+
+dw::Routine KitCharacter::deletar() {
+    co_await dw::wait(5.0f);
+    destroy(object());
+}

@@ -1,0 +1,28 @@
+#include "game/match/KitHealth.h"
+
+#include "engine/physics.h"
+
+void KitHealth::describe(dw::ScriptInfo<KitHealth>& s) {
+    s.inherit<dw::kit::Health>();
+    s.field("tipo", &KitHealth::tipo);
+    s.field("cura", &KitHealth::cura);
+    s.field("pode", &KitHealth::pode);
+}
+DW_REGISTER(KitHealth);
+
+void KitHealth::onTriggerEnter(dw::Collider& other) {
+    if (tipo != 1) return;
+    if (other.tag() == "saude" && pode == 0) {
+        // Not clamped here: the regeneration step clamps it while alive.
+        health += 200.0f;
+        if (cura) cura->setActive(true);
+        startRoutine(desliga());
+        pode = 1;
+    }
+}
+
+dw::Routine KitHealth::desliga() {
+    co_await dw::wait(3.0f);
+    if (cura) cura->setActive(false);
+    pode = 0;
+}

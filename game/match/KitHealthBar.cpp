@@ -1,0 +1,22 @@
+#include "game/match/KitHealthBar.h"
+
+#include "engine/object.h"
+
+void KitHealthBar::describe(dw::ScriptInfo<KitHealthBar>& s) {
+    s.inherit<dw::kit::HealthBar>();
+    s.field("arteviva", &KitHealthBar::arteviva);
+    s.field("artemorta", &KitHealthBar::artemorta);
+}
+DW_REGISTER(KitHealthBar);
+
+void KitHealthBar::lateUpdate() {
+    // `value` is still the previous frame's here; the kit refreshes it below.
+    if (value > 0) {
+        if (artemorta) artemorta->setActive(true);
+        if (arteviva) arteviva->setActive(true);
+    } else {
+        if (artemorta) artemorta->setActive(true);
+        if (arteviva) arteviva->setActive(false);
+    }
+    HealthBar::lateUpdate();
+}

@@ -1,0 +1,26 @@
+#include "game/match/KitNameLabel.h"
+
+#include <string>
+
+#include "engine/services.h"
+#include "engine/store.h"
+#include "game/state/keys.h"
+
+void KitNameLabel::describe(dw::ScriptInfo<KitNameLabel>& s) {
+    s.inherit<dw::kit::NameLabel>();
+    s.field("user", &KitNameLabel::user);
+    s.field("modo", &KitNameLabel::modo);
+}
+DW_REGISTER(KitNameLabel);
+
+void KitNameLabel::awake() { modo = store().getInt(dw::keys::modo); }
+
+void KitNameLabel::start() {
+    if (modo == 0) {
+        user = random().range(101, 998);
+        displayName = "User" + std::to_string(user);
+    } else if (modo == 1) {
+        user = random().range(101, 998);
+        displayName = "Zombie" + std::to_string(user);
+    }
+}

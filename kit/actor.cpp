@@ -1,0 +1,10 @@
+#include "kit/actor.h"
+
+namespace dw::kit {
+
+void Actor::describe(ScriptInfo<Actor>& s) { s.field("side", &Actor::side); }
+DW_REGISTER(Actor);
+
+void Actor::awake() { setupSide_ = side; }
+
+}  // namespace dw::kit

@@ -1,0 +1,47 @@
+#pragma once
+// Computer-controlled fighting. Modes:
+//   0 raider — goes for the nearest hostile character, structures included
+//              (a wave enemy: houses, hero, support heroes) and strikes in reach;
+//   1 escort — follows `leader` (or the active object tagged `leaderTag`) and
+//              attacks hostiles within its weapon's reach (a support hero);
+//   2 hunter — chases the nearest hostile non-structure and attacks in reach
+//              (a battle fighter).
+// Targets are re-chosen every `thinkInterval` seconds, staggered per character.
+#include <string>
+
+#include "engine/component.h"
+#include "kit/character.h"
+#include "kit/link.h"
+
+namespace dw::kit {
+
+class Arsenal;
+
+class EnemyBehaviour : public Component, public DeathListener {
+public:
+    int mode = 0;
+    ObjRef leader;
+    std::string leaderTag = "Player";
+    float followDistance = 4.0f;
+    float thinkInterval = 0.25f;
+    float sightRange = 1000.0f;   // farthest target chosen (raider, hunter)
+    static void describe(ScriptInfo<EnemyBehaviour>& s);
+
+    void start() override;
+    void update() override;
+    void onCharacterDeath(Character&) override {}
+
+    Character* target() const { return targetObj_ ? target_.get() : nullptr; }
+
+private:
+    void think();
+    Link<Character> self_;
+    Link<Arsenal> arsenal_;
+    Link<Character> target_;
+    ObjRef targetObj_;
+    ObjRef leaderObj_;
+    double nextThink_ = 0;
+};
+
+}  // namespace dw::kit
+DW_COMPONENT_NAMED(dw::kit::EnemyBehaviour, "EnemyBehaviour")

@@ -1,0 +1,50 @@
+#include "kit/camera.h"
+
+#include "engine/components.h"
+#include "engine/engine.h"
+#include "engine/scene.h"
+#include "engine/services.h"
+
+namespace dw::kit {
+
+void ThirdPersonCamera::describe(ScriptInfo<ThirdPersonCamera>& s) {
+    s.field("target", &ThirdPersonCamera::target);
+    s.field("targetTag", &ThirdPersonCamera::targetTag);
+    s.field("distance", &ThirdPersonCamera::distance);
+    s.field("height", &ThirdPersonCamera::height);
+    s.field("lookHeight", &ThirdPersonCamera::lookHeight);
+    s.field("zoomAmount", &ThirdPersonCamera::zoomAmount);
+    s.field("zooming", &ThirdPersonCamera::zooming);
+    s.field("zoomKey", &ThirdPersonCamera::zoomKey);
+}
+DW_REGISTER(ThirdPersonCamera);
+
+void ThirdPersonCamera::awake() {
+    camera_ = object()->getComponent<Camera>();
+    if (camera_) baseFieldOfView = camera_->fieldOfView;
+}
+
+void ThirdPersonCamera::lateUpdate() {
+    Input& in = input();
+    zoomedNow_ = zooming || in.getMouseButton(1) || (!zoomKey.empty() && in.getKey(zoomKey));
+    if (camera_) camera_->fieldOfView = baseFieldOfView - (zoomedNow_ ? zoomAmount : 0.0f);
+    SceneObject* t = target.get();
+    if (!t) {
+        t = followed_.get();
+        if ((!t || !t->activeInHierarchy()) && engine().time() >= nextSearch_) {
+            nextSearch_ = engine().time() + 1.0;
+            t = scene().findWithTag(targetTag);
+            followed_ = t;
+        }
+    }
+    if (!t) return;
+    Vec3 tp = t->position();
+    Vec3 f = t->forward();
+    f.y = 0;
+    f = f.lengthSquared() > 1e-8f ? f.normalized() : Vec3::forward();
+    Vec3 eye = tp - f * distance + Vec3{0, height, 0};
+    object()->setPosition(eye);
+    object()->setRotation(Quat::lookRotation((tp + Vec3{0, lookHeight, 0}) - eye));
+}
+
+}  // namespace dw::kit

@@ -1,0 +1,99 @@
+#pragma once
+// A character of the kit: a body that moves on the map ground under gravity,
+// turns, is pushed apart from other characters and out of structures, and
+// dies once. Controllers (player input, behaviours, autopilot) steer it with
+// setMove/setYaw/faceTowards; the body applies that in its own per-frame step.
+//
+// Death: Health calls deathEntry() when a hit brings health from above 0 to 0
+// or below. deathEntry() is the hook point (games override it and call the
+// base); the base runs handleDeath(): clears `alive`, tells the other
+// components of the object (DeathListener), disables its solid colliders and
+// plays `deathClip`. handleDeath() does nothing when already dead.
+#include <string>
+
+#include "engine/component.h"
+#include "engine/object.h"
+#include "kit/link.h"
+
+namespace dw {
+class Collider;
+}
+
+namespace dw::kit {
+
+class Actor;
+class Health;
+class World;
+class Character;
+
+// Implemented by components that must react when their character dies.
+class DeathListener {
+public:
+    virtual ~DeathListener() = default;
+    virtual void onCharacterDeath(Character& c) = 0;
+};
+
+class Character : public Component {
+public:
+    float gravity = 10.0f;      // downward acceleration, m/s²
+    float moveSpeed = 3.0f;     // m/s at full input
+    float turnSpeed = 540.0f;   // degrees per second towards the wanted facing
+    float radius = 0.5f;        // body radius for pushes between characters
+    float height = 1.8f;
+    float groundY = 0.0f;       // the map ground is flat at this height
+    bool structure = false;     // a destructible structure: never moves, an obstacle
+    bool alive = true;          // cleared by the death handling
+    std::string deathClip = "death";
+    static void describe(ScriptInfo<Character>& s);
+
+    void awake() override;
+    void start() override;
+    void update() override;
+    void onDestroy() override;
+
+    // The death entry (see the top of this file).
+    virtual void deathEntry();
+    void handleDeath();
+
+    // --- steering (kept until changed)
+    // A ground-plane direction; its length (at most 1) scales moveSpeed.
+    void setMove(Vec3 dir);
+    void stop() { move_ = {}; }
+    void setYaw(float degrees) { wantYaw_ = yaw_ = degrees; }
+    // Turns towards a direction at turnSpeed.
+    void faceTowards(Vec3 dir);
+    float yaw() const { return yaw_; }
+    Vec3 facing() const;          // unit forward on the ground plane
+    Vec3 moveInput() const { return move_; }
+    Vec3 velocity() const { return velocity_; }
+    bool grounded() const { return grounded_; }
+
+    // --- what the kit knows about the body
+    Vec3 position() const { return object()->position(); }
+    int side() const;
+    Actor* actor() const { return actor_.get(); }
+    Health* health() const { return health_.get(); }
+    World* world() const;
+    bool isHostileTo(const Character& other) const { return side() != other.side(); }
+    bool targetable() const { return alive && object()->activeInHierarchy() && !object()->destroyPending(); }
+    uint32_t ticket() const { return ticket_; }
+
+private:
+    void link();
+    Link<Actor> actor_;
+    Link<Health> health_;
+    Link<World> world_;
+    ObjRef worldObject_;
+    LinkList<DeathListener> listeners_;
+    LinkList<Collider> solids_;
+    Vec3 move_;
+    Vec3 velocity_;
+    float yaw_ = 0, wantYaw_ = 0;
+    bool grounded_ = false;
+    bool registered_ = false;
+    bool linked_ = false;
+    uint32_t ticket_ = 0;
+};
+
+}  // namespace dw::kit
+DW_COMPONENT_NAMED(dw::kit::Character, "Character")

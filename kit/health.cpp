@@ -1,0 +1,46 @@
+#include "kit/health.h"
+
+#include "engine/engine.h"
+#include "engine/object.h"
+#include "kit/character.h"
+
+namespace dw::kit {
+
+void Health::describe(ScriptInfo<Health>& s) {
+    s.field("health", &Health::health);
+    s.field("maxHealth", &Health::maxHealth);
+    s.field("regeneration", &Health::regeneration);
+}
+DW_REGISTER(Health);
+
+void Health::awake() { character_ = object()->getComponent<Character>(); }
+
+Character* Health::character() const {
+    if (!character_) character_ = object()->getComponent<Character>();
+    return character_.get();
+}
+
+bool Health::isAlive() const {
+    Character* c = character();
+    return c ? c->alive : !dead_;
+}
+
+void Health::update() {
+    if (!isAlive()) return;
+    health += regeneration * engine().deltaTime();
+    if (health > maxHealth) health = maxHealth;
+}
+
+bool Health::takeDamage(float amount) {
+    if (!(amount > 0) || !isAlive()) return false;
+    float before = health;
+    health -= amount;
+    ++hitsTaken;
+    if (before > 0 && health <= 0) {
+        if (Character* c = character()) c->deathEntry();
+        else dead_ = true;
+    }
+    return true;
+}
+
+}  // namespace dw::kit

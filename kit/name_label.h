@@ -1,0 +1,16 @@
+#pragma once
+// The name a character shows (its health bar prints it).
+#include <string>
+
+#include "engine/component.h"
+
+namespace dw::kit {
+
+class NameLabel : public Component {
+public:
+    std::string displayName;
+    static void describe(ScriptInfo<NameLabel>& s);
+};
+
+}  // namespace dw::kit
+DW_COMPONENT_NAMED(dw::kit::NameLabel, "NameLabel")

@@ -1,0 +1,129 @@
+#include "kit/weapons.h"
+
+#include <cmath>
+
+#include "engine/engine.h"
+#include "engine/physics.h"
+#include "engine/scene.h"
+#include "kit/character.h"
+#include "kit/health.h"
+#include "kit/world.h"
+
+namespace dw::kit {
+
+void Weapon::describe(ScriptInfo<Weapon>& s) {
+    s.field("kind", &Weapon::kind);
+    s.field("damage", &Weapon::damage);
+    s.field("range", &Weapon::range);
+    s.field("rate", &Weapon::rate);
+}
+DW_REGISTER(Weapon);
+
+void Arsenal::describe(ScriptInfo<Arsenal>& s) {
+    s.field("weapons", &Arsenal::weapons);
+    s.field("current", &Arsenal::current);
+    s.field("aimHeight", &Arsenal::aimHeight);
+}
+DW_REGISTER(Arsenal);
+
+void Arsenal::awake() {
+    owner_ = object()->getComponent<Character>();
+    show();
+}
+
+void Arsenal::start() {
+    if (!owner_) owner_ = object()->getComponent<Character>();
+}
+
+Character* Arsenal::owner() const {
+    if (!owner_) owner_ = object()->getComponent<Character>();
+    return owner_.get();
+}
+
+void Arsenal::show() {
+    for (size_t i = 0; i < weapons.size(); ++i)
+        if (Weapon* w = weapons[i].get()) w->object()->setActive(static_cast<int>(i) == current);
+}
+
+void Arsenal::equip(int i) {
+    if (i < -1 || i >= static_cast<int>(weapons.size()) || i == current) return;
+    current = i;
+    show();
+}
+
+Weapon* Arsenal::weapon() const {
+    if (current < 0 || current >= static_cast<int>(weapons.size())) return nullptr;
+    return weapons[static_cast<size_t>(current)].get();
+}
+
+bool Arsenal::ready() const { return weapon() && object()->engine().time() >= nextAttack_; }
+
+float Arsenal::reach() const {
+    Weapon* w = weapon();
+    if (!w) return 0;
+    Character* c = owner();
+    return w->melee() ? w->range + (c ? c->radius : 0) : w->range;
+}
+
+bool Arsenal::inReach(const Character& target) const {
+    Character* c = owner();
+    if (!c || !weapon()) return false;
+    Vec3 d = target.position() - c->position();
+    float dist = std::sqrt(d.x * d.x + d.z * d.z);
+    return dist <= reach() + target.radius;
+}
+
+bool Arsenal::attack(Vec3 dir, Character* target) {
+    Weapon* w = weapon();
+    Character* self = owner();
+    if (!w || !self || !self->alive || !ready()) return false;
+    Engine& e = object()->engine();
+    nextAttack_ = e.time() + (w->rate > 0 ? 1.0 / w->rate : 1.0);
+    ++shots;
+    if (w->melee()) {
+        if (!target || !target->targetable() || !self->isHostileTo(*target) || !inReach(*target)) {
+            // The nearest enemy in reach, in front of the body.
+            target = nullptr;
+            World* world = self->world();
+            if (!world) return false;
+            Vec3 p = self->position();
+            Vec3 f = self->facing();
+            float best = 1e30f;
+            float r = reach() + world->maxMoverRadius();
+            auto consider = [&](const World::Entry& en) {
+                if (en.c == self || en.side == self->side()) return;
+                float dx = en.x - p.x, dz = en.z - p.z;
+                float d2 = dx * dx + dz * dz;
+                float lim = reach() + en.radius;
+                if (d2 > lim * lim || d2 >= best) return;
+                float d = std::sqrt(d2);
+                if (d > 1e-3f && (dx * f.x + dz * f.z) / d < 0.3f) return;
+                best = d2;
+                target = en.c;
+            };
+            world->forMoversNear(p.x, p.z, r, consider);
+            for (const World::Entry& en : world->structures()) consider(en);
+            if (!target || !target->targetable()) return false;
+        }
+        if (Health* h = target->health(); h && h->takeDamage(w->damage)) {
+            ++hits;
+            return true;
+        }
+        return false;
+    }
+    // Guns: a hit-scan ray from the chest.
+    Vec3 from = self->position() + Vec3{0, aimHeight, 0};
+    if (dir.lengthSquared() < 1e-8f) dir = self->facing();
+    auto hit = e.physics().raycast(*object()->scene(), Ray{from, dir}, w->range, false, self->object());
+    if (!hit) return false;
+    World* world = self->world();
+    Character* victim = world ? world->characterOf(hit->collider->object()) : nullptr;
+    if (!victim || !victim->targetable() || !self->isHostileTo(*victim)) return false;
+    if (Health* h = victim->health(); h && h->takeDamage(w->damage)) {
+        ++hits;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace dw::kit

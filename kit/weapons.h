@@ -1,0 +1,59 @@
+#pragma once
+// Weapons: each Weapon sits on its model object (a child of the character);
+// the character's Arsenal holds the list and shows only the model in the hand.
+// Guns fire hit-scan rays through the engine's ray cast; melee strikes the
+// target in reach.
+#include <vector>
+
+#include "engine/component.h"
+#include "kit/link.h"
+
+namespace dw::kit {
+
+class Character;
+
+enum class WeaponKind { Melee = 0, Pistol = 1, LargeGun = 2 };
+
+class Weapon : public Component {
+public:
+    int kind = 0;          // WeaponKind
+    float damage = 10.0f;
+    float range = 2.0f;    // melee: reach beyond both bodies; guns: fire distance
+    float rate = 1.0f;     // attacks per second
+    static void describe(ScriptInfo<Weapon>& s);
+    bool melee() const { return kind == static_cast<int>(WeaponKind::Melee); }
+};
+
+class Arsenal : public Component {
+public:
+    std::vector<Ref<Weapon>> weapons;
+    int current = 0;        // index in `weapons`; -1 = empty hands
+    float aimHeight = 1.3f; // height of shots above the character's feet
+    static void describe(ScriptInfo<Arsenal>& s);
+
+    void awake() override;
+    void start() override;
+
+    // Takes weapon i into the hand (shows its model, hides the others).
+    void equip(int i);
+    Weapon* weapon() const;
+    bool ready() const;
+    // Attacks along `dir` (guns) or at `target`/the nearest enemy in front in
+    // reach (melee). False when not ready, no weapon, or nothing was attacked.
+    bool attack(Vec3 dir, Character* target = nullptr);
+    // Distance from the owner's body edge at which `target` can be hit now.
+    bool inReach(const Character& target) const;
+    float reach() const;  // centre-to-centre distance the weapon covers, without the target's radius
+
+    int shots = 0, hits = 0;   // counters for tests and benchmarks
+
+private:
+    void show();
+    Character* owner() const;
+    mutable Link<Character> owner_;
+    double nextAttack_ = 0;
+};
+
+}  // namespace dw::kit
+DW_COMPONENT_NAMED(dw::kit::Weapon, "Weapon")
+DW_COMPONENT_NAMED(dw::kit::Arsenal, "Arsenal")

@@ -1,0 +1,97 @@
+#pragma once
+// The kit's per-scene bookkeeping: every started character, a uniform grid of
+// the living movers rebuilt once per frame (on first use), and the queries the
+// behaviours need (nearest hostile, neighbours, owner of a collider). Lives on a
+// hidden root object "KitWorld", created on first use and gone with the scene.
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/object.h"
+
+namespace dw::kit {
+
+class Character;
+
+class World : public Component {
+public:
+    // The world of a scene; created on first call. Never call it from onDestroy.
+    static World& of(Scene& scene);
+
+    void add(Character* c);
+    void remove(Character* c);
+
+    struct Entry {
+        Character* c;
+        float x, z;
+        float radius;
+        int side;
+    };
+
+    // Nearest living character of another side within `maxRange` (centre to
+    // centre, on the ground plane) of `self`; structures only when asked.
+    Character* nearestHostile(const Character& self, float maxRange, bool includeStructures);
+    // Living movers (not structures) near a point; `f(const Entry&)` for each.
+    template <class F> void forMoversNear(float x, float z, float r, F&& f);
+    // Living structures (few): obstacles and raider targets.
+    const std::vector<Entry>& structures() { fresh(); return statics_; }
+    const std::vector<Entry>& movers() { fresh(); return movers_; }
+    // The character an object belongs to (the object itself or an ancestor).
+    Character* characterOf(const SceneObject* o) const;
+    float maxMoverRadius() { fresh(); return maxRadius_; }
+    // A small number for staggering think times, unique per registration.
+    uint32_t ticket() { return tickets_++; }
+    size_t registered() const { return all_.size(); }
+
+    void onDestroy() override;
+
+private:
+    void fresh() {
+        long long f = frameNow();
+        if (f != builtFrame_) rebuild(f);
+    }
+    long long frameNow() const;
+    void rebuild(long long frame);
+    static int cellOf(float v, float inv);
+    uint32_t hashCell(int cx, int cz) const {
+        return (static_cast<uint32_t>(cx) * 73856093u ^ static_cast<uint32_t>(cz) * 19349663u) & (kBuckets - 1);
+    }
+
+    static constexpr uint32_t kBuckets = 1024;
+    std::vector<Character*> all_;
+    std::unordered_map<const SceneObject*, Character*> byObject_;
+    std::vector<Entry> movers_, statics_;
+    std::vector<uint32_t> bucketStart_;  // kBuckets + 1 offsets into sorted_
+    std::vector<uint32_t> sorted_;       // mover indices grouped by bucket
+    std::vector<uint32_t> bucketOf_;     // scratch: bucket of each mover
+    std::vector<uint32_t> next_;         // scratch: fill cursor per bucket
+    float cell_ = 2.0f, invCell_ = 0.5f, maxRadius_ = 0.5f;
+    long long builtFrame_ = -1;
+    uint32_t tickets_ = 0;
+    bool closing_ = false;
+};
+
+template <class F> void World::forMoversNear(float x, float z, float r, F&& f) {
+    fresh();
+    if (movers_.empty()) return;
+    int x0 = cellOf(x - r, invCell_), x1 = cellOf(x + r, invCell_);
+    int z0 = cellOf(z - r, invCell_), z1 = cellOf(z + r, invCell_);
+    long long cells = static_cast<long long>(x1 - x0 + 1) * (z1 - z0 + 1);
+    if (cells > static_cast<long long>(movers_.size()) || cells > kBuckets / 4) {
+        for (const Entry& e : movers_) f(e);  // a wide query: the plain list is cheaper
+        return;
+    }
+    for (int cx = x0; cx <= x1; ++cx)
+        for (int cz = z0; cz <= z1; ++cz) {
+            uint32_t b = hashCell(cx, cz);
+            for (uint32_t i = bucketStart_[b]; i < bucketStart_[b + 1]; ++i) {
+                const Entry& e = movers_[sorted_[i]];
+                // Buckets are shared by distant cells; keep only this cell's.
+                if (cellOf(e.x, invCell_) == cx && cellOf(e.z, invCell_) == cz) f(e);
+            }
+        }
+}
+
+}  // namespace dw::kit
+DW_COMPONENT_NAMED(dw::kit::World, "KitWorld")
