@@ -1,0 +1,4 @@
+#include "game/match/spawnInimigos.h"
+
+void spawnInimigos::describe(dw::ScriptInfo<spawnInimigos>&) {}
+DW_REGISTER(spawnInimigos);

@@ -1,0 +1,25 @@
+#include "game/match/zombieEscolhido.h"
+
+#include "game/state/keys.h"
+
+void zombieEscolhido::describe(dw::ScriptInfo<zombieEscolhido>& s) {
+    s.field("zombie", &zombieEscolhido::zombie);
+    s.field("escolha", &zombieEscolhido::escolha);
+    s.field("totalalive", &zombieEscolhido::totalalive);
+    s.field("quantd", &zombieEscolhido::quantd);
+}
+DW_REGISTER(zombieEscolhido);
+
+void zombieEscolhido::start() {
+    escolha = random().range(0, quantd - 1);
+    if (escolha >= 0 && escolha < static_cast<int>(zombie.size()))
+        if (auto* body = zombie[static_cast<size_t>(escolha)].get()) body->setActive(true);
+    totalalive = store().getInt(dw::keys::totalalive);
+    startRoutine(somando1());
+}
+
+dw::Routine zombieEscolhido::somando1() {
+    co_await dw::wait(0.2f);
+    totalalive = totalalive + 1;
+    store().setInt(dw::keys::totalalive, totalalive);
+}
