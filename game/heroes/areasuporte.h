@@ -1,0 +1,14 @@
+#pragma once
+// Shows the hero of one area, following the area's key every frame.
+#include "engine/engine.h"
+
+class areasuporte : public dw::Script {
+public:
+    int area = 0;         // 0..2
+    int suportehero = 0;  // copy of "suportehero" + area
+    dw::ObjRef suporte1, suporte2, suporte3, suporte4, suporte5, suporte6, suporte7;
+    void awake() override;
+    void update() override;
+    static void describe(dw::ScriptInfo<areasuporte>& s);
+};
+DW_COMPONENT(areasuporte)

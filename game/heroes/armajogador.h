@@ -1,0 +1,13 @@
+#pragma once
+// Shows the weapon model that matches the stored weapon choice of one area.
+#include "engine/engine.h"
+
+class armajogador : public dw::Script {
+public:
+    int area = 0;    // whose choice it follows
+    int ataque = 0;  // copy of "ataque" + area
+    dw::ObjRef arma1, arma2, arma3;  // models for choices 0, 1, 2
+    void update() override;
+    static void describe(dw::ScriptInfo<armajogador>& s);
+};
+DW_COMPONENT(armajogador)

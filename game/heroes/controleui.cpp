@@ -1,0 +1,15 @@
+#include "game/heroes/controleui.h"
+
+#include "game/state/keys.h"
+
+void controleui::describe(dw::ScriptInfo<controleui>& s) {
+    s.field("hero", &controleui::hero);
+    s.field("ui1", &controleui::ui1);
+}
+DW_REGISTER(controleui);
+
+void controleui::awake() {
+    hero = store().getInt(dw::keys::hero);
+    if (hero >= 0 && static_cast<size_t>(hero) < ui1.size())
+        if (dw::SceneObject* o = ui1[static_cast<size_t>(hero)].get()) o->setActive(true);
+}

@@ -1,0 +1,23 @@
+#include "game/heroes/iconearma.h"
+
+#include "game/state/keys.h"
+
+void iconearma::describe(dw::ScriptInfo<iconearma>& s) {
+    s.field("pistola", &iconearma::pistola);
+    s.field("armagrande", &iconearma::armagrande);
+    s.field("MELEE", &iconearma::MELEE);
+}
+DW_REGISTER(iconearma);
+
+namespace {
+bool shown(const dw::ObjRef& o) { return o && o->activeInHierarchy(); }
+}  // namespace
+
+void iconearma::update() {
+    // Later checks win when several models are shown: melee over large gun over pistol.
+    bool any = false;
+    if (shown(pistola)) { store().setInt(dw::keys::slot, 2); any = true; }
+    if (shown(armagrande)) { store().setInt(dw::keys::slot, 3); any = true; }
+    if (shown(MELEE)) { store().setInt(dw::keys::slot, 1); any = true; }
+    if (!any) store().setInt(dw::keys::slot, 0);
+}

@@ -1,0 +1,64 @@
+#include "game/heroes/premio.h"
+
+#include "engine/physics.h"
+#include "game/state/keys.h"
+
+void premio::describe(dw::ScriptInfo<premio>& s) {
+    s.field("bonus", &premio::bonus);
+    s.field("escolha", &premio::escolha);
+    s.field("hit", &premio::hit);
+    s.field("pode", &premio::pode);
+    s.field("saude", &premio::saude);
+    s.field("score", &premio::score);
+    s.field("star", &premio::star);
+    s.field("elixir", &premio::elixir);
+}
+DW_REGISTER(premio);
+
+premio::Prize premio::prizeOf(int kind) {
+    switch (kind) {
+        case 0: case 3: case 6: return Prize::Star;
+        case 1: case 2: return Prize::Score;
+        case 4: case 5: return Prize::Potion;
+        case 7: return Prize::Elixir;
+        default: return Prize::None;
+    }
+}
+
+namespace {
+void setEntry(std::vector<dw::ObjRef>& list, int i, bool on) {
+    if (i >= 0 && static_cast<size_t>(i) < list.size())
+        if (dw::SceneObject* o = list[static_cast<size_t>(i)].get()) o->setActive(on);
+}
+}  // namespace
+
+void premio::awake() {
+    escolha = random().range(0, 6);
+    setEntry(bonus, escolha, true);
+}
+
+void premio::update() {
+    elixir = store().getInt(dw::keys::elixir);
+    saude = store().getInt(dw::keys::saude);
+    score = store().getInt(dw::keys::score);
+    star = store().getInt(dw::keys::star);
+}
+
+void premio::onTriggerEnter(dw::Collider& other) {
+    if (other.tag() != "Player" || pode != 0) return;
+    if (hit) hit->setActive(true);
+    startRoutine(desliga());
+    setEntry(bonus, escolha, false);
+    switch (prizeOf(escolha)) {
+        case Prize::Star: star = star + 1; store().setInt(dw::keys::star, star); break;
+        case Prize::Score: score = score + 25; store().setInt(dw::keys::score, score); break;
+        case Prize::Potion: saude = saude + 1; store().setInt(dw::keys::saude, saude); break;
+        case Prize::Elixir: elixir = elixir + 1; store().setInt(dw::keys::elixir, elixir); break;
+        case Prize::None: break;
+    }
+}
+
+dw::Routine premio::desliga() {
+    co_await dw::wait(2.0f);
+    destroy(object());
+}

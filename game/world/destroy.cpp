@@ -1,0 +1,6 @@
+#include "game/world/destroy.h"
+
+void destroy::describe(dw::ScriptInfo<destroy>&) {}
+DW_REGISTER(destroy);
+
+void destroy::awake() { Component::destroy(object(), 10.0f); }

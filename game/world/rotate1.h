@@ -1,0 +1,12 @@
+#pragma once
+// Turns its object about the vertical axis while the pointer drags it.
+#include "engine/engine.h"
+
+class rotate1 : public dw::Script {
+public:
+    void onDrag() override;
+    static void describe(dw::ScriptInfo<rotate1>& s);
+private:
+    float rotSpeed = 20.0f;  // degrees per unit of horizontal drag
+};
+DW_COMPONENT(rotate1)
