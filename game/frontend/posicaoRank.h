@@ -1,0 +1,20 @@
+#pragma once
+// One global-rank row shown once, as the score board last published it.
+#include <string>
+
+#include "engine/component.h"
+#include "engine/ui.h"
+
+namespace dw {
+
+class posicaoRank : public Script {
+public:
+    int posicao = 1;
+    std::string nomeglobal, scoreglobal;
+    Ref<Text> nometx, scoretx;
+    void awake() override;
+    static void describe(ScriptInfo<posicaoRank>& s);
+};
+
+}  // namespace dw
+DW_COMPONENT(dw::posicaoRank)

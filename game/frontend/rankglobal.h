@@ -1,0 +1,16 @@
+#pragma once
+// The hero number of one global place, as the score tables keep it.
+#include "engine/component.h"
+
+namespace dw {
+
+class rankglobal : public Script {
+public:
+    int lugar = 1;
+    int extra = 0;
+    void update() override;
+    static void describe(ScriptInfo<rankglobal>& s);
+};
+
+}  // namespace dw
+DW_COMPONENT(dw::rankglobal)

@@ -1,0 +1,32 @@
+#include "game/highscores/HighScoreKey.h"
+
+#include "engine/engine.h"
+#include "engine/object.h"
+
+namespace dw {
+
+void HighScoreKey::awake() {
+    StartPos = object()->localPosition();
+    uptime = static_cast<float>(engine().time());
+    hit = false;
+}
+
+void HighScoreKey::update() {
+    if (hit && engine().time() > uptime) object()->setLocalPosition(StartPos);
+}
+
+void HighScoreKey::HitKey() {
+    object()->setLocalPosition(StartPos - Vec3{0.0f, 0.015f, 0.0f});
+    uptime = static_cast<float>(engine().time()) + 0.1f;
+    hit = true;
+}
+
+void HighScoreKey::describe(ScriptInfo<HighScoreKey>& s) {
+    s.field("StartPos", &HighScoreKey::StartPos);
+    s.field("uptime", &HighScoreKey::uptime);
+    s.field("hit", &HighScoreKey::hit);
+    s.method("HitKey", &HighScoreKey::HitKey);
+}
+DW_REGISTER(HighScoreKey);
+
+}  // namespace dw

@@ -1,0 +1,20 @@
+#pragma once
+// One key of the 3D keyboard: dips when pressed and rises again 0.1 s later.
+#include "engine/component.h"
+
+namespace dw {
+
+class HighScoreKey : public Script {
+public:
+    Vec3 StartPos;
+    float uptime = 0.0f;
+    bool hit = false;
+
+    void awake() override;
+    void update() override;
+    void HitKey();  // the press message; the hit normal is not needed
+    static void describe(ScriptInfo<HighScoreKey>& s);
+};
+
+}  // namespace dw
+DW_COMPONENT(dw::HighScoreKey)

@@ -1,0 +1,506 @@
+#include "game/highscores/HighScores.h"
+
+#include "engine/engine.h"
+#include "engine/object.h"
+#include "engine/scene.h"
+#include "game/highscores/score_protocol.h"
+#include "game/highscores/score_settings.h"
+#include "game/state/keys.h"
+
+namespace dw {
+
+namespace sp = scoreproto;
+
+namespace {
+
+// The 600 table key names, made once: saving and loading run every visit.
+struct TableKeys {
+    std::array<std::string, HighScores::MAXENTRIES> LScore, LScoreName, extraa, GScore, GScoreName, extra;
+    TableKeys() {
+        for (int n = 0; n < HighScores::MAXENTRIES; ++n) {
+            LScore[n] = keys::LScore(n);
+            LScoreName[n] = keys::LScoreName(n);
+            extraa[n] = keys::extraa(n);
+            GScore[n] = keys::GScore(n);
+            GScoreName[n] = keys::GScoreName(n);
+            extra[n] = keys::extra(n + 1);  // global row N keeps its hero under N + 1
+        }
+    }
+};
+const TableKeys& tableKeys() {
+    static const TableKeys k;
+    return k;
+}
+
+// Names are UTF-8; the keyboard counts and deletes whole characters.
+size_t utf8Length(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80) ++n;
+    return n;
+}
+void utf8PopBack(std::string& s) {
+    if (s.empty()) return;
+    size_t i = s.size() - 1;
+    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
+    s.erase(i);
+}
+void appendUtf8(std::string& s, char16_t c) {
+    if (c < 0x80) {
+        s += static_cast<char>(c);
+    } else if (c < 0x800) {
+        s += static_cast<char>(0xC0 | (c >> 6));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        s += static_cast<char>(0xE0 | (c >> 12));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+}  // namespace
+
+HighScores::HighScores() {
+    // The key table, in its fixed order; Index 99 ends it.
+    keys.reserve(MAXKEYS);
+    for (int d = 0; d <= 9; ++d)
+        keys.emplace_back(d, ObjRef(), "Key " + std::to_string(d), static_cast<char16_t>(u'0' + d));
+    int index = 10;
+    for (const char* row : {"qwertyuiop", "asdfghjkl", "zxcvbnm"})
+        for (const char* c = row; *c; ++c)
+            keys.emplace_back(index++, ObjRef(), std::string("Key ") + *c, static_cast<char16_t>(*c - 'a' + u'A'));
+    keys.emplace_back(36, ObjRef(), "Key space", u' ');
+    keys.emplace_back(36, ObjRef(), "Key del", u' ');
+    keys.emplace_back(36, ObjRef(), "Key done", u' ');
+    keys.emplace_back(99, ObjRef(), "xxx", u'x');
+}
+
+void HighScores::awake() {
+    namespace ss = scoresettings;
+    secretKey = engine().setting(ss::kSecretKey, ss::kDefaultSecretKey);
+    const std::string base = engine().setting(ss::kServerUrl, ss::kDefaultServerUrl);
+    PostScoreUrl = base + sp::kPostPath;
+    GetHighscoreUrl = base + sp::kFetchPath;
+    // One report handler for every report; it outlives nothing it touches.
+    Log* log = &engine().log();
+    reportHandler_ = [log](bool success) {
+        log->info(success ? "Reported score successfully" : "Failed to report score");
+    };
+}
+
+void HighScores::start() {
+    // 1. automatic mode takes its score from other keys
+    if (automatico == 1) {
+        Score1 = store().getInt(keys::scoreAuto);
+        Extra1 = store().getInt(keys::hero);
+        store().setInt(keys::CurrentScore, Score1);
+        store().setInt(keys::CurrentScore2, Extra1);
+    }
+    state = IDLE;
+    // 3. the hand-off is consumed by the first opening that reads it
+    currentscore = store().getInt(keys::CurrentScore, 0);
+    currentscore2 = store().getInt(keys::CurrentScore2, 0);
+    store().setInt(keys::CurrentScore, 0);
+    store().setInt(keys::CurrentScore2, 0);
+    store().flush();
+    // 4.
+    Player = Highscores_struct{};
+    Player.SetScore(currentscore);
+    Player.SetScore2(currentscore2);
+    // 5.
+    Ghighlightidx = Lhighlightidx = page = Lpage = Gpage = 0;
+    ShowingLocal = false;
+    // 6.-7.
+    SetPleaseWait(true);
+    SetGameCentre(false);
+    LoadLocalScores();
+    // 8.-9.
+    ServerWanted = static_cast<Server>(AndroidUseServer);
+    ServerFound = NONE;
+    switch (AndroidUseServer) {
+        case OURSERVER:
+            startRoutine(GetScoreFromServer());
+            if (currentscore <= 0) {
+                ShowScores(true);
+                if (teclado) teclado->setActive(false);
+                state = IDLE;
+            } else {
+                ShowScores(false);
+                state = SHOWKEYBOARD;
+                if (teclado) teclado->setActive(true);
+            }
+            break;
+        case GAMECENTRE: {
+            state = IDLE;
+            if (SocialService* s = social()) {
+                auto guard = object()->weak_from_this();
+                s->authenticate([this, guard](bool ok) {
+                    if (!guard.expired()) ProcessAuthentication(ok);
+                });
+                pumpSocial();
+            } else {
+                // No platform service in this build: sign-in fails, as it would offline.
+                startRoutine(AnswerSignInLater(false));
+            }
+            break;
+        }
+        case NONE:
+            if (currentscore <= 0) {
+                state = IDLE;
+            } else {
+                state = SHOWKEYBOARD;
+                if (teclado) teclado->setActive(true);
+            }
+            SetPleaseWait(false);
+            break;
+        default:
+            break;
+    }
+    // 10.-13.
+    playOwn(Sfx_keyboardoff);
+    Dir = 0.0f - KeyboardAnimSpeed;
+    Player.UserName = store().getString(keys::nomeuser);
+    AddHighScore(Player);
+    if (teclado) teclado->setActive(false);
+}
+
+void HighScores::update() {
+    switch (state) {
+        case IDLE:
+            break;
+        case SHOWKEYBOARD:
+            TimePassed = 0.0f;
+            if (teclado) teclado->setActive(true);
+            state = SHOWINGKEYBOARD;
+            break;
+        case SHOWINGKEYBOARD: {
+            if (Dir < 0.0f && TimePassed == 0.0f) {
+                state = IDLE;
+                ShowScores(true);
+            }
+            const auto& touches = input().touches();
+            if (!touches.empty() && touches.front().phase == TouchPhase::Began) {
+                if (Camera* cam = Camera::main(scene())) {
+                    const Ray ray = cam->screenPointToRay(touches.front().position, engine().screenWidth(),
+                                                          engine().screenHeight());
+                    if (auto hit = engine().physics().raycast(scene(), ray, 50.0f)) do_keyhit(*hit);
+                }
+            }
+            break;
+        }
+    }
+}
+
+void HighScores::do_keyhit(const RaycastHit& hit) {
+    SceneObject* hitObject = hit.collider ? hit.collider->object() : nullptr;
+    if (!hitObject) return;
+    for (const auto& key : keys) {
+        if (key.Index == 99) break;
+        if (key.name_txt != hitObject->name) continue;
+        hitObject->broadcastMessage("HitKey");
+        if (key.name_txt == "Key done") {
+            playOwn(Sfx_keyboardoff);
+            Dir = 0.0f - KeyboardAnimSpeed;
+            AddHighScore(Player);
+            if (teclado) teclado->setActive(false);
+            // With a keyboard that stays live the state machine never shows the
+            // board again; without this the board would stay hidden for good.
+            ShowScores(true);
+        } else if (key.name_txt == "Key del") {
+            if (!Player.UserName.empty()) {
+                utf8PopBack(Player.UserName);
+                SetKeyboardNameLabel(Player.UserName);
+            }
+        } else if (utf8Length(Player.UserName) < static_cast<size_t>(MAXNAME)) {
+            appendUtf8(Player.UserName, key.character);
+            SetKeyboardNameLabel(Player.UserName);
+        }
+        return;
+    }
+}
+
+int HighScores::insertRow(std::array<Highscores_struct, MAXENTRIES>& table, const Highscores_struct& row) {
+    for (int i = 0; i < MAXENTRIES; ++i) {
+        if (table[i].Score > row.Score) continue;
+        for (int j = MAXENTRIES - 1; j > i; --j) table[j] = std::move(table[j - 1]);
+        table[i] = row;
+        return i;
+    }
+    return -1;
+}
+
+void HighScores::AddHighScore(Highscores_struct player) {
+    if (player.Score > store().getInt(keys::Highest, 0)) store().setInt(keys::Highest, player.Score);
+    if (ServerFound == GAMECENTRE) {
+        if (SocialService* s = social()) {
+            auto handler = reportHandler_;
+            s->reportScore(static_cast<int64_t>(player.Score), Leaderboard.id,
+                           [handler](bool ok) { if (handler) handler(ok); });
+            pumpSocial();
+        } else if (reportHandler_) {
+            reportHandler_(false);
+        }
+    } else {
+        startRoutine(PostScoreToServer(player.UserName, player.Score, player.Score2));
+    }
+    if (int i = insertRow(GScores, player); i >= 0) {
+        Ghighlightidx = i;
+        Gpage = i / rowsPerPage();
+        page = Gpage;
+    }
+    if (int i = insertRow(LScores, player); i >= 0) {
+        Lhighlightidx = i;
+        Lpage = i / rowsPerPage();
+    }
+    SaveLocalScores();
+}
+
+void HighScores::LoadLocalScores() {
+    const TableKeys& k = tableKeys();
+    SettingsStore& st = store();
+    auto loadTable = [&](std::array<Highscores_struct, MAXENTRIES>& table,
+                         const std::array<std::string, MAXENTRIES>& scoreKeys,
+                         const std::array<std::string, MAXENTRIES>& nameKeys) {
+        for (int n = 0; n < MAXENTRIES; ++n) {
+            if (!st.hasKey(scoreKeys[n])) {
+                st.setInt(scoreKeys[n], 0);
+                st.setString(nameKeys[n], sp::kEmptyName);
+            }
+            table[n].SetScore(st.getInt(scoreKeys[n]));
+            table[n].UserName = st.getString(nameKeys[n]);
+        }
+    };
+    loadTable(LScores, k.LScore, k.LScoreName);
+    loadTable(GScores, k.GScore, k.GScoreName);
+    UpdateScores();
+}
+
+void HighScores::SaveLocalScores() {
+    const TableKeys& k = tableKeys();
+    SettingsStore& st = store();
+    for (int n = 0; n < MAXENTRIES; ++n) {
+        st.setInt(k.LScore[n], LScores[n].Score);
+        st.setString(k.LScoreName[n], LScores[n].UserName);
+        st.setInt(k.extraa[n], LScores[n].Score2);
+    }
+    for (int n = 0; n < MAXENTRIES; ++n) {
+        st.setInt(k.GScore[n], GScores[n].Score);
+        st.setString(k.GScoreName[n], GScores[n].UserName);
+        st.setInt(k.extra[n], GScores[n].Score2);
+    }
+}
+
+void HighScores::ClearLocalScores() {
+    const TableKeys& k = tableKeys();
+    SettingsStore& st = store();
+    for (int n = 0; n < MAXENTRIES; ++n) {
+        st.setInt(k.LScore[n], 0);
+        st.setString(k.LScoreName[n], sp::kEmptyName);
+        st.setInt(k.GScore[n], 0);
+        st.setString(k.GScoreName[n], sp::kEmptyName);
+    }
+    st.flush();
+}
+
+std::string HighScores::CreateHash(const std::string& input) const { return sp::CreateHash(input); }
+
+Routine HighScores::PostScoreToServer(std::string name, int score, int score2) {
+    // The table format cannot carry tabs or line feeds, so the name sent (and
+    // hashed) has blanks in their place; the local tables keep the name as typed.
+    const std::string wire = sp::wireName(name);
+    const std::string scoreText = std::to_string(score);
+    const std::string score2Text = std::to_string(score2);
+    const std::string hash = sp::toLower(CreateHash(wire + scoreText + score2Text + secretKey));
+    FormFields form;
+    form.emplace_back("name", wire);
+    form.emplace_back("score", scoreText);
+    form.emplace_back("score2", score2Text);
+    form.emplace_back("hash", hash);
+    SetPleaseWait(true);
+    std::string body = co_await webPost(engine().web(), PostScoreUrl, std::move(form));
+    if (sp::isPostAccepted(body)) startRoutine(GetScoreFromServer());
+}
+
+Routine HighScores::GetScoreFromServer() {
+    ServerScoreString.clear();
+    SetPleaseWait(true);
+    FormFields form;
+    form.emplace_back("limit", "100");
+    std::string body = co_await webPost(engine().web(), GetHighscoreUrl, std::move(form));
+    if (body.empty()) {
+        ServerFound = MISSING;
+        SaveLocalScores();
+        co_return;
+    }
+    ServerFound = OURSERVER;
+    SetPleaseWait(false);
+    ServerScoreString = body;
+    const sp::TableRead read = sp::applyTableAnswer(ServerScoreString, GScores);
+    for (int i = 0; i < read.rows; ++i) store().setInt(keys::extra(i), GScores[i].Score2);
+    if (read.bad) co_return;  // the rows read stay in memory; nothing is saved
+    SaveLocalScores();
+}
+
+Routine HighScores::LoadScene(std::string scene, float delay) {
+    if (AudioSource* a = audiosource.get()) a->playOneShot(SFX_PressedMenu);
+    co_await wait(delay);
+    loadScene(scene);
+}
+
+void HighScores::OnGlobalPressed() {
+    ShowingLocal = false;
+    if (EarthObject) EarthObject->setActive(true);
+    page = Gpage;
+    UpdateScores();
+}
+
+void HighScores::OnLocalPressed() {
+    ShowingLocal = true;
+    if (EarthObject) EarthObject->setActive(false);
+    page = Lpage;
+    UpdateScores();
+}
+
+// ---------------------------------------------------------------- platform leaderboard
+
+SocialService* HighScores::social() const { return engine().service<SocialService>(); }
+
+void HighScores::pumpSocial() {
+    if (!pumping_) startRoutine(PumpSocial());
+}
+
+// Hands the platform's answers over between frames, like web answers.
+Routine HighScores::PumpSocial() {
+    pumping_ = true;
+    while (SocialService* s = social()) {
+        if (!s->busy()) break;
+        co_await nextFrame();
+        if (SocialService* again = social()) again->poll(engine().realtime());
+    }
+    pumping_ = false;
+}
+
+Routine HighScores::AnswerSignInLater(bool success) {
+    co_await nextFrame();
+    ProcessAuthentication(success);
+}
+
+void HighScores::ProcessAuthentication(bool success) {
+    if (success) {
+        state = IDLE;
+        ServerFound = GAMECENTRE;
+        DoLeaderboard();
+        return;
+    }
+    SetPleaseWait(false);
+    ServerWanted = OURSERVER;
+    ServerFound = NONE;
+    startRoutine(GetScoreFromServer());
+    if (currentscore > 0) {
+        state = SHOWKEYBOARD;
+    } else {
+        state = IDLE;
+        UpdateScores();
+    }
+}
+
+void HighScores::DoLeaderboard() {
+    Leaderboard = LeaderboardQuery{};
+    Leaderboard.id = "Test2_L";
+    Leaderboard.from = 1;
+    Leaderboard.count = 100;
+    SocialService* s = social();
+    if (!s) return;
+    auto guard = object()->weak_from_this();
+    s->loadScores(Leaderboard, [this, guard](bool ok, std::vector<LeaderboardEntry> entries) {
+        if (guard.expired()) return;
+        loadedEntries_ = std::move(entries);
+        DidLoadScores(ok);
+    });
+    pumpSocial();
+}
+
+void HighScores::DidLoadScores(bool /*result*/) {
+    NumScores = static_cast<int>(loadedEntries_.size());
+    userIDs.assign(static_cast<size_t>(NumScores), std::string());
+    const int n = std::min(NumScores, MAXENTRIES);
+    for (int i = 0; i < n; ++i) {
+        userIDs[i] = loadedEntries_[i].playerId;
+        // The platform's values are 64-bit; the table keeps their low 32 bits.
+        GScores[i].SetScore(static_cast<int32_t>(static_cast<uint32_t>(loadedEntries_[i].value)));
+    }
+    SocialService* s = social();
+    if (!s) return;
+    auto guard = object()->weak_from_this();
+    s->loadProfiles(userIDs, [this, guard](std::vector<PlayerProfile> profiles) {
+        if (!guard.expired()) DidLoadProfiles(std::move(profiles));
+    });
+    pumpSocial();
+}
+
+void HighScores::DidLoadProfiles(std::vector<PlayerProfile> profiles) {
+    for (int i = 0; i < static_cast<int>(profiles.size()) && i < MAXENTRIES && i < NumScores; ++i)
+        GScores[i].UserName = profiles[i].userName;
+    SetPleaseWait(false);
+    if (ServerFound == GAMECENTRE) SetGameCentre(true);
+    if (currentscore > 0) {
+        if (SocialService* s = social()) Player.UserName = s->localUserName();
+        AddHighScore(Player);
+    }
+    SaveLocalScores();
+    ShowingLocal = false;
+    UpdateScores();
+}
+
+// ---------------------------------------------------------------- hooks (the board gives them effect)
+
+void HighScores::SetPleaseWait(bool) {}
+void HighScores::SetGameCentre(bool) {}
+void HighScores::UpdateScores() {}
+void HighScores::SetKeyboardNameLabel(const std::string&) {}
+void HighScores::ShowScores(bool) {}
+
+void HighScores::playOwn(const std::string& clip) {
+    if (AudioSource* a = object()->getComponent<AudioSource>()) a->playOneShot(clip);
+}
+
+void HighScores::describe(ScriptInfo<HighScores>& s) {
+    s.field("NumRows", &HighScores::NumRows);
+    s.field("RowHeight", &HighScores::RowHeight);
+    s.field("automatico", &HighScores::automatico);
+    s.field("AndroidUseServer", &HighScores::AndroidUseServer);
+    s.field("DefaultUseServer", &HighScores::DefaultUseServer);
+    s.field("EditorUseServer", &HighScores::EditorUseServer);
+    s.field("IOSUseServer", &HighScores::IOSUseServer);
+    s.field("OSXUseServer", &HighScores::OSXUseServer);
+    s.field("DebugServer", &HighScores::DebugServer);
+    s.field("teclado", &HighScores::teclado);
+    s.field("Sfx_keyboardoff", &HighScores::Sfx_keyboardoff);
+    s.field("KeyboardAnimSpeed", &HighScores::KeyboardAnimSpeed);
+    s.field("EarthObject", &HighScores::EarthObject);
+    s.field("SFX_PressedMenu", &HighScores::SFX_PressedMenu);
+    s.field("audiosource", &HighScores::audiosource);
+    // Working values, readable through the driver.
+    s.field("currentscore", &HighScores::currentscore);
+    s.field("currentscore2", &HighScores::currentscore2);
+    s.field("Score1", &HighScores::Score1);
+    s.field("Extra1", &HighScores::Extra1);
+    s.field("Lhighlightidx", &HighScores::Lhighlightidx);
+    s.field("Ghighlightidx", &HighScores::Ghighlightidx);
+    s.field("Lpage", &HighScores::Lpage);
+    s.field("Gpage", &HighScores::Gpage);
+    s.field("page", &HighScores::page);
+    s.field("ShowingLocal", &HighScores::ShowingLocal);
+    s.field("InPleaseWait", &HighScores::InPleaseWait);
+    s.field("InGameCentre", &HighScores::InGameCentre);
+    s.field("ServerScoreString", &HighScores::ServerScoreString);
+    s.field("NumScores", &HighScores::NumScores);
+    s.field("Dir", &HighScores::Dir);
+    s.field("TimePassed", &HighScores::TimePassed);
+    s.method("ClearLocalScores", &HighScores::ClearLocalScores);
+    s.method("OnGlobalPressed", &HighScores::OnGlobalPressed);
+    s.method("OnLocalPressed", &HighScores::OnLocalPressed);
+}
+DW_REGISTER(HighScores);
+
+}  // namespace dw

@@ -1,0 +1,138 @@
+#include "game/highscores/HighScoresuGUI.h"
+
+#include "engine/engine.h"
+#include "engine/object.h"
+#include "engine/scene.h"
+#include "game/highscores/score_settings.h"
+
+namespace dw {
+
+namespace {
+constexpr Color kWhite{1, 1, 1, 1};
+constexpr Color kLocalRow{0.8f, 0.8f, 0.8f, 1};
+constexpr Color kGlobalRow{0.8f, 0.8f, 0, 1};
+}  // namespace
+
+void HighScoresuGUI::awake() {
+    HighScores::awake();
+    const int rows = rowsPerPage();
+    RowItems.assign(static_cast<size_t>(rows), ObjRef());
+    RowItemsItem.assign(static_cast<size_t>(rows), Ref<RowItemuGUI>());
+
+    name_textmesh.set(nullptr);
+    if (SceneObject* label = scene().find("PlayerName"))
+        if (Text3D* t = label->getComponentInChildren<Text3D>(true)) name_textmesh.set(t);
+    SetKeyboardNameLabel(Player.UserName);
+
+    SceneObject* tpl = RowTemplate.get();
+    if (tpl) {
+        const Vec3 at = tpl->localPosition();
+        tpl->setActive(false);
+        SceneObject* parent = FrameContents.get();
+        for (int i = 0; i < rows; ++i) {
+            SceneObject* row = scene().instantiate(*tpl, tpl->position(), tpl->rotation(), parent);
+            if (parent && row->parent() != parent) row->setParent(parent, false);
+            row->setLocalPosition({at.x, at.y - static_cast<float>(i) * RowHeight, at.z});
+            row->setLocalScale(Vec3::one());
+            row->name = "Row" + std::to_string(i);
+            RowItems[static_cast<size_t>(i)] = ObjRef(row);
+            RowItemsItem[static_cast<size_t>(i)].set(row->getComponent<RowItemuGUI>());
+            row->setActive(true);
+        }
+    }
+    SetGameCentre(false);
+    if (EarthObject) EarthObject->setActive(true);
+}
+
+void HighScoresuGUI::SetPleaseWait(bool waiting) {
+    InPleaseWait = waiting;
+    if (!waiting) {
+        UpdateScores();
+        return;
+    }
+    if (RowItemsItem.empty()) return;
+    if (RowItemuGUI* row = RowItemsItem[0].get()) {
+        if (Text* name = row->NameLabel.get()) name->text = kPleaseWait;
+        row->SetData(kWhite, HighlightPleaseWaitSprite);
+    }
+}
+
+void HighScoresuGUI::SetGameCentre(bool on) {
+    InGameCentre = on;
+    if (GameCenterButtons) GameCenterButtons->setActive(on);
+}
+
+void HighScoresuGUI::UpdateScores() {
+    const int rows = static_cast<int>(RowItemsItem.size());
+    for (int r = 0; r < rows; ++r) {
+        SceneObject* rowObject = RowItems[static_cast<size_t>(r)].get();
+        RowItemuGUI* row = RowItemsItem[static_cast<size_t>(r)].get();
+        const long long i = static_cast<long long>(page) * rows + r;
+        if (i < 0 || i >= MAXENTRIES) {
+            if (rowObject) rowObject->setActive(false);
+            continue;
+        }
+        if (rowObject) rowObject->setActive(true);
+        if (!row) continue;
+        const auto& table = ShowingLocal ? LScores : GScores;
+        const Highscores_struct& entry = table[static_cast<size_t>(i)];
+        if (Text* t = row->PositionLabel.get()) t->text = std::to_string(i + 1);
+        if (Text* t = row->NameLabel.get()) t->text = entry.UserName;
+        if (Text* t = row->ScoreLabel.get()) t->text = entry.ScoreTxt;
+        const int highlight = ShowingLocal ? Lhighlightidx : Ghighlightidx;
+        if (i == highlight) row->SetData(kWhite, HighlightHighestSprite);
+        else row->SetData(ShowingLocal ? kLocalRow : kGlobalRow, ScoreBoxSprite);
+    }
+}
+
+void HighScoresuGUI::SetKeyboardNameLabel(const std::string& text) {
+    if (Text3D* t = name_textmesh.get()) t->text = text;
+}
+
+void HighScoresuGUI::ShowScores(bool show) {
+    if (FrameContents) FrameContents->setActive(show);
+}
+
+void HighScoresuGUI::OnNextPressed() {
+    page = page < 9 ? page + 1 : 0;
+    UpdateScores();
+}
+
+void HighScoresuGUI::OnButtonMenu() { startRoutine(LoadScene(OnMenuPressedScene, 1.5f)); }
+
+void HighScoresuGUI::chamarJogo() { loadScene(cena); }
+
+void HighScoresuGUI::chamarUrl() {
+    engine().browser().open(engine().setting(scoresettings::kStorePageUrl, scoresettings::kDefaultStorePageUrl));
+}
+
+void HighScoresuGUI::OnGameCenterPressed() {
+    if (ServerFound != GAMECENTRE) return;
+    if (auto* s = engine().service<SocialService>()) s->showLeaderboardUI(scene());
+}
+
+void HighScoresuGUI::OnRankPressed() {
+    if (ServerFound != GAMECENTRE) return;
+    if (auto* s = engine().service<SocialService>()) s->showAchievementsUI(scene());
+}
+
+void HighScoresuGUI::describe(ScriptInfo<HighScoresuGUI>& s) {
+    s.inherit<HighScores>();
+    s.field("HighlightPleaseWaitSprite", &HighScoresuGUI::HighlightPleaseWaitSprite);
+    s.field("HighlightHighestSprite", &HighScoresuGUI::HighlightHighestSprite);
+    s.field("ScoreBoxSprite", &HighScoresuGUI::ScoreBoxSprite);
+    s.field("OnMenuPressedScene", &HighScoresuGUI::OnMenuPressedScene);
+    s.field("RowTemplate", &HighScoresuGUI::RowTemplate);
+    s.field("FrameContents", &HighScoresuGUI::FrameContents);
+    s.field("GameCenterButtons", &HighScoresuGUI::GameCenterButtons);
+    s.field("cena", &HighScoresuGUI::cena);
+    s.method("OnNextPressed", &HighScoresuGUI::OnNextPressed);
+    s.method("OnButtonMenu", &HighScoresuGUI::OnButtonMenu);
+    s.method("chamarJogo", &HighScoresuGUI::chamarJogo);
+    s.method("chamarUrl", &HighScoresuGUI::chamarUrl);
+    s.method("OnGameCenterPressed", &HighScoresuGUI::OnGameCenterPressed);
+    s.method("OnRankPressed", &HighScoresuGUI::OnRankPressed);
+}
+DW_REGISTER(HighScoresuGUI);
+
+}  // namespace dw

@@ -1,0 +1,50 @@
+#pragma once
+// The score board: a page of rows from the local or the global table, the
+// player's row highlighted, a waiting text while the score server is busy, and
+// the buttons for paging, tables, menu, play, store page and platform views.
+#include <string>
+#include <vector>
+
+#include "engine/ui.h"
+#include "game/highscores/HighScores.h"
+#include "game/highscores/RowItemuGUI.h"
+
+namespace dw {
+
+class HighScoresuGUI : public HighScores {
+public:
+    static constexpr const char* kPleaseWait = "Loading, Please Wait...";
+
+    std::string HighlightPleaseWaitSprite = "highlight_wait";
+    std::string HighlightHighestSprite = "highlight_best";
+    std::string ScoreBoxSprite = "score_box";
+    std::string OnMenuPressedScene;
+    ObjRef RowTemplate;
+    ObjRef FrameContents;
+    ObjRef GameCenterButtons;
+    std::string cena;
+
+    std::vector<ObjRef> RowItems;
+    std::vector<Ref<RowItemuGUI>> RowItemsItem;
+    Ref<Text3D> name_textmesh;
+
+    void awake() override;  // row set-up, before the opening
+
+    void SetPleaseWait(bool state) override;
+    void SetGameCentre(bool state) override;
+    void UpdateScores() override;
+    void SetKeyboardNameLabel(const std::string& text) override;
+    void ShowScores(bool show) override;
+
+    void OnNextPressed();
+    void OnButtonMenu();
+    void chamarJogo();
+    void chamarUrl();
+    void OnGameCenterPressed();
+    void OnRankPressed();
+
+    static void describe(ScriptInfo<HighScoresuGUI>& s);
+};
+
+}  // namespace dw
+DW_COMPONENT(dw::HighScoresuGUI)

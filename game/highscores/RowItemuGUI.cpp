@@ -1,0 +1,32 @@
+#include "game/highscores/RowItemuGUI.h"
+
+#include "engine/store.h"
+#include "game/state/keys.h"
+
+namespace dw {
+
+void RowItemuGUI::SetData(Color colour, const std::string& sprite) {
+    for (auto* label : {PositionLabel.get(), NameLabel.get(), ScoreLabel.get()})
+        if (label) label->color = colour;
+    for (auto* image : {PositionSprite.get(), NameSprite.get(), ScoreSprite.get()})
+        if (image) image->sprite = sprite;
+}
+
+void RowItemuGUI::update() {
+    const Text* place = PositionLabel.get();
+    if (!place) return;
+    if (const Text* name = NameLabel.get()) store().setString(keys::nomeglobal(place->text), name->text);
+    if (const Text* score = ScoreLabel.get()) store().setString(keys::scoreglobal(place->text), score->text);
+}
+
+void RowItemuGUI::describe(ScriptInfo<RowItemuGUI>& s) {
+    s.field("PositionLabel", &RowItemuGUI::PositionLabel);
+    s.field("NameLabel", &RowItemuGUI::NameLabel);
+    s.field("ScoreLabel", &RowItemuGUI::ScoreLabel);
+    s.field("PositionSprite", &RowItemuGUI::PositionSprite);
+    s.field("NameSprite", &RowItemuGUI::NameSprite);
+    s.field("ScoreSprite", &RowItemuGUI::ScoreSprite);
+}
+DW_REGISTER(RowItemuGUI);
+
+}  // namespace dw

@@ -1,0 +1,22 @@
+#pragma once
+// One row of the score board. While active it publishes what it shows under
+// "nomeglobal" and "scoreglobal" followed by its place text, for the rank rows
+// shown elsewhere.
+#include "engine/component.h"
+#include "engine/math.h"
+#include "engine/ui.h"
+
+namespace dw {
+
+class RowItemuGUI : public Script {
+public:
+    Ref<Text> PositionLabel, NameLabel, ScoreLabel;
+    Ref<Image> PositionSprite, NameSprite, ScoreSprite;
+
+    void SetData(Color colour, const std::string& sprite);
+    void update() override;
+    static void describe(ScriptInfo<RowItemuGUI>& s);
+};
+
+}  // namespace dw
+DW_COMPONENT(dw::RowItemuGUI)

@@ -1,0 +1,18 @@
+#pragma once
+// A test screen that hands a score to the score board without playing a match.
+#include "engine/component.h"
+
+namespace dw {
+
+class TestSceneuGUI : public Script {
+public:
+    int Score = 0;
+    int Extra = 0;
+    void update() override;
+    void OnShowHighScores();
+    void OnSubmitScore();
+    static void describe(ScriptInfo<TestSceneuGUI>& s);
+};
+
+}  // namespace dw
+DW_COMPONENT(dw::TestSceneuGUI)
