@@ -111,17 +111,30 @@ bool Arsenal::attack(Vec3 dir, Character* target) {
         }
         return false;
     }
-    // Guns: a hit-scan ray from the chest.
+    // Guns: a hit-scan ray from the chest. Allies do not block it (the ray goes
+    // on past them); anything else that is not an enemy stops it.
     Vec3 from = self->position() + Vec3{0, aimHeight, 0};
     if (dir.lengthSquared() < 1e-8f) dir = self->facing();
-    auto hit = e.physics().raycast(*object()->scene(), Ray{from, dir}, w->range, false, self->object());
-    if (!hit) return false;
+    dir = dir.normalized();
     World* world = self->world();
-    Character* victim = world ? world->characterOf(hit->collider->object()) : nullptr;
-    if (!victim || !victim->targetable() || !self->isHostileTo(*victim)) return false;
-    if (Health* h = victim->health(); h && h->takeDamage(w->damage)) {
-        ++hits;
-        return true;
+    float left = w->range;
+    const SceneObject* ignore = self->object();
+    for (int pass = 0; pass < 4 && left > 0; ++pass) {
+        auto hit = e.physics().raycast(*object()->scene(), Ray{from, dir}, left, false, ignore);
+        if (!hit) return false;
+        Character* victim = world ? world->characterOf(hit->collider->object()) : nullptr;
+        if (!victim || !victim->targetable()) return false;
+        if (self->isHostileTo(*victim)) {
+            if (Health* h = victim->health(); h && h->takeDamage(w->damage)) {
+                ++hits;
+                return true;
+            }
+            return false;
+        }
+        float skip = 2.0f * victim->radius + 0.05f;
+        from = hit->point + dir * skip;
+        left -= hit->distance + skip;
+        ignore = victim->object();
     }
     return false;
 }
