@@ -1,0 +1,730 @@
+#!/usr/bin/env python3
+"""Writes the front end's scene files (intro, name entry, loading scenes, main
+menu) and the menu templates from the layout below.
+
+    python3 content/tools/make_frontend_scenes.py [--content DIR] [--source DIR]
+
+Widgets are laid out in 1280x720 reference pixels: anchor/pivot are fractions
+of the parent rectangle (y up), offset and size are pixels. Scripts written in
+other folders (the equipment-screen heroes, weapon box and rank rows) are
+placed only once their class exists under game/, so the menu always loads;
+run the tool again when they land.
+"""
+import argparse
+import json
+import os
+import re
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+
+# ----------------------------------------------------------------- palette
+WHITE = [1, 1, 1, 1]
+INK = [0.06, 0.07, 0.1, 0.88]
+PANEL = [0.1, 0.12, 0.18, 0.9]
+PANEL_LIGHT = [0.18, 0.21, 0.3, 0.92]
+GOLD = [1.0, 0.78, 0.25, 1]
+RED = [0.78, 0.2, 0.18, 1]
+GREEN = [0.25, 0.66, 0.32, 1]
+BLUE = [0.2, 0.42, 0.78, 1]
+PURPLE = [0.5, 0.3, 0.7, 1]
+GREY = [0.55, 0.58, 0.64, 1]
+DIM = [0.7, 0.74, 0.82, 1]
+
+# ----------------------------------------------------------------- builders
+
+
+def obj(name, components=None, children=None, active=None, position=None,
+        rotation=None, scale=None, tag=None, template=None):
+    o = {"name": name}
+    if template:
+        o["template"] = template
+    if tag:
+        o["tag"] = tag
+    if active is not None:
+        o["active"] = active
+    if position is not None:
+        o["position"] = position
+    if rotation is not None:
+        o["rotation"] = rotation
+    if scale is not None:
+        o["scale"] = scale
+    if components:
+        o["components"] = components
+    if children:
+        o["children"] = children
+    return o
+
+
+def mesh(shape, size, color, emissive=False):
+    shapes = {"box": 0, "sphere": 1, "capsule": 2, "cylinder": 3, "plane": 4}
+    m = {"type": "MeshRenderer", "shape": shapes[shape], "size": size, "color": color}
+    if emissive:
+        m["emissive"] = True
+    return m
+
+
+def part(name, shape, size, color, position, rotation=None, emissive=False, active=None):
+    return obj(name, [mesh(shape, size, color, emissive)], position=position,
+               rotation=rotation, active=active)
+
+
+def layout(anchor, offset, size, pivot=None):
+    w = {"anchor": anchor, "offset": offset, "size": size}
+    if pivot:
+        w["pivot"] = pivot
+    return w
+
+
+def text_c(text, font=24, color=WHITE, align=1, anchor=(0.5, 0.5), offset=(0, 0),
+           size=(300, 40), pivot=None):
+    c = {"type": "Text", "text": text, "fontSize": font, "color": color, "alignment": align}
+    c.update(layout(list(anchor), list(offset), list(size), list(pivot) if pivot else None))
+    return c
+
+
+def label(name, text, **kw):
+    return obj(name, [text_c(text, **kw)])
+
+
+def image_c(color, anchor=(0.5, 0.5), offset=(0, 0), size=(100, 100), sprite=None, pivot=None):
+    c = {"type": "Image", "color": color}
+    if sprite:
+        c["sprite"] = sprite
+    c.update(layout(list(anchor), list(offset), list(size), list(pivot) if pivot else None))
+    return c
+
+
+def panel(name, color, anchor, offset, size, children=None, active=None, extra=None, sprite="panel",
+          pivot=None):
+    comps = [image_c(color, anchor, offset, size, sprite, pivot)]
+    if extra:
+        comps += extra
+    return obj(name, comps, children, active=active)
+
+
+def button(name, caption, anchor, offset, size, color, on_click, font=26, children=None,
+           active=None, text_color=WHITE):
+    comps = [{"type": "Button", "color": color,
+              "onClick": [{"target": t, "method": m} for t, m in on_click]}]
+    comps[0].update(layout(list(anchor), list(offset), list(size)))
+    kids = [label("Label", caption, font=font, color=text_color, size=size)]
+    if children:
+        kids += children
+    return obj(name, comps, kids, active=active)
+
+
+def camera(name, position, rotation, fov=50, depth=0, background=(0.05, 0.07, 0.12, 1),
+           active=None, tag="MainCamera"):
+    return obj(name, [{"type": "Camera", "fieldOfView": fov, "depth": depth,
+                       "background": list(background)}],
+               position=position, rotation=rotation, active=active, tag=tag)
+
+
+def sound(name, clip, volume=1.0):
+    return obj(name, [{"type": "AudioSource", "clip": clip, "volume": volume}])
+
+
+def scene(comment, objects, templates=None):
+    doc = {"comment": comment, "objects": objects}
+    if templates:
+        doc["templates"] = templates
+    return doc
+
+
+# ----------------------------------------------------------------- peers
+
+def registered_name(name):
+    """The scene-file name under which the script class `name` is registered
+    (from its DW_COMPONENT line under game/), or None while it does not exist."""
+    plain = re.compile(r"DW_COMPONENT\(\s*((?:[A-Za-z_]\w*::)*" + re.escape(name) + r")\s*\)")
+    named = re.compile(r"DW_COMPONENT_NAMED\(\s*(?:[A-Za-z_]\w*::)*" + re.escape(name) +
+                       r"\s*,\s*\"([^\"]+)\"\s*\)")
+    for folder, _, files in os.walk(os.path.join(SOURCE, "game")):
+        for f in files:
+            if f.endswith(".h"):
+                with open(os.path.join(folder, f), encoding="utf-8") as fh:
+                    text = fh.read()
+                m = named.search(text) or plain.search(text)
+                if m:
+                    return m.group(1)
+    return None
+
+
+MISSING = []
+RENAMED = {}
+
+
+def peer(name, component):
+    """The component when its script exists (under its registered name); else
+    nothing, and a note."""
+    reg = registered_name(name)
+    if reg is None:
+        MISSING.append(name)
+        return []
+    if reg != name:
+        RENAMED[name] = reg
+    c = dict(component)
+    c["type"] = reg
+    return [c]
+
+
+# ----------------------------------------------------------------- heroes
+
+# Hero number -> (body colour, accent colour, weapon, build)
+HERO_LOOKS = {
+    1: ([0.3, 0.45, 0.25, 1], [0.75, 0.6, 0.35, 1], "rifle", 1.0),    # Ranger
+    2: ([0.2, 0.35, 0.65, 1], [0.9, 0.9, 0.95, 1], "pistol", 1.0),    # Jimmy
+    3: ([0.55, 0.25, 0.2, 1], [0.15, 0.15, 0.15, 1], "sniper", 0.95),  # Khatani
+    4: ([0.5, 0.52, 0.58, 1], [0.95, 0.55, 0.1, 1], "cannon", 1.25),  # Metalbird
+    5: ([0.15, 0.15, 0.18, 1], [0.7, 0.1, 0.15, 1], "blade", 1.0),    # Vulture
+    6: ([0.35, 0.12, 0.4, 1], [0.3, 0.85, 0.7, 1], "rifle", 1.05),    # Spider
+    7: ([0.85, 0.85, 0.9, 1], [0.25, 0.65, 0.95, 1], "blade", 0.95),  # Shynna
+}
+HERO_NAMES = {1: "Ranger", 2: "Jimmy", 3: "Khatani", 4: "Metalbird", 5: "Vulture",
+              6: "Spider", 7: "Shynna"}
+
+
+def hero_figure(name, n, position, scale=1.0, active=False, rotation=(0, 180, 0)):
+    body, accent, weapon, build = HERO_LOOKS[n]
+    b = build
+    kids = [
+        part("Legs", "capsule", [0.45 * b, 0.9, 0.35 * b], [0.2, 0.2, 0.22, 1], [0, 0.45, 0]),
+        part("Torso", "box", [0.6 * b, 0.7, 0.35 * b], body, [0, 1.2, 0]),
+        part("Belt", "box", [0.62 * b, 0.08, 0.37 * b], accent, [0, 0.88, 0]),
+        part("Head", "sphere", [0.34, 0.36, 0.34], [0.86, 0.7, 0.58, 1], [0, 1.78, 0]),
+        part("Band", "box", [0.36, 0.08, 0.36], accent, [0, 1.86, 0]),
+        part("ArmL", "capsule", [0.16, 0.6, 0.16], body, [-0.42 * b, 1.15, 0]),
+        part("ArmR", "capsule", [0.16, 0.6, 0.16], body, [0.42 * b, 1.15, 0]),
+    ]
+    if weapon == "rifle":
+        kids.append(part("Weapon", "box", [0.08, 0.1, 0.8], [0.12, 0.12, 0.12, 1], [0.45, 1.05, 0.35]))
+    elif weapon == "pistol":
+        kids.append(part("Weapon", "box", [0.07, 0.14, 0.3], [0.1, 0.1, 0.1, 1], [0.45, 0.95, 0.2]))
+    elif weapon == "sniper":
+        kids.append(part("Weapon", "cylinder", [0.06, 1.3, 0.06], [0.1, 0.1, 0.1, 1], [0.45, 1.1, 0.5],
+                         rotation=[90, 0, 0]))
+    elif weapon == "cannon":
+        kids.append(part("Weapon", "cylinder", [0.22, 0.9, 0.22], accent, [0.55, 1.2, 0.3],
+                         rotation=[90, 0, 0]))
+        kids.append(part("Pack", "box", [0.5, 0.6, 0.3], [0.3, 0.3, 0.32, 1], [0, 1.25, -0.3]))
+    elif weapon == "blade":
+        kids.append(part("Weapon", "box", [0.05, 0.9, 0.1], [0.85, 0.88, 0.92, 1], [0.48, 1.1, 0.25],
+                         rotation=[20, 0, 0]))
+    return obj(name, [], kids, active=active, position=position, rotation=list(rotation),
+               scale=scale)
+
+
+# ----------------------------------------------------------------- avatar (outfits and masks)
+
+OUTFIT_COLOURS = [
+    [0.45, 0.45, 0.5, 1], [0.7, 0.2, 0.2, 1], [0.2, 0.5, 0.25, 1], [0.2, 0.3, 0.7, 1],
+    [0.8, 0.65, 0.2, 1], [0.5, 0.25, 0.6, 1], [0.15, 0.15, 0.15, 1], [0.9, 0.9, 0.9, 1],
+    [0.55, 0.35, 0.2, 1], [0.2, 0.65, 0.7, 1], [0.85, 0.45, 0.15, 1], [0.35, 0.4, 0.2, 1],
+    [0.75, 0.3, 0.55, 1], [0.3, 0.3, 0.45, 1], [0.6, 0.1, 0.1, 1]]
+
+
+def mask_colour(k):
+    # 31 distinct looks: hue walk with alternating brightness.
+    h = (k * 0.137) % 1.0
+    v = 0.9 if k % 2 else 0.6
+    i = int(h * 6)
+    f = h * 6 - i
+    p, q, t = 0.15 * v, v * (1 - f * 0.85), v * (0.15 + f * 0.85)
+    r, g, b = [(v, t, p), (q, v, p), (p, v, t), (p, q, v), (t, p, v), (v, p, q)][i % 6]
+    return [round(r, 3), round(g, 3), round(b, 3), 1]
+
+
+def avatar_template():
+    outfits = [part("ROUPA%d" % k, "box", [0.62, 0.72, 0.38], OUTFIT_COLOURS[k], [0, 1.2, 0],
+                    active=(k == 0)) for k in range(15)]
+    masks = []
+    for k in range(31):
+        shape = ["box", "sphere", "cylinder"][k % 3]
+        size = [0.3, 0.16, 0.06] if shape == "box" else [0.3, 0.2, 0.08]
+        masks.append(part("MASK%d" % k, shape, size, mask_colour(k), [0, 1.8, 0.17],
+                          rotation=[90, 0, 0] if shape == "cylinder" else None, active=(k == 0)))
+    return {
+        "comment": "The player's figure with its 15 outfits and 31 masks (one of each shown by the appearance scripts).",
+        "name": "menu_avatar",
+        "children": [
+            part("Legs", "capsule", [0.45, 0.9, 0.35], [0.18, 0.18, 0.2, 1], [0, 0.45, 0]),
+            part("Head", "sphere", [0.34, 0.36, 0.34], [0.86, 0.7, 0.58, 1], [0, 1.78, 0]),
+            part("ArmL", "capsule", [0.16, 0.6, 0.16], [0.3, 0.3, 0.33, 1], [-0.42, 1.15, 0]),
+            part("ArmR", "capsule", [0.16, 0.6, 0.16], [0.3, 0.3, 0.33, 1], [0.42, 1.15, 0]),
+            obj("Outfits", children=outfits),
+            obj("Masks", children=masks),
+        ],
+    }
+
+
+def appearance_fields(root):
+    f = {}
+    for k in range(15):
+        f["ROUPA%d" % k] = "%s/Outfits/ROUPA%d" % (root, k)
+    for k in range(31):
+        f["MASK%d" % k] = "%s/Masks/MASK%d" % (root, k)
+    return f
+
+
+# ----------------------------------------------------------------- shared scenery
+
+def night_backdrop(ground=(0.12, 0.16, 0.12, 1)):
+    return obj("World", children=[
+        part("Ground", "plane", [60, 1, 60], list(ground), [0, 0, 0]),
+        part("Moon", "sphere", [3, 3, 3], [0.95, 0.92, 0.8, 1], [-14, 16, 40], emissive=True),
+        obj("House1", position=[-6, 0, 10], rotation=[0, 20, 0], children=[
+            part("Walls", "box", [4, 3, 4], [0.45, 0.33, 0.25, 1], [0, 1.5, 0]),
+            part("Roof", "box", [4.6, 0.6, 4.6], [0.35, 0.12, 0.1, 1], [0, 3.3, 0]),
+            part("Window", "box", [0.8, 0.8, 0.05], [1.0, 0.8, 0.35, 1], [0.8, 1.6, -2.02], emissive=True)]),
+        obj("House2", position=[7, 0, 14], rotation=[0, -15, 0], children=[
+            part("Walls", "box", [5, 3.5, 4], [0.4, 0.38, 0.33, 1], [0, 1.75, 0]),
+            part("Roof", "box", [5.6, 0.6, 4.6], [0.22, 0.2, 0.3, 1], [0, 3.8, 0]),
+            part("Window", "box", [0.8, 0.8, 0.05], [1.0, 0.8, 0.35, 1], [-1, 1.8, -2.02], emissive=True)]),
+        obj("Trees", children=[
+            obj("Tree%d" % i, position=[x, 0, z], children=[
+                part("Trunk", "cylinder", [0.3, 2, 0.3], [0.3, 0.2, 0.12, 1], [0, 1, 0]),
+                part("Crown", "sphere", [2, 2.4, 2], [0.12, 0.3, 0.16, 1], [0, 2.8, 0])])
+            for i, (x, z) in enumerate([(-12, 18), (-3, 22), (12, 20), (16, 8), (-16, 6)])]),
+    ])
+
+
+# ----------------------------------------------------------------- intro
+
+def intro_scene():
+    return scene(
+        "The first scene: title, play (to the name entry) and the store page; holds the first-run grant.",
+        [
+            camera("Main Camera", [0, 2.2, -9], [6, 0, 0], fov=55),
+            night_backdrop(),
+            hero_figure("Hero", 1, [1.8, 0, -2], scale=1.0, active=True, rotation=(0, 200, 0)),
+            hero_figure("Partner", 4, [-2.2, 0, -1], scale=1.0, active=True, rotation=(0, 160, 0)),
+            obj("Game", [{"type": "intro", "cena": "nome"}, {"type": "rsetar"}]),
+            obj("Canvas", children=[
+                panel("Shade", [0, 0, 0, 0.35], [0.5, 0.5], [0, 0], [1280, 720], sprite="gradient"),
+                label("Title", "DUSKWARD", font=96, color=GOLD, anchor=(0.5, 0.78), size=(900, 120)),
+                label("Subtitle", "Hold the houses until dawn", font=30, color=DIM,
+                      anchor=(0.5, 0.66), size=(700, 44)),
+                button("Play", "PLAY", [0.5, 0.3], [0, 0], [320, 84], RED,
+                       [("Game", "chamarjogo")], font=40),
+                button("Store", "MORE GAMES", [0.5, 0.16], [0, 0], [260, 56], PANEL_LIGHT,
+                       [("Game", "chamarsite")], font=24),
+                label("Version", "v1.0", font=18, color=GREY, anchor=(1, 0), pivot=(1, 0),
+                      offset=(-16, 12), size=(120, 28), align=2),
+            ]),
+        ])
+
+
+def name_scene():
+    return scene(
+        "The name entry: asks for the player's name once (stored as typed), then shows it; continue leads to loadmenu2.",
+        [
+            camera("Main Camera", [0, 2.2, -9], [6, 0, 0], fov=55),
+            night_backdrop(),
+            obj("Entry", [{"type": "introok", "nomet": "Canvas/Known/Name", "tela1": "Canvas/Ask",
+                           "tela2": "Canvas/Known", "nomeinput": "Canvas/Ask/Input"}]),
+            obj("Canvas", children=[
+                panel("Ask", PANEL, [0.5, 0.5], [0, 0], [640, 360], children=[
+                    label("Title", "WHAT IS YOUR NAME?", font=40, color=GOLD, anchor=(0.5, 0.82),
+                          size=(600, 56)),
+                    label("Hint", "It goes on the score board with every score.", font=22,
+                          color=DIM, anchor=(0.5, 0.66), size=(600, 32)),
+                    obj("Input", [dict({"type": "InputField", "placeholder": "Your name",
+                                        "color": [0.95, 0.95, 0.97, 1]},
+                                       **layout([0.5, 0.45], [0, 0], [460, 64]))]),
+                    button("Save", "SAVE", [0.5, 0.17], [0, 0], [240, 64], GREEN,
+                           [("Entry", "salvar")], font=30),
+                ]),
+                panel("Known", PANEL, [0.5, 0.5], [0, 0], [640, 360], active=False, children=[
+                    label("Welcome", "WELCOME,", font=34, color=DIM, anchor=(0.5, 0.8), size=(600, 48)),
+                    label("Name", "", font=56, color=GOLD, anchor=(0.5, 0.58), size=(600, 72)),
+                    button("Continue", "CONTINUE", [0.5, 0.2], [0, 0], [300, 70], RED,
+                           [("Entry", "sair")], font=32),
+                ]),
+            ]),
+        ])
+
+
+# ----------------------------------------------------------------- loading scenes
+
+TIPS = {
+    "loadmenu": "Stars from cleared waves buy new heroes.",
+    "loadmenu2": "Every 100 experience is a new level.",
+    "loadgame0": "Drink a potion once per wave to heal.",
+    "loadgame1": "Your two support heroes fight beside you.",
+}
+
+
+def loading_scene(name, target, tempo, ads, team=False):
+    objects = [
+        camera("Main Camera", [0, 1.6, -5], [5, 0, 0], fov=50, background=(0.03, 0.04, 0.07, 1)),
+        obj("Loader", [{"type": "loadojk", "CENA": target, "tempo": tempo}]),
+    ]
+    if ads:
+        # After the loader, so the service is initialised when readiness is asked.
+        objects.append(obj("Ads", [{"type": "showAds"}]))
+    if team:
+        # The three heroes of the equipment screen, as they go into the match.
+        areas = []
+        for a, x in [(0, 0), (1, -1.6), (2, 1.6)]:
+            z = 0.4 if a == 0 else 1.2
+            entries = [obj("None", position=[x, 0, z], active=False)]
+            entries += [hero_figure("Hero%d" % n, n, [x, 0, z], scale=1.0 if a == 0 else 0.85)
+                        for n in range(1, 8)]
+            comp = peer("heroes", {"type": "heroes", "area": a,
+                                   "suporte": ["Team/Area%d/%s" % (a, e["name"]) for e in entries]})
+            areas.append(obj("Area%d" % a, comp, entries))
+        objects.append(obj("Team", children=areas))
+    objects.append(obj("Canvas", children=[
+        label("Title", "LOADING", font=54, color=GOLD, anchor=(0.5, 0.2), size=(600, 70)),
+        panel("Bar", PANEL_LIGHT, [0.5, 0.12], [0, 0], [520, 14], sprite="bar"),
+        label("Tip", TIPS[name], font=24, color=DIM, anchor=(0.5, 0.06), size=(900, 34)),
+    ]))
+    return scene("Loading scene: starts the advertising service, waits %s s of game time, loads %s." %
+                 (tempo, target), objects)
+
+
+# ----------------------------------------------------------------- menu
+
+def menu_scene():
+    M = "Manager"
+    heroes_root = "Heroes"
+
+    # --- the 3D stage of the menu view and the hero screen
+    stage = obj("Stage", children=[
+        part("Floor", "plane", [40, 1, 40], [0.09, 0.1, 0.14, 1], [0, 0, 0]),
+        part("Pedestal", "cylinder", [2.2, 0.3, 2.2], [0.25, 0.27, 0.34, 1], [0.6, 0.15, 0]),
+        part("PedestalRing", "cylinder", [2.35, 0.06, 2.35], GOLD, [0.6, 0.31, 0], emissive=True),
+        part("Backdrop", "box", [24, 10, 0.4], [0.12, 0.13, 0.2, 1], [0, 5, 6]),
+        part("BannerL", "box", [1.2, 4, 0.1], [0.5, 0.1, 0.1, 1], [-5, 4, 5.7]),
+        part("BannerR", "box", [1.2, 4, 0.1], [0.5, 0.1, 0.1, 1], [6, 4, 5.7]),
+        part("Lamp", "sphere", [0.6, 0.6, 0.6], [1, 0.85, 0.5, 1], [0.6, 4.5, 1], emissive=True),
+    ])
+    figures = obj(heroes_root, children=[
+        hero_figure("hero%d" % n, n, [0.6, 0.3, 0], active=False) for n in range(1, 8)])
+    avatar = obj("Avatar", [dict({"type": "MUDARPLAYER"}, **appearance_fields("Avatar"))],
+                 template="menu_avatar", position=[-2.4, 0, 0.8], rotation=[0, 200, 0])
+    rank_figure = obj("RankFigure", active=False, position=[-2.4, 0, 0.8], children=[
+        part("Step2", "box", [0.9, 0.6, 0.9], GREY, [-0.9, 0.3, 0]),
+        part("Step1", "box", [0.9, 0.9, 0.9], GOLD, [0, 0.45, 0]),
+        part("Step3", "box", [0.9, 0.4, 0.9], [0.7, 0.45, 0.25, 1], [0.9, 0.2, 0]),
+        part("Cup", "cylinder", [0.35, 0.5, 0.35], GOLD, [0, 1.2, 0], emissive=True),
+        part("CupTop", "sphere", [0.5, 0.2, 0.5], GOLD, [0, 1.5, 0], emissive=True),
+    ])
+
+    manager = obj(M, [
+        {"type": "MANAGERMENU",
+         **{"hero%d" % n: "%s/hero%d" % (heroes_root, n) for n in range(1, 8)},
+         "nametx": "Canvas/HeroScreen/Stats/Name",
+         "spedtx": "Canvas/HeroScreen/Stats/Speed",
+         "attackmeleetx": "Canvas/HeroScreen/Stats/Melee",
+         "weapontx": "Canvas/HeroScreen/Stats/Fire",
+         "distanciatx": "Canvas/HeroScreen/Stats/Distance",
+         "haealthtx": "Canvas/HeroScreen/Stats/Health",
+         "regetx": "Canvas/HeroScreen/Stats/Regeneration",
+         "tipotx": "Canvas/HeroScreen/Stats/Class",
+         "modojogo1": "Canvas/Home/Modes/Mode0/Marker",
+         "modojogo2": "Canvas/Home/Modes/Mode1/Marker",
+         "brilho": "Canvas/Home/PlayGlow",
+         "nobrilho": "Canvas/Home/TeamHint",
+         "camera1": "Main Camera",
+         "camera2": "Hero Camera",
+         "uihero": "Canvas/HeroScreen",
+         "uimanin": "Canvas/Main",
+         "telaanima": "Canvas/HeroScreen/Info",
+         "sliderlevel": "Canvas/Main/TopBar/XpBar",
+         "xptx": "Canvas/Main/TopBar/XpBar/XpText",
+         "leveltx": "Canvas/Main/TopBar/Level/LevelText",
+         "PODEUSAR": "Canvas/HeroScreen/Owned",
+         "NOPODEUSAR": "Canvas/HeroScreen/Locked",
+         "scoretx": "Canvas/Main/TopBar/Best/ScoreText",
+         "startx": "Canvas/Main/TopBar/Stars/StarText",
+         "telarank": "Canvas/Home/RankPanel",
+         "bonecorank": "RankFigure",
+         "telamenu": "Canvas/Home/MenuPanel",
+         "bonecomenu": "Avatar",
+         "precotx": "Canvas/HeroScreen/Locked/Price/PriceText",
+         "aviso": "Canvas/Warning",
+         "telainfo": "Canvas/HeroScreen/Info",
+         "click": "Manager/Click",
+         "buy": "Manager/Buy",
+         "telaequipar": "Canvas/EquipScreen",
+         "seleciona1": "Canvas/EquipScreen/Areas/Area0/Highlight",
+         "seleciona2": "Canvas/EquipScreen/Areas/Area1/Highlight",
+         "seleciona3": "Canvas/EquipScreen/Areas/Area2/Highlight",
+         **{"heroipodeusar%d" % n: "Canvas/EquipScreen/Roster/Slot%d/Available" % n for n in range(1, 8)},
+         "area": 0},
+        {"type": "menu"},
+    ], [sound("Click", "click", 0.8), sound("Buy", "buy")])
+
+    music = obj("Music", [{"type": "AudioSource", "clip": "menu_theme", "loop": True,
+                           "playOnAwake": True, "music": True, "volume": 0.6}])
+
+    # --- top bar (the main interface, kept on over the hero screen)
+    top_bar = panel("TopBar", INK, [0.5, 1], [0, 0], [1280, 86], pivot=[0.5, 1], children=[
+        panel("Level", [0.85, 0.6, 0.15, 1], [0, 0.5], [60, 0], [76, 76], sprite="badge", children=[
+            label("Caption", "LVL", font=16, color=INK, anchor=(0.5, 0.8), size=(70, 20)),
+            label("LevelText", "1", font=34, color=INK, anchor=(0.5, 0.4), size=(70, 40)),
+        ]),
+        obj("XpBar", [{"type": "Slider", "value": 0, "minValue": 0, "maxValue": 100,
+                       "color": [0.3, 0.75, 1.0, 1], **layout([0, 0.5], [270, -8], [300, 22])}], [
+            label("Caption", "EXPERIENCE", font=16, color=DIM, anchor=(0, 1), pivot=(0, 0),
+                  offset=(0, 4), size=(200, 22), align=0),
+            label("XpText", "0/100", font=18, color=WHITE, size=(300, 22)),
+        ]),
+        panel("Stars", PANEL_LIGHT, [1, 0.5], [-420, 0], [200, 56], sprite="pill", children=[
+            obj("Icon", [image_c(GOLD, (0, 0.5), (30, 0), (40, 40), sprite="star")]),
+            label("StarText", "0", font=30, color=GOLD, anchor=(0, 0.5), offset=(120, 0),
+                  size=(130, 44), align=0),
+        ]),
+        panel("Best", PANEL_LIGHT, [1, 0.5], [-170, 0], [260, 56], sprite="pill", children=[
+            label("Caption", "BEST", font=18, color=DIM, anchor=(0, 0.5), offset=(40, 0), size=(70, 30)),
+            label("ScoreText", "0", font=30, color=WHITE, anchor=(0, 0.5), offset=(160, 0),
+                  size=(160, 44), align=0),
+        ]),
+    ])
+    main_ui = obj("Main", children=[top_bar])
+
+    # --- home: menu panel, rank panel, modes, play, battles
+    menu_panel = panel("MenuPanel", [0, 0, 0, 0], [0, 0.5], [150, 20], [260, 420], children=[
+        button("Heroes", "HEROES", [0.5, 0.9], [0, 0], [240, 64], BLUE, [(M, "chamarheros")]),
+        button("Equip", "TEAM", [0.5, 0.72], [0, 0], [240, 64], BLUE, [(M, "chamar_telaequipar")]),
+        button("Look", "LOOK", [0.5, 0.54], [0, 0], [240, 64], PURPLE, [("Canvas/Appearance", "show")]),
+        button("Rank", "RANK", [0.5, 0.36], [0, 0], [240, 64], PANEL_LIGHT, [(M, "abrirank")]),
+        button("Scores", "SCORES", [0.5, 0.18], [0, 0], [240, 64], PANEL_LIGHT, [(M, "chamrran")]),
+    ])
+
+    rank_rows = []
+    for n in range(1, 11):
+        comps = [image_c(PANEL_LIGHT if n % 2 else PANEL, (0.5, 1), (0, -90 - (n - 1) * 40), (400, 36),
+                         sprite="row")]
+        comps += peer("uirank", {"type": "uirank", "lugar": n,
+                                 "nametx": "Canvas/Home/RankPanel/Row%d/Name" % n,
+                                 "scoretx": "Canvas/Home/RankPanel/Row%d/Score" % n})
+        comps += peer("rankglobal", {"type": "rankglobal", "lugar": n})
+        rank_rows.append(obj("Row%d" % n, comps, [
+            label("Place", str(n), font=20, color=GOLD if n <= 3 else DIM, anchor=(0, 0.5),
+                  offset=(24, 0), size=(40, 30)),
+            label("Name", "", font=20, anchor=(0, 0.5), offset=(150, 0), size=(200, 30), align=0),
+            label("Score", "", font=20, color=DIM, anchor=(1, 0.5), offset=(-80, 0), size=(140, 30), align=2),
+        ]))
+    champion = [obj("Champion", [image_c([0, 0, 0, 0], (0.5, 1), (0, -50), (400, 40))] +
+                    peer("posicaoRank", {"type": "posicaoRank", "posicao": 1,
+                                         "nometx": "Canvas/Home/RankPanel/Champion/Name",
+                                         "scoretx": "Canvas/Home/RankPanel/Champion/Score"}), [
+        label("Name", "", font=26, color=GOLD, anchor=(0.5, 0.5), offset=(-60, 0), size=(260, 36)),
+        label("Score", "", font=22, color=GOLD, anchor=(1, 0.5), offset=(-70, 0), size=(140, 36), align=2),
+    ])]
+    rank_panel = panel("RankPanel", PANEL, [0, 0.5], [240, 10], [440, 540], active=False, children=[
+        label("Title", "GLOBAL RANK", font=30, color=GOLD, anchor=(0.5, 1), offset=(0, -20), size=(400, 40)),
+    ] + champion + rank_rows + [
+        button("Close", "BACK", [0.5, 0], [0, 40], [200, 52], RED, [(M, "fecharrank")], font=24),
+    ])
+
+    modes = obj("Modes", [image_c(INK, (0.5, 0), (0, 70), (520, 90), sprite="pill")], [
+        button("Mode0", "SOLO", [0.27, 0.5], [0, 0], [230, 64], PANEL_LIGHT, [(M, "escoolha0")], children=[
+            obj("Marker", [image_c(GOLD, (0.5, 0), (0, -6), (200, 6), sprite="underline")], active=False)]),
+        button("Mode1", "SQUAD", [0.73, 0.5], [0, 0], [230, 64], PANEL_LIGHT, [(M, "escoolha1")], children=[
+            obj("Marker", [image_c(GOLD, (0.5, 0), (0, -6), (200, 6), sprite="underline")], active=False)]),
+    ])
+    home = obj("Home", children=[
+        menu_panel,
+        rank_panel,
+        modes,
+        obj("PlayGlow", [image_c([1, 0.8, 0.3, 0.35], (1, 0), (-190, 80), (330, 120), sprite="glow")],
+            active=False),
+        obj("TeamHint", [text_c("Squad: fill all three team slots", font=18, color=DIM, anchor=(1, 0),
+                                offset=(-190, 22), size=(330, 26))], active=False),
+        button("Play", "PLAY", [1, 0], [-190, 80], [300, 96], RED, [(M, "playnow")], font=44),
+        panel("Battle", PANEL, [1, 0.5], [-150, 40], [260, 200], children=[
+            label("Title", "BATTLE", font=24, color=GOLD, anchor=(0.5, 0.86), size=(240, 30)),
+            button("Fighters", "VS FIGHTERS", [0.5, 0.55], [0, 0], [230, 52], BLUE, [(M, "chamar1")], font=22),
+            button("Zombies", "VS ZOMBIES", [0.5, 0.22], [0, 0], [230, 52], GREEN, [(M, "chamar2")], font=22),
+        ]),
+    ])
+
+    # --- hero screen (browse, buy, pick)
+    stat_names = [("Speed", 0.66), ("Melee", 0.57), ("Fire", 0.48), ("Distance", 0.39),
+                  ("Health", 0.30), ("Regeneration", 0.21)]
+    stats = panel("Stats", PANEL, [0, 0.5], [190, -20], [340, 500], children=[
+        label("Name", "", font=44, color=GOLD, anchor=(0.5, 0.9), size=(320, 56)),
+        label("Class", "", font=24, color=DIM, anchor=(0.5, 0.8), size=(320, 30)),
+    ] + [label(n, "", font=20, anchor=(0.5, y), size=(320, 30), align=0) for n, y in stat_names] + [
+        button("InfoButton", "INFO", [0.5, 0.07], [0, 0], [150, 44], PANEL_LIGHT, [(M, "chamarinfo")], font=20),
+    ])
+    hero_screen = obj("HeroScreen", active=False, children=[
+        stats,
+        panel("Info", INK, [0.5, 0], [0, 150], [420, 60], extra=[{"type": "Animation", "clips": ["grande1", "grande2"]},
+                                                         {"type": "PanelSwitch"}],
+              children=[label("Text", "Browse the roster, buy with stars, pick your hero.", font=18,
+                              color=DIM, size=(400, 50))]),
+        button("Prev", "<", [0.5, 0.5], [-260, 0], [80, 110], PANEL_LIGHT, [(M, "passar12")], font=54),
+        button("Next", ">", [0.5, 0.5], [360, 0], [80, 110], PANEL_LIGHT, [(M, "passar1")], font=54),
+        panel("Owned", [0, 0, 0, 0], [1, 0], [-190, 90], [300, 160], children=[
+            label("Caption", "OWNED", font=22, color=GREEN, anchor=(0.5, 0.9), size=(280, 30)),
+            button("Choose", "SELECT", [0.5, 0.35], [0, 0], [280, 84], GREEN, [(M, "botaopode")], font=36),
+        ]),
+        panel("Locked", [0, 0, 0, 0], [1, 0], [-190, 90], [300, 160], children=[
+            panel("Price", INK, [0.5, 0.9], [0, 0], [220, 44], sprite="pill", children=[
+                obj("Icon", [image_c(GOLD, (0, 0.5), (26, 0), (32, 32), sprite="star")]),
+                label("PriceText", "0", font=26, color=GOLD, anchor=(0.5, 0.5), offset=(16, 0), size=(150, 40)),
+            ]),
+            button("Buy", "BUY", [0.5, 0.35], [0, 0], [280, 84], GOLD, [(M, "nopodepode")], font=36,
+                   text_color=INK),
+        ]),
+        button("Back", "BACK", [0, 0], [110, 60], [180, 60], RED, [(M, "chamarmenu")], font=26),
+    ])
+
+    # --- warning
+    warning = panel("Warning", [0, 0, 0, 0.6], [0.5, 0.5], [0, 0], [1280, 720], active=False, sprite="shade",
+                    extra=[{"type": "PanelSwitch"}], children=[
+        panel("Box", PANEL, [0.5, 0.5], [0, 0], [520, 260], children=[
+            label("Title", "NOT ENOUGH STARS", font=34, color=GOLD, anchor=(0.5, 0.78), size=(500, 44)),
+            label("Text", "Clear waves and collect stars to buy this hero.", font=20, color=DIM,
+                  anchor=(0.5, 0.55), size=(480, 30)),
+            button("Ok", "OK", [0.5, 0.2], [0, 0], [180, 58], BLUE,
+                   [("Canvas/Warning", "hide"), ("Canvas/HeroScreen/Info", "show")], font=28),
+        ]),
+    ])
+
+    # --- equipment screen: three areas, the roster, the weapon box (its own camera and stage)
+    EQ = "Canvas/EquipScreen"
+    ax = {0: 96.0, 1: 100.0, 2: 104.0}
+    area_figs = []
+    for a in range(3):
+        figs = [hero_figure("H%d" % n, n, [ax[a], 1.0, 0], active=False) for n in range(1, 8)]
+        comp = peer("areasuporte", dict({"type": "areasuporte", "area": a},
+                                        **{"suporte%d" % n: "%s/Stage3D/AreaFigures%d/H%d" % (EQ, a, n)
+                                           for n in range(1, 8)}))
+        area_figs.append(obj("AreaFigures%d" % a, comp, figs))
+    box_figs = [hero_figure("H%d" % n, n, [104.6, -3.3, -0.5], scale=0.9, active=False) for n in range(1, 8)]
+    box_comp = peer("controlcaixa", dict({"type": "controlcaixa",
+                                          "reload0": EQ + "/Stage3D/Box/Reload0",
+                                          "reload1": EQ + "/Stage3D/Box/Reload1"},
+                                         **{"h%d" % n: "%s/Stage3D/Box/H%d" % (EQ, n) for n in range(1, 8)}))
+    stage3d = obj("Stage3D", children=[
+        camera("EquipCamera", [100, 0.5, -9], [0, 0, 0], fov=50, depth=2, background=(0.07, 0.08, 0.13, 1),
+               tag="Untagged"),
+        part("Floor", "plane", [24, 1, 12], [0.14, 0.15, 0.2, 1], [100, 1.0, 2]),
+        part("Pad0", "cylinder", [1.6, 0.1, 1.6], [0.3, 0.35, 0.5, 1], [ax[0], 1.0, 0]),
+        part("Pad1", "cylinder", [1.6, 0.1, 1.6], [0.3, 0.5, 0.35, 1], [ax[1], 1.0, 0]),
+        part("Pad2", "cylinder", [1.6, 0.1, 1.6], [0.3, 0.5, 0.35, 1], [ax[2], 1.0, 0]),
+    ] + area_figs + [obj("Box", box_comp, [sound("Reload0", "reload0"), sound("Reload1", "reload1")] + box_figs)])
+    area_names = {0: "YOU", 1: "SUPPORT 1", 2: "SUPPORT 2"}
+    area_px = {0: -341, 1: 0, 2: 341}
+    areas_ui = obj("Areas", children=[
+        button("Area%d" % a, area_names[a], [0.5, 0.5], [area_px[a], 10], [240, 56], PANEL_LIGHT,
+               [(M, "area%d" % a)], font=24, children=[
+                   obj("Highlight", [image_c(GOLD, (0.5, 0), (0, -8), (240, 6), sprite="underline")],
+                       active=False)])
+        for a in range(3)])
+    roster = panel("Roster", PANEL, [0, 0], [20, 20], [760, 220], pivot=[0, 0], children=[
+        label("Title", "CHOOSE A HERO FOR THE SELECTED SLOT", font=20, color=DIM, anchor=(0.5, 0.9),
+              size=(720, 28)),
+    ] + [
+        button("Slot%d" % n, HERO_NAMES[n], [0, 0.5], [60 + (n - 1) * 106, -10], [98, 120],
+               HERO_LOOKS[n][0], [(M, "slothero%d" % n)], font=17, children=[
+                   obj("Available", [image_c(GREEN, (1, 1), (-10, -10), (18, 18), sprite="tick")],
+                       active=False)])
+        for n in range(1, 8)])
+    weapons = panel("Weapons", PANEL, [1, 0], [-20, 20], [200, 220], pivot=[1, 0], children=[
+        label("Title", "WEAPON", font=20, color=DIM, anchor=(0.5, 0.9), size=(180, 28)),
+        button("Weapon0", "MELEE", [0.5, 0.66], [0, 0], [170, 46], PANEL_LIGHT,
+               [(EQ + "/Stage3D/Box", "ataque0")], font=20),
+        button("Weapon1", "PISTOL", [0.5, 0.42], [0, 0], [170, 46], PANEL_LIGHT,
+               [(EQ + "/Stage3D/Box", "ataque1")], font=20),
+        button("Weapon2", "HEAVY", [0.5, 0.18], [0, 0], [170, 46], PANEL_LIGHT,
+               [(EQ + "/Stage3D/Box", "ataque2")], font=20),
+    ])
+    equip = obj("EquipScreen", [{"type": "PanelSwitch"}], active=False, children=[
+        stage3d,
+        label("Title", "TEAM", font=44, color=GOLD, anchor=(0.5, 1), offset=(0, -40), size=(500, 56)),
+        areas_ui,
+        roster,
+        weapons,
+        button("Done", "DONE", [1, 1], [-110, -50], [180, 60], RED, [(M, "sair"), (EQ, "hide")], font=28),
+    ])
+
+    # --- appearance chooser (its own camera and figure)
+    AP = "Canvas/Appearance"
+    chooser_fig = obj("Figure", [dict({"type": "MUDARPLAYER2"}, **appearance_fields(AP + "/Figure"))],
+                      template="menu_avatar", position=[-100, 0, 0], rotation=[0, 200, 0])
+    appearance = obj("Appearance", [{"type": "PanelSwitch"}], active=False, children=[
+        camera("ChooserCamera", [-100, 1.3, -4], [4, 0, 0], fov=45, depth=2,
+               background=(0.1, 0.08, 0.14, 1), tag="Untagged"),
+        part("Pad", "cylinder", [1.8, 0.1, 1.8], [0.35, 0.25, 0.45, 1], [-100, 0, 0]),
+        chooser_fig,
+        label("Title", "LOOK", font=44, color=GOLD, anchor=(0.5, 1), offset=(0, -40), size=(500, 56)),
+        button("Outfit", "OUTFIT", [0, 0.5], [200, 60], [240, 70], PURPLE, [(AP + "/Figure", "vai1")], font=28),
+        button("Mask", "MASK", [0, 0.5], [200, -40], [240, 70], PURPLE, [(AP + "/Figure", "vai2")], font=28),
+        button("Fighters", "BATTLE: FIGHTERS", [1, 0.5], [-200, 60], [300, 70], BLUE,
+               [(AP + "/Figure", "chamar1")], font=24),
+        button("Zombies", "BATTLE: ZOMBIES", [1, 0.5], [-200, -40], [300, 70], GREEN,
+               [(AP + "/Figure", "chamar2")], font=24),
+        button("Close", "BACK", [0, 0], [110, 60], [180, 60], RED, [(AP, "hide")], font=26),
+    ])
+
+    canvas = obj("Canvas", children=[main_ui, home, hero_screen, equip, appearance, warning])
+
+    return scene(
+        "The main menu: progress, hero roster, game mode, team (equipment) screen, rank panel, look chooser, battle starts.",
+        [
+            camera("Main Camera", [-0.4, 1.7, -6.5], [6, 0, 0], fov=50),
+            camera("Hero Camera", [0.6, 1.4, -3.4], [4, 0, 0], fov=42, active=False),
+            stage, figures, avatar, rank_figure, manager, music, canvas,
+        ])
+
+
+def voo_scene():
+    return scene(
+        "The flight before a battle match (minimal: the battle match fills its look).",
+        [
+            camera("Main Camera", [0, 60, -12], [40, 0, 0], fov=55, background=(0.45, 0.62, 0.85, 1)),
+            part("Ground", "plane", [400, 1, 400], [0.25, 0.4, 0.22, 1], [0, 0, 0]),
+            obj("Plane", position=[0, 55, 0], children=[
+                part("Body", "capsule", [1.2, 6, 1.2], [0.8, 0.8, 0.82, 1], [0, 0, 0], rotation=[90, 0, 0]),
+                part("Wings", "box", [9, 0.15, 1.4], [0.7, 0.7, 0.72, 1], [0, 0, 0.3])]),
+            obj("Flight", peer("rstar1", {"type": "rstar1"})),
+            obj("Canvas", children=[
+                label("Title", "DROPPING IN...", font=48, color=WHITE, anchor=(0.5, 0.85), size=(700, 64))]),
+        ])
+
+
+# ----------------------------------------------------------------- main
+
+def write(path, doc):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(doc, f, indent=1, ensure_ascii=False)
+        f.write("\n")
+
+
+def main():
+    global SOURCE
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--content", default=os.path.join(ROOT, "content"))
+    ap.add_argument("--source", default=ROOT, help="repository root (to find the scripts under game/)")
+    ap.add_argument("--voo", action="store_true", help="also write the minimal flight scene voo.json")
+    args = ap.parse_args()
+    SOURCE = args.source
+    scenes = os.path.join(args.content, "scenes")
+    write(os.path.join(args.content, "templates", "menu_avatar.json"), avatar_template())
+    write(os.path.join(scenes, "intro.json"), intro_scene())
+    write(os.path.join(scenes, "nome.json"), name_scene())
+    write(os.path.join(scenes, "loadmenu.json"), loading_scene("loadmenu", "menu", 2.0, ads=True))
+    write(os.path.join(scenes, "loadmenu2.json"), loading_scene("loadmenu2", "menu", 1.5, ads=False))
+    write(os.path.join(scenes, "loadgame0.json"), loading_scene("loadgame0", "wave0", 3.0, ads=True))
+    write(os.path.join(scenes, "loadgame1.json"), loading_scene("loadgame1", "wave1", 3.0, ads=True, team=True))
+    write(os.path.join(scenes, "menu.json"), menu_scene())
+    if args.voo:
+        write(os.path.join(scenes, "voo.json"), voo_scene())
+    for name, reg in sorted(RENAMED.items()):
+        print("note: script '%s' is registered as '%s'" % (name, reg), file=sys.stderr)
+    for name in sorted(set(MISSING)):
+        print("note: script '%s' not found under game/; left out for now" % name, file=sys.stderr)
+
+
+SOURCE = ROOT
+if __name__ == "__main__":
+    main()
