@@ -40,10 +40,8 @@ void Character::link() {
     actor_ = object()->getComponent<Actor>();
     health_ = object()->getComponent<Health>();
     listeners_.items.clear();
-    solids_.items.clear();
     for (auto& c : object()->components()) {
         if (auto* l = dynamic_cast<DeathListener*>(c.get())) listeners_.items.push_back(l);
-        if (auto* col = dynamic_cast<Collider*>(c.get()); col && !col->isTrigger) solids_.items.push_back(col);
     }
 }
 
@@ -96,7 +94,6 @@ void Character::handleDeath() {
     alive = false;
     move_ = {};
     velocity_.x = velocity_.z = 0;
-    for (Collider* c : solids_.items) c->enabled = false;  // bodies stop catching shots
     for (DeathListener* l : listeners_.items) l->onCharacterDeath(*this);
     if (!deathClip.empty())
         if (auto* anim = object()->getComponentInChildren<Animation>(true)) anim->play(deathClip);

@@ -7,8 +7,8 @@
 // Death: Health calls deathEntry() when a hit brings health from above 0 to 0
 // or below. deathEntry() is the hook point (games override it and call the
 // base); the base runs handleDeath(): clears `alive`, tells the other
-// components of the object (DeathListener), disables its solid colliders and
-// plays `deathClip`. handleDeath() does nothing when already dead.
+// components of the object (DeathListener) and plays `deathClip`. Shots pass
+// through dead bodies. handleDeath() does nothing when already dead.
 #include <string>
 
 #include "engine/component.h"
@@ -85,7 +85,6 @@ private:
     Link<World> world_;
     ObjRef worldObject_;
     LinkList<DeathListener> listeners_;
-    LinkList<Collider> solids_;
     Vec3 move_;
     Vec3 velocity_;
     float yaw_ = 0, wantYaw_ = 0;

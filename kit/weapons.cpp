@@ -111,8 +111,8 @@ bool Arsenal::attack(Vec3 dir, Character* target) {
         }
         return false;
     }
-    // Guns: a hit-scan ray from the chest. Allies do not block it (the ray goes
-    // on past them); anything else that is not an enemy stops it.
+    // Guns: a hit-scan ray from the chest. Allies and dead bodies do not block it
+    // (the ray goes on past them); anything else that is not an enemy stops it.
     Vec3 from = self->position() + Vec3{0, aimHeight, 0};
     if (dir.lengthSquared() < 1e-8f) dir = self->facing();
     dir = dir.normalized();
@@ -123,8 +123,8 @@ bool Arsenal::attack(Vec3 dir, Character* target) {
         auto hit = e.physics().raycast(*object()->scene(), Ray{from, dir}, left, false, ignore);
         if (!hit) return false;
         Character* victim = world ? world->characterOf(hit->collider->object()) : nullptr;
-        if (!victim || !victim->targetable()) return false;
-        if (self->isHostileTo(*victim)) {
+        if (!victim) return false;
+        if (victim->targetable() && self->isHostileTo(*victim)) {
             if (Health* h = victim->health(); h && h->takeDamage(w->damage)) {
                 ++hits;
                 return true;

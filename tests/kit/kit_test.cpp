@@ -72,9 +72,9 @@ TEST(KitDeath, EntryRunsOnceWhenHealthCrossesZeroAndHandlingOnlyOnce) {
     EXPECT_FALSE(a->alive);
     EXPECT_EQ(told->told, 1);
     EXPECT_EQ(h.get<Animation>("A")->current, "death");
-    EXPECT_FALSE(h.get<Collider>("A")->enabled);  // a body no longer catches shots
 
     EXPECT_FALSE(hp->takeDamage(5));  // a dead body ignores hits
+    EXPECT_FLOAT_EQ(hp->health, 0.0f);
     a->deathEntry();                  // called again: the handling does nothing
     EXPECT_EQ(a->entries, 2);
     EXPECT_EQ(told->told, 1);
