@@ -17,4 +17,4 @@ public:
 };
 
 }  // namespace dw
-DW_COMPONENT(dw::posicaoRank)
+DW_COMPONENT_NAMED(dw::posicaoRank, "posicaoRank")

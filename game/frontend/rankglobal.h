@@ -13,4 +13,4 @@ public:
 };
 
 }  // namespace dw
-DW_COMPONENT(dw::rankglobal)
+DW_COMPONENT_NAMED(dw::rankglobal, "rankglobal")

@@ -17,4 +17,4 @@ public:
 };
 
 }  // namespace dw
-DW_COMPONENT(dw::uirank)
+DW_COMPONENT_NAMED(dw::uirank, "uirank")

@@ -17,4 +17,4 @@ public:
 };
 
 }  // namespace dw
-DW_COMPONENT(dw::HighScoreKey)
+DW_COMPONENT_NAMED(dw::HighScoreKey, "HighScoreKey")

@@ -130,4 +130,4 @@ private:
 };
 
 }  // namespace dw
-DW_COMPONENT(dw::HighScores)
+DW_COMPONENT_NAMED(dw::HighScores, "HighScores")

@@ -47,4 +47,4 @@ public:
 };
 
 }  // namespace dw
-DW_COMPONENT(dw::HighScoresuGUI)
+DW_COMPONENT_NAMED(dw::HighScoresuGUI, "HighScoresuGUI")

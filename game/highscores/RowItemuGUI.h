@@ -19,4 +19,4 @@ public:
 };
 
 }  // namespace dw
-DW_COMPONENT(dw::RowItemuGUI)
+DW_COMPONENT_NAMED(dw::RowItemuGUI, "RowItemuGUI")

@@ -15,4 +15,4 @@ public:
 };
 
 }  // namespace dw
-DW_COMPONENT(dw::TestSceneuGUI)
+DW_COMPONENT_NAMED(dw::TestSceneuGUI, "TestSceneuGUI")
