@@ -1,0 +1,458 @@
+#!/usr/bin/env python3
+"""Writes the two wave-defence match scenes and their templates.
+
+  content/scenes/wave0.json   game mode 0: the player's hero alone
+  content/scenes/wave1.json   game mode 1: with the support heroes of areas 1 and 2
+  content/templates/wave_*.json  enemy, house, prize, the seven heroes, the seven support heroes
+
+Run from anywhere: python3 content/tools/make_wave_scenes.py
+The files are committed; edit this script, not the JSON, and run it again.
+"""
+import json
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+CONTENT = os.path.dirname(HERE)
+
+# ---------------------------------------------------------------- the map
+# Enemies enter on four edges (x from -13 to 50, z from -31 to 57); prizes fall
+# in the bonus area (x 12..23, z 16..31). The ground covers both with a margin.
+GROUND_CENTRE = [18.5, 0.0, 13.0]
+GROUND_SIZE = [72.0, 1.0, 96.0]
+BONUS_AREA = {"x": [12, 23], "z": [16, 31]}
+SPAWN_EDGES = [  # name, centre, size (thin strips drawn on the ground)
+    ("South", [15.0, 0.02, -28.0], [46.0, 0.04, 1.0]),
+    ("East", [50.0, 0.02, 18.0], [1.0, 0.04, 78.0]),
+    ("North", [17.5, 0.02, 57.0], [61.0, 0.04, 1.0]),
+    ("West", [-13.0, 0.02, 13.0], [1.0, 0.04, 88.0]),
+]
+HOUSES = [("Casa1", [2.0, 0.0, 6.0]), ("Casa2", [35.0, 0.0, 8.0]), ("Casa3", [17.5, 0.0, 42.0])]
+HERO_START = [17.5, 0.0, 12.0]
+OPENING_ENEMIES = [[10.0, 0.0, -28.0], [50.0, 0.0, 20.0], [30.0, 0.0, 57.0], [-13.0, 0.0, 30.0]]
+
+# The roster: name, speed m/s, melee damage, fire damage, fire distance m, health, regeneration/s.
+ROSTER = {
+    1: ("Ranger", 1.2, 50, 35, 40, 700, 5),
+    2: ("Jimmy", 1.2, 20, 25, 50, 700, 4),
+    3: ("Khatani", 1.3, 70, 140, 1000, 450, 2),
+    4: ("Metalbird", 1.0, 35, 35, 200, 1000, 1),
+    5: ("Vulture", 1.2, 50, 15, 200, 600, 3),
+    6: ("Spider", 1.3, 35, 70, 120, 800, 6),
+    7: ("Shynna", 1.5, 100, 35, 170, 700, 3),
+}
+HERO_COLOURS = {
+    1: [0.20, 0.45, 0.85], 2: [0.85, 0.55, 0.15], 3: [0.55, 0.25, 0.70], 4: [0.55, 0.58, 0.62],
+    5: [0.30, 0.30, 0.30], 6: [0.75, 0.15, 0.20], 7: [0.90, 0.80, 0.30],
+}
+
+WHITE = [1, 1, 1, 1]
+
+
+def mesh(shape, size, colour, emissive=False):
+    m = {"type": "MeshRenderer", "shape": shape, "size": size, "color": colour}
+    if emissive:
+        m["emissive"] = True
+    return m
+
+
+def text(t, anchor, offset, size, font=24, colour=WHITE, align=1):
+    return {"type": "Text", "text": t, "anchor": anchor, "pivot": [0.5, 0.5], "offset": offset,
+            "size": size, "fontSize": font, "color": colour, "alignment": align}
+
+
+def image(sprite, anchor, offset, size, colour=WHITE):
+    return {"type": "Image", "sprite": sprite, "anchor": anchor, "pivot": [0.5, 0.5], "offset": offset,
+            "size": size, "color": colour}
+
+
+def obj(name, components=None, children=None, active=None, position=None, rotation=None, tag=None,
+        template=None, comment=None):
+    o = {"name": name}
+    if comment:
+        o["comment"] = comment
+    if template:
+        o["template"] = template
+    if tag:
+        o["tag"] = tag
+    if active is not None:
+        o["active"] = active
+    if position is not None:
+        o["position"] = position
+    if rotation is not None:
+        o["rotation"] = rotation
+    if components:
+        o["components"] = components
+    if children:
+        o["children"] = children
+    return o
+
+
+# ---------------------------------------------------------------- templates
+
+def weapon_children(melee, fire, distance, colour):
+    return [
+        obj("MELEE", [{"type": "Weapon", "kind": 0, "damage": melee, "range": 1.2, "rate": 1.5},
+                      mesh(0, [0.08, 0.08, 0.9], [0.8, 0.8, 0.85])], position=[0.35, 1.0, 0.4]),
+        obj("pistola", [{"type": "Weapon", "kind": 1, "damage": fire, "range": distance, "rate": 2.0},
+                        mesh(0, [0.1, 0.15, 0.35], [0.15, 0.15, 0.15])], position=[0.35, 1.2, 0.4]),
+        obj("armagrande", [{"type": "Weapon", "kind": 2, "damage": fire, "range": distance, "rate": 5.0},
+                           mesh(0, [0.14, 0.2, 0.9], colour)], position=[0.35, 1.2, 0.5]),
+    ]
+
+
+def hero_template(n):
+    name, speed, melee, fire, distance, hp, regen = ROSTER[n]
+    colour = HERO_COLOURS[n]
+    return obj(
+        "Hero%d" % n, tag="Player",
+        comment="%s, the player's hero in the wave-defence match (roster stats)" % name,
+        components=[
+            {"type": "KitCharacter", "modojogo": 1, "tipo": 1, "moveSpeed": speed, "radius": 0.45,
+             "height": 1.8, "comment": "role 1: no bookkeeping in the wave match; tipo 1 = the player"},
+            {"type": "KitHealth", "tipo": 1, "cura": "./cura", "pode": 0, "health": hp, "maxHealth": hp,
+             "regeneration": regen},
+            {"type": "KitActor", "modo": 2, "side": 1, "comment": "side 1: with the houses and support heroes"},
+            {"type": "NameLabel", "displayName": name},
+            {"type": "Arsenal", "weapons": ["./MELEE", "./pistola", "./armagrande"], "current": 1,
+             "aimHeight": 1.3},
+            {"type": "PlayerInput", "turnSensitivity": 3.0},
+            {"type": "iconearma", "pistola": "./pistola", "armagrande": "./armagrande", "MELEE": "./MELEE"},
+            {"type": "Collider", "shape": 2, "center": [0, 0.9, 0], "radius": 0.45, "height": 1.8,
+             "isTrigger": False},
+            mesh(2, [0.9, 1.8, 0.9], colour),
+        ],
+        children=weapon_children(melee, fire, distance, colour) + [
+            obj("cura", [mesh(1, [1.6, 1.6, 1.6], [0.3, 1.0, 0.4, 0.45], emissive=True)], active=False,
+                position=[0, 0.9, 0], comment="healing effect, 3 s after a healing contact"),
+            obj("Animation", [{"type": "Animation", "clips": ["idle", "run", "shoot", "death"]}]),
+        ])
+
+
+def support_template(n):
+    name, speed, melee, fire, distance, hp, regen = ROSTER[n]
+    colour = HERO_COLOURS[n]
+    return obj(
+        "Support%d" % n, tag="suport",
+        comment="%s as a support hero: follows the player's hero and shoots enemies in range" % name,
+        components=[
+            {"type": "KitCharacter", "modojogo": 3, "tipo": 0, "moveSpeed": speed, "radius": 0.45,
+             "height": 1.8, "comment": "role 3: no bookkeeping"},
+            {"type": "KitHealth", "tipo": 0, "health": hp, "maxHealth": hp, "regeneration": regen},
+            {"type": "KitActor", "modo": 2, "side": 1},
+            {"type": "NameLabel", "displayName": name},
+            {"type": "Arsenal", "weapons": ["./MELEE", "./pistola", "./armagrande"], "current": 1},
+            {"type": "EnemyBehaviour", "mode": 1, "leaderTag": "Player", "followDistance": 4.0,
+             "thinkInterval": 0.25},
+            {"type": "Collider", "shape": 2, "center": [0, 0.9, 0], "radius": 0.45, "height": 1.8},
+            mesh(2, [0.9, 1.8, 0.9], [c * 0.8 for c in colour]),
+        ],
+        children=weapon_children(melee, fire, distance, colour) + [
+            obj("Label", [{"type": "KitHealthBar", "nameText3D": "./Label"},
+                          {"type": "Text3D", "text": name, "characterSize": 0.15, "color": [0.8, 1, 0.8, 1]}],
+                position=[0, 2.2, 0]),
+        ])
+
+
+def enemy_template():
+    return obj(
+        "Zombie", comment="a wave enemy: role 2, killed by the kill-all signal (tipo 2)",
+        components=[
+            {"type": "KitCharacter", "modojogo": 2, "tipo": 2, "explode": "./explode", "moveSpeed": 1.0,
+             "radius": 0.45, "height": 1.8, "podemorrer": 0},
+            {"type": "KitHealth", "tipo": 0, "health": 100, "maxHealth": 100, "regeneration": 0},
+            {"type": "KitActor", "modo": 2, "side": 2, "comment": "side 2: every enemy an ally of the others"},
+            {"type": "Arsenal", "weapons": ["./Claws"], "current": 0},
+            {"type": "EnemyBehaviour", "mode": 0, "thinkInterval": 0.5},
+            {"type": "Collider", "shape": 2, "center": [0, 0.9, 0], "radius": 0.45, "height": 1.8},
+            mesh(2, [0.9, 1.8, 0.9], [0.35, 0.55, 0.25]),
+        ],
+        children=[
+            obj("Claws", [{"type": "Weapon", "kind": 0, "damage": 8, "range": 0.8, "rate": 1.0}],
+                position=[0, 1.1, 0.4]),
+            obj("explode", [mesh(1, [1.6, 1.6, 1.6], [0.7, 0.1, 0.05, 0.8], emissive=True),
+                            {"type": "SpinObject", "SpinSpeed": [0, 180, 0]}],
+                active=False, position=[0, 0.8, 0], comment="death effect, shown for the 5 s before removal"),
+            obj("Animation", [{"type": "Animation", "clips": ["walk", "attack", "death"]}]),
+        ])
+
+
+def house_template():
+    return obj(
+        "House", comment="a destructible structure (role 4); removed 5 s after its death",
+        components=[
+            {"type": "KitCharacter", "modojogo": 4, "tipo": 0, "structure": True, "radius": 2.6,
+             "height": 4.0, "explode": "./explode", "torre": "./torre"},
+            {"type": "KitHealth", "tipo": 0, "health": 1500, "maxHealth": 1500, "regeneration": 0},
+            {"type": "KitActor", "modo": 2, "side": 1},
+            {"type": "Collider", "shape": 1, "center": [0, 2, 0], "size": [5, 4, 5]},
+        ],
+        children=[
+            obj("torre", [mesh(0, [5, 3, 5], [0.75, 0.62, 0.45])], position=[0, 1.5, 0],
+                comment="the standing model, hidden when the house dies",
+                children=[obj("Roof", [mesh(3, [5.6, 1.4, 5.6], [0.55, 0.18, 0.12])], position=[0, 2.2, 0])]),
+            obj("explode", [mesh(0, [5.5, 0.8, 5.5], [0.25, 0.22, 0.2])], active=False, position=[0, 0.4, 0],
+                comment="the ruins", children=[
+                    obj("Fire", [mesh(1, [2.5, 2.5, 2.5], [1.0, 0.45, 0.1, 0.7], emissive=True),
+                                 {"type": "DestroyByTime", "lifetime": 4.5}], position=[0, 1.2, 0])]),
+        ])
+
+
+PRIZE_KINDS = [  # kind: look (0, 3, 6 a star; 1, 2 score; 4, 5 a potion)
+    ("Star", 1, [0.45, 0.45, 0.45], [1.0, 0.85, 0.1]),
+    ("Score", 0, [0.5, 0.5, 0.5], [0.2, 0.5, 1.0]),
+    ("Score", 0, [0.5, 0.5, 0.5], [0.2, 0.5, 1.0]),
+    ("Star", 1, [0.45, 0.45, 0.45], [1.0, 0.85, 0.1]),
+    ("Potion", 3, [0.35, 0.6, 0.35], [0.9, 0.15, 0.2]),
+    ("Potion", 3, [0.35, 0.6, 0.35], [0.9, 0.15, 0.2]),
+    ("Star", 1, [0.45, 0.45, 0.45], [1.0, 0.85, 0.1]),
+]
+
+
+def prize_template():
+    kinds = []
+    for i, (what, shape, size, colour) in enumerate(PRIZE_KINDS):
+        kinds.append(obj("Kind%d" % i, [mesh(shape, size, colour, emissive=True),
+                                        {"type": "SpinObject", "SpinSpeed": [0, 120, 0]}],
+                         active=False, comment="kind %d: %s" % (i, what.lower())))
+    return obj(
+        "Prize", comment="a prize; its kind is drawn when it is placed",
+        components=[
+            {"type": "premio", "bonus": ["./Kind%d" % i for i in range(7)], "hit": "./Hit", "pode": 0},
+            {"type": "PrizeFall", "gravity": 9.8, "restHeight": 0.6},
+            {"type": "Collider", "shape": 0, "radius": 0.9, "isTrigger": True},
+        ],
+        children=kinds + [
+            obj("Hit", [mesh(1, [1.4, 1.4, 1.4], [1, 1, 1, 0.6], emissive=True)], active=False,
+                comment="pick-up effect"),
+        ])
+
+
+# ---------------------------------------------------------------- the scene
+
+def hud(mode):
+    top = [0.5, 1.0]
+    kids = [
+        obj("WaveCaption", [text("Wave", [0.06, 0.95], [0, 0], [120, 36], 22)]),
+        obj("wavetx", [text("0", [0.06, 0.90], [0, 0], [120, 44], 34)]),
+        obj("ZombiesCaption", [text("Zombies", [0.16, 0.95], [0, 0], [140, 36], 22)]),
+        obj("zombiestx", [text("0", [0.16, 0.90], [0, 0], [120, 44], 34)]),
+        obj("ScoreCaption", [text("Score", [0.90, 0.95], [0, 0], [140, 36], 22)]),
+        obj("scoretx", [text("0", [0.90, 0.90], [0, 0], [200, 44], 34)]),
+        obj("StarIcon", [image("star", [0.80, 0.95], [0, 0], [32, 32], [1, 0.85, 0.1, 1])]),
+        obj("startx", [text("0", [0.80, 0.90], [0, 0], [120, 40], 30)]),
+        obj("PotionIcon", [image("potion", [0.06, 0.18], [0, 0], [36, 36], [0.9, 0.15, 0.2, 1])]),
+        obj("saudetx", [text("1", [0.06, 0.12], [0, 0], [80, 40], 30)]),
+        obj("ElixirIcon", [image("elixir", [0.12, 0.18], [0, 0], [36, 36], [0.4, 0.2, 0.9, 1])]),
+        obj("elixirtx", [text("0", [0.12, 0.12], [0, 0], [80, 40], 30)]),
+        obj("nexttx", [text("Next Wave in 30 seconds", [0.5, 0.96], [0, 0], [520, 40], 26)]),
+        obj("tempo2tx", [text("", [0.5, 0.78], [0, 0], [120, 48], 40, [1, 0.85, 0.1, 1])]),
+        # Notices (all hidden until the rules show them).
+        obj("meta", [text("Wave cleared! +5 stars", [0.5, 0.62], [0, 0], [640, 70], 46, [0.4, 1, 0.4, 1])],
+            active=False),
+        obj("meta2", [text("A new wave is coming while zombies remain!", [0.5, 0.55], [0, 0], [760, 60], 34,
+                           [1, 0.6, 0.2, 1])], active=False),
+        obj("coletar", [text("Collect the prizes!", [0.5, 0.70], [0, 0], [520, 60], 38, [1, 0.9, 0.3, 1])],
+            active=False),
+        obj("presente", [image("gift", [0.5, 0.84], [0, 0], [72, 72], [1, 0.4, 0.7, 1])], active=False),
+        obj("alerta1", [text("House 1 destroyed!", [0.5, 0.48], [0, 0], [520, 56], 36, [1, 0.25, 0.2, 1])],
+            active=False),
+        obj("alerta2", [text("House 2 destroyed!", [0.5, 0.43], [0, 0], [520, 56], 36, [1, 0.25, 0.2, 1])],
+            active=False),
+        obj("alerta3", [text("House 3 destroyed!", [0.5, 0.38], [0, 0], [520, 56], 36, [1, 0.25, 0.2, 1])],
+            active=False),
+        obj("avisopracurar", [text("Healing...", [0.5, 0.30], [0, 0], [360, 50], 32, [0.4, 1, 0.5, 1])],
+            active=False),
+        obj("avisonapode", [text("Only one potion per wave", [0.5, 0.30], [0, 0], [480, 50], 32,
+                                 [1, 0.5, 0.4, 1])], active=False),
+        # Weapon slot markers: none, melee, pistol, large gun.
+        obj("slotalerta1", [image("slot_none", [0.92, 0.14], [0, 0], [90, 90], [0.6, 0.6, 0.6, 1])], active=False),
+        obj("slotalerta2", [image("slot_melee", [0.92, 0.14], [0, 0], [90, 90], [0.9, 0.9, 0.9, 1])], active=False),
+        obj("slotalerta3", [image("slot_pistol", [0.92, 0.14], [0, 0], [90, 90], [0.9, 0.8, 0.3, 1])], active=False),
+        obj("slotalerta4", [image("slot_large", [0.92, 0.14], [0, 0], [90, 90], [1.0, 0.5, 0.2, 1])], active=False),
+        # Buttons.
+        obj("HealButton", [{"type": "Button", "anchor": [0.06, 0.28], "pivot": [0.5, 0.5], "offset": [0, 0],
+                            "size": [110, 54], "color": [0.2, 0.6, 0.3, 1],
+                            "onClick": [{"target": "Match", "method": "chamarCura"}]}],
+            children=[obj("Label", [text("Heal (H)", [0.5, 0.5], [0, 0], [110, 54], 22)])]),
+        obj("ExitButton", [{"type": "Button", "anchor": [0.94, 0.78], "pivot": [0.5, 0.5], "offset": [0, 0],
+                            "size": [130, 46], "color": [0.25, 0.3, 0.6, 1],
+                            "onClick": [{"target": "Match", "method": "sair111"}]}],
+            children=[obj("Label", [text("Finish", [0.5, 0.5], [0, 0], [130, 46], 22)])]),
+        obj("QuitButton", [{"type": "Button", "anchor": [0.94, 0.71], "pivot": [0.5, 0.5], "offset": [0, 0],
+                            "size": [130, 46], "color": [0.5, 0.2, 0.2, 1],
+                            "onClick": [{"target": "Match", "method": "SAIR"}]}],
+            children=[obj("Label", [text("Quit", [0.5, 0.5], [0, 0], [130, 46], 22)])]),
+        # Compass strip and heading (the Compass scripts sit on each hero's portrait).
+        obj("CompassStrip", [{"type": "RawImage", "texture": "compass_strip", "anchor": top, "pivot": [0.5, 1.0],
+                              "offset": [0, -56], "size": [420, 34], "uvRect": [0, 0, 1], "uvHeight": 1}]),
+        obj("CompassText", [text("N", top, [0, -104], [120, 30], 24)]),
+        obj("MiniMapFrame", [image("minimap_frame", [0.885, 0.40], [0, 0], [262, 262], [0, 0, 0, 0.5])]),
+        # The end screen.
+        obj("final", [image("panel", [0.5, 0.5], [0, 0], [820, 420], [0, 0, 0, 0.75])], active=False,
+            children=[obj("Title", [text("All houses are lost", [0.5, 0.7], [0, 0], [760, 80], 56,
+                                         [1, 0.3, 0.25, 1])]),
+                      obj("Sub", [text("The score goes to the board...", [0.5, 0.4], [0, 0], [760, 50], 30)])]),
+    ]
+    for n in range(1, 8):
+        name = ROSTER[n][0]
+        kids.append(obj(
+            "hero%du" % n, [image("portrait_hero%d" % n, [0.06, 0.80], [0, 0], [96, 96], HERO_COLOURS[n] + [1]),
+                            {"type": "Compass", "CompassImage": "HUD/CompassStrip", "Player": "Heroes/Hero%d" % n,
+                             "CompassDirectionText": "HUD/CompassText"}],
+            active=False, comment="portrait of hero %d; its compass follows that hero" % n,
+            children=[obj("Name", [text(name, [0.5, -0.15], [0, 0], [160, 30], 20)])]))
+        kids.append(obj(
+            "hero%du1" % n, [{"type": "Slider", "anchor": [0.22, 0.86], "pivot": [0.5, 0.5], "offset": [0, 0],
+                              "size": [260, 26], "color": [0.15, 0.15, 0.15, 0.8], "value": 1, "minValue": 0,
+                              "maxValue": 1},
+                             {"type": "KitHealthBar", "health": "Heroes/Hero%d" % n, "slider": "HUD/hero%du1" % n,
+                              "fill": "HUD/hero%du1/Fill" % n, "arteviva": "HUD/hero%du1/Alive" % n,
+                              "artemorta": "HUD/hero%du1/Dead" % n}],
+            active=False, comment="health bar of hero %d" % n,
+            children=[obj("Fill", [image("bar_fill", [0.5, 0.5], [0, 0], [256, 22], [0.2, 0.85, 0.3, 1])]),
+                      obj("Dead", [image("skull", [-0.08, 0.5], [0, 0], [30, 30], [0.8, 0.2, 0.2, 1])]),
+                      obj("Alive", [image("heart", [-0.08, 0.5], [0, 0], [30, 30], [0.3, 1, 0.4, 1])])]))
+    return obj("HUD", children=kids, comment="screen-space widgets on a 1280x720 reference screen")
+
+
+def waves_component():
+    c = {
+        "type": "waves",
+        "comment": "scene data: the counters and flags below start at 0; the rest is set by the match start",
+        "inimigos": "wave_enemy", "bonus": "wave_prize",
+        "podemeta": 0, "podecurar": 0, "podecasa1": 0, "podecasa2": 0, "podecasa3": 0,
+        "tempo2": 0.0, "star": 0, "zombies": 0,
+        "wavetx": "HUD/wavetx", "zombiestx": "HUD/zombiestx", "nexttx": "HUD/nexttx", "scoretx": "HUD/scoretx",
+        "startx": "HUD/startx", "tempo2tx": "HUD/tempo2tx", "elixirtx": "HUD/elixirtx", "saudetx": "HUD/saudetx",
+        "meta": "HUD/meta", "meta2": "HUD/meta2", "coletar": "HUD/coletar", "presente": "HUD/presente",
+        "final": "HUD/final", "alerta1": "HUD/alerta1", "alerta2": "HUD/alerta2", "alerta3": "HUD/alerta3",
+        "avisopracurar": "HUD/avisopracurar", "avisonapode": "HUD/avisonapode",
+        "musicaintro": "Music/Intro", "musicaaction": "Music/Action", "musicaboss": "Music/Boss",
+        "novacam": "Cameras/NovaCam", "todascam": "Cameras/Match",
+        "casa": "Houses/Casa1", "casa2": "Houses/Casa2", "casa3": "Houses/Casa3",
+        "chega": "Sounds/Chega",
+    }
+    for k in range(1, 5):
+        c["slotalerta%d" % k] = "HUD/slotalerta%d" % k
+    for n in range(1, 8):
+        c["hero%d" % n] = "Heroes/Hero%d" % n
+        c["hero%du" % n] = "HUD/hero%du" % n
+        c["hero%du1" % n] = "HUD/hero%du1" % n
+        c["cura%d" % n] = "Heroes/Hero%d/Heal" % n
+    return c
+
+
+def heroes_root():
+    kids = []
+    for n in range(1, 8):
+        kids.append(obj(
+            "Hero%d" % n, template="wave_hero%d" % n, active=False, position=HERO_START,
+            comment="shown by the match start when \"hero\" is %d" % n,
+            children=[obj("Heal", tag="saude", active=False, position=[0, 0.9, 0],
+                          comment="heal object: switched on by a potion; its contact heals the hero",
+                          components=[{"type": "Collider", "shape": 0, "radius": 0.6, "isTrigger": True},
+                                      {"type": "colisorcura", "cura1": "Heroes/Hero%d/Heal" % n},
+                                      {"type": "HealPulse", "lifetime": 0.5},
+                                      mesh(1, [1.2, 1.2, 1.2], [0.3, 1.0, 0.4, 0.35], emissive=True)])]))
+    return obj("Heroes", children=kids)
+
+
+def support_root():
+    areas = []
+    for area, offset in ((1, [-2.5, 0, -2.0]), (2, [2.5, 0, -2.0])):
+        start = [HERO_START[0] + offset[0], 0.0, HERO_START[2] + offset[2]]
+        kids = [obj("None", active=False, comment="shown when the area holds no hero")]
+        for n in range(1, 8):
+            kids.append(obj("Support%d" % n, template="wave_support%d" % n, active=False, position=start))
+        areas.append(obj(
+            "Area%d" % area,
+            [{"type": "heroes", "area": area, "suporte": ["Support/Area%d/None" % area] +
+              ["Support/Area%d/Support%d" % (area, n) for n in range(1, 8)]}],
+            children=kids, comment="the support hero of area %d (\"suportehero%d\")" % (area, area)))
+    return obj("Support", children=areas)
+
+
+def scene(mode):
+    objects = [
+        obj("Match", [waves_component()],
+            comment="the wave controller; first, so the chosen hero is shown before the others are created"),
+        obj("Map", children=[
+            obj("Ground", [mesh(4, GROUND_SIZE, [0.32, 0.45, 0.26])], position=[GROUND_CENTRE[0], 0.0,
+                                                                              GROUND_CENTRE[2]]),
+            obj("SpawnEdges", comment="enemies enter along these four strips",
+                children=[obj(n, [mesh(0, s, [0.45, 0.15, 0.12])], position=c) for n, c, s in SPAWN_EDGES]),
+            obj("BonusArea", [mesh(4, [BONUS_AREA["x"][1] - BONUS_AREA["x"][0] + 1, 1,
+                                        BONUS_AREA["z"][1] - BONUS_AREA["z"][0] + 1], [0.45, 0.55, 0.3])],
+                position=[(BONUS_AREA["x"][0] + BONUS_AREA["x"][1]) / 2, 0.01,
+                          (BONUS_AREA["z"][0] + BONUS_AREA["z"][1]) / 2],
+                comment="prizes fall here after a cleared wave"),
+            obj("Well", [mesh(3, [2.0, 1.0, 2.0], [0.5, 0.5, 0.55]),
+                         {"type": "Collider", "shape": 1, "center": [0, 0.5, 0], "size": [2, 1, 2]}],
+                position=[17.5, 0, 23.5]),
+        ]),
+        obj("Houses", children=[obj(n, template="wave_house", position=p) for n, p in HOUSES]),
+        heroes_root(),
+        # The match start counts 4 enemies ("zombies" = 4) before any wave: these
+        # are they, one on each edge, so the count matches the field and a wave
+        # can be cleared.
+        obj("Zombies", comment="the four enemies the match starts with",
+            children=[obj("Zombie%d" % (i + 1), template="wave_enemy", position=p)
+                      for i, p in enumerate(OPENING_ENEMIES)]),
+    ]
+    if mode == 1:
+        objects.append(support_root())
+    objects += [
+        obj("Cameras", children=[
+            obj("NovaCam", [{"type": "Camera", "fieldOfView": 55, "depth": 0}], tag="MainCamera",
+                position=[18.0, 38.0, -30.0], rotation=[45, 0, 0], comment="the opening view, for 6 s"),
+            obj("Match", active=False, comment="the match cameras", children=[
+                obj("MainCamera", [{"type": "Camera", "fieldOfView": 60, "depth": 0},
+                                   {"type": "KitCamera", "distance": 6.0, "height": 2.5}],
+                    tag="MainCamera", position=[HERO_START[0], 2.5, HERO_START[2] - 6])]),
+        ]),
+        obj("MiniMapCamera", [{"type": "Camera", "fieldOfView": 60, "orthographic": True,
+                               "orthographicSize": 22, "viewport": [0.78, 0.04, 0.2], "viewportHeight": 0.356,
+                               "depth": 1},
+                              {"type": "MiniMapFollow", "RotateWithPlayer": False, "MiniMapHeight": 40.0}],
+            position=[HERO_START[0], 40, HERO_START[2]], rotation=[90, 0, 0],
+            comment="after the controller and the heroes, so the chosen hero is found at creation"),
+        obj("Music", children=[
+            obj("Intro", [{"type": "AudioSource", "clip": "music_calm", "loop": True, "playOnAwake": True,
+                           "music": True, "volume": 0.7}]),
+            obj("Action", [{"type": "AudioSource", "clip": "music_action", "loop": True, "playOnAwake": True,
+                            "music": True, "volume": 0.8}], active=False),
+            obj("Boss", [{"type": "AudioSource", "clip": "music_boss", "loop": True, "playOnAwake": True,
+                          "music": True, "volume": 0.9}], active=False),
+        ]),
+        obj("Sounds", children=[obj("Chega", [{"type": "AudioSource", "clip": "wave_arrives", "volume": 1.0}])]),
+        obj("Sun", [mesh(1, [4, 4, 4], [1.0, 0.95, 0.7], emissive=True)], position=[60, 80, 60]),
+        hud(mode),
+    ]
+    what = "the hero alone" if mode == 0 else "the hero with the support heroes of areas 1 and 2"
+    return {"comment": "Wave-defence match, game mode %d: %s. Generated by content/tools/make_wave_scenes.py."
+                       % (mode, what),
+            "objects": objects}
+
+
+def write(path, doc):
+    with open(path, "w") as f:
+        json.dump(doc, f, indent=1)
+        f.write("\n")
+
+
+def main():
+    tdir = os.path.join(CONTENT, "templates")
+    sdir = os.path.join(CONTENT, "scenes")
+    os.makedirs(tdir, exist_ok=True)
+    write(os.path.join(tdir, "wave_enemy.json"), enemy_template())
+    write(os.path.join(tdir, "wave_house.json"), house_template())
+    write(os.path.join(tdir, "wave_prize.json"), prize_template())
+    for n in range(1, 8):
+        write(os.path.join(tdir, "wave_hero%d.json" % n), hero_template(n))
+        write(os.path.join(tdir, "wave_support%d.json" % n), support_template(n))
+    write(os.path.join(sdir, "wave0.json"), scene(0))
+    write(os.path.join(sdir, "wave1.json"), scene(1))
+
+
+if __name__ == "__main__":
+    main()
