@@ -323,3 +323,31 @@ TEST(KitBody, FallsWithGravityToGroundAndBodiesArePushedApartAndOutOfStructures)
     Vec3 p = h.obj("C")->position();
     EXPECT_GE(distance(p, Vec3{-5, 0, 0}), 2.5f - 0.01f);  // stopped at the wall's footprint
 }
+
+TEST(KitTemplates, EveryKitTemplateLoadsAndStands) {
+    std::string objs;
+    const char* names[] = {"kit_zombie", "kit_house", "kit_fighter", "kit_fighter_zombie"};
+    int i = 0;
+    for (const char* n : names) {
+        ++i;
+        if (i > 1) objs += ",";
+        objs += R"({"name": "T)" + std::to_string(i) + R"(", "template": ")" + n + R"(", "position": [)" +
+                std::to_string(i * 10) + ", 0, 40]}";
+    }
+    for (int n = 1; n <= 7; ++n)
+        for (const char* kind : {"kit_hero", "kit_battlehero", "kit_support"}) {
+            ++i;
+            objs += R"(, {"name": "H)" + std::to_string(i) + R"(", "active": false, "template": ")" + kind +
+                    std::to_string(n) + "\"}";
+        }
+    Headless h;
+    ASSERT_TRUE(h.load("{\"objects\": [" + objs + "]}"));
+    h.run(1.0f);
+    for (int k = 1; k <= 4; ++k) {
+        auto* c = h.get<Character>("T" + std::to_string(k));
+        ASSERT_NE(c, nullptr) << k;
+        EXPECT_TRUE(c->alive) << k;
+        ASSERT_NE(c->health(), nullptr) << k;
+    }
+    EXPECT_TRUE(h.get<Character>("T2")->structure);
+}
