@@ -163,11 +163,18 @@ TEST(FrontendFlow, TimeScaleAfterALostMatchHoldsUntilTheMenu) {
     EXPECT_EQ(sceneName(d), "menu");
     EXPECT_FLOAT_EQ(d.engine().timeScale(), 1.0f);
 
-    if (!sceneFileExists(d, "rank")) return;
+    // The score board's menu button waits 1.5 s of game time: 3 s real at 0.5.
     d.engine().setTimeScale(0.5f);
     cmd(d, {{"cmd", "load"}, {"scene", "rank"}});
-    cmd(d, {{"cmd", "step"}, {"frames", 30}});
+    cmd(d, {{"cmd", "step"}, {"frames", 10}});
     EXPECT_FLOAT_EQ(d.engine().timeScale(), 0.5f) << "the score board keeps the scale";
+    press(d, "Canvas/Menu");
+    cmd(d, {{"cmd", "step"}, {"frames", 174}});
+    EXPECT_EQ(sceneName(d), "rank");
+    EXPECT_FLOAT_EQ(d.engine().timeScale(), 0.5f);
+    cmd(d, {{"cmd", "step"}, {"frames", 12}});
+    EXPECT_EQ(sceneName(d), "menu");
+    EXPECT_FLOAT_EQ(d.engine().timeScale(), 1.0f);
 }
 
 TEST(FrontendFlow, StoreButtonOpensTheAddressFromTheSettings) {
