@@ -1,0 +1,138 @@
+// Driver command "wavematch": plays a wave-defence match to its end and reports
+// it, one JSON line per wave on stdout while it runs and a summary answer:
+//
+//   echo '{"cmd":"wavematch"}' | duskward-driver --scene wave0 --autoplay --seed 7
+//   {"cmd":"wavematch","scene":"wave1","seed":7,"autoplay":true,"max_seconds":7200,"print":false}
+//
+// The match scene is (re)loaded by the command so that the keys it needs are in
+// place first: on a fresh store "hero" is 0 (no hero would be shown), so the
+// command fills "hero" and, for the support heroes, "suportehero1"/"suportehero2"
+// with the first-run heroes when they are 0, and says so in the answer.
+#include <cmath>
+#include <iostream>
+
+#include "apps/driver/driver.h"
+#include "game/match/waves.h"
+#include "game/state/keys.h"
+#include "game/state/scenes.h"
+
+namespace {
+
+using json = nlohmann::json;
+namespace keys = dw::keys;
+
+int housesStanding(dw::Scene& s) {
+    if (auto* w = s.findComponentOf<waves>()) return int(bool(w->casa)) + int(bool(w->casa2)) + int(bool(w->casa3));
+    return 0;
+}
+
+json snapshot(dw::Driver& d, const char* event) {
+    dw::SettingsStore& st = d.store();
+    dw::Engine& e = d.engine();
+    return json{{"event", event},
+                {"wave", st.getInt(keys::onda)},
+                {"time", std::round(e.time() * 100.0) / 100.0},
+                {"enemies", st.getInt(keys::zombies)},
+                {"score", st.getInt(keys::score)},
+                {"stars", st.getInt(keys::star)},
+                {"potions", st.getInt(keys::saude)},
+                {"houses", e.scene() ? housesStanding(*e.scene()) : 0}};
+}
+
+json wavematch(dw::Driver& d, const json& cmd) {
+    dw::Engine& e = d.engine();
+    dw::SettingsStore& st = d.store();
+    std::string scene = cmd.value("scene", std::string());
+    if (scene.empty()) scene = e.scene() ? e.scene()->name() : "wave0";
+    double maxSeconds = cmd.value("max_seconds", 4.0 * 3600.0);
+    if (!(maxSeconds > 0) || maxSeconds > 1.0e6) throw dw::DriverError("'max_seconds' must be in (0, 1000000]");
+    bool print = cmd.value("print", true);
+
+    json defaults = json::object();
+    auto fill = [&](const std::string& key, int value) {
+        if (st.getInt(key) == 0) {
+            st.setInt(key, value);
+            defaults[key] = value;
+        }
+    };
+    fill(keys::hero, 1);
+    fill(keys::suportehero(1), 2);
+    fill(keys::suportehero(2), 3);
+
+    if (cmd.contains("seed")) {
+        if (!cmd["seed"].is_number_unsigned()) throw dw::DriverError("'seed' must be a non-negative whole number");
+        e.random().setSeed(cmd["seed"].get<uint64_t>());
+    }
+    if (cmd.value("autoplay", true)) {
+        auto& extra = dw::Driver::extraCommands();
+        auto it = extra.find("autoplay");
+        if (it == extra.end()) throw dw::DriverError("this build has no autoplay controller");
+        it->second(d, json{{"cmd", "autoplay"}, {"on", true}});
+    }
+    std::string err;
+    if (!e.loadSceneNow(scene, &err)) throw dw::DriverError(err);
+    if (!e.scene()->findComponentOf<waves>())
+        throw dw::DriverError("scene '" + scene + "' has no active wave controller (waves)");
+
+    const dw::Scene* match = e.scene();
+    const std::string errorBefore = e.lastLoadError();
+    json wavesOut = json::array();
+    json end = nullptr;
+    int lastWave = st.getInt(keys::onda);
+    int handScore = 0, handHero = 0;
+    double startTime = e.time();
+    long long frames = 0;
+    std::string outcome = "time limit";
+    json loaded = nullptr;
+
+    auto emit = [&](const json& line) {
+        if (print) std::cout << line.dump() << '\n' << std::flush;
+    };
+    while (e.time() - startTime < maxSeconds) {
+        d.stepFrame(d.frameTime());
+        ++frames;
+        // Read before the board's start takes them (it runs in the next frame).
+        handScore = st.getInt(keys::CurrentScore);
+        handHero = st.getInt(keys::CurrentScore2);
+        if (e.scene() != match) {
+            loaded = e.scene() ? json(e.scene()->name()) : json(nullptr);
+            outcome = "scene loaded";
+            break;
+        }
+        if (int w = st.getInt(keys::onda); w != lastWave) {
+            lastWave = w;
+            json line = snapshot(d, "wave");
+            wavesOut.push_back(line);
+            emit(line);
+        }
+        // The end as the controller shows it: houses gone, time slowed.
+        if (end.is_null() && housesStanding(*e.scene()) == 0 && e.timeScale() < 1.0f) {
+            end = snapshot(d, "end");
+            end["timeScale"] = e.timeScale();
+            emit(end);
+        }
+        if (e.lastLoadError() != errorBefore) {
+            outcome = "load failed";
+            break;
+        }
+    }
+
+    json out{{"scene", scene},
+             {"outcome", outcome},
+             {"frames", frames},
+             {"gameSeconds", std::round((e.time() - startTime) * 100.0) / 100.0},
+             {"waves", wavesOut},
+             {"end", end},
+             {"CurrentScore", handScore},
+             {"CurrentScore2", handHero},
+             {"highscore", st.getInt(keys::highscore)},
+             {"xp", st.getInt(keys::xp)},
+             {"loaded", loaded}};
+    if (outcome == "load failed") out["loadError"] = e.lastLoadError();
+    if (!defaults.empty()) out["defaults"] = defaults;
+    return out;
+}
+
+}  // namespace
+
+DW_DRIVER_COMMAND("wavematch", wavematch);
