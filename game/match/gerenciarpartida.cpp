@@ -133,13 +133,16 @@ void gerenciarpartida::update() {
     hero = st.getInt(dw::keys::hero);
     totalalive = st.getInt(dw::keys::totalalive);
 
+    // The last one standing is not the player once the player's character is
+    // out: its own death may be what brings the count to 1.
+    const bool playerOut = st.getInt(dw::keys::encerra) == 1;
     if (podeanalisar == 1) {
         if (totalalive != 1) {
             tempo += deltaTime();
             say(tmpotx, dw::format::hashes(tempo, "####"));
             high = st.getFloat(dw::keys::high);
             say(hightx, dw::format::hashes(high, "####"));
-        } else if (pode2 == 0) {
+        } else if (pode2 == 0 && !playerOut) {
             victory();
         }
     }

@@ -1,0 +1,146 @@
+// Driver command "battlematch": plays a battle match from the flight scene to
+// the menu loader and reports it: one JSON line on stdout each time the alive
+// count changes while it runs, then a summary answer.
+//
+//   echo '{"cmd":"battlematch","modo":0,"seed":7}' | duskward-driver
+//   {"cmd":"battlematch","modo":1,"seed":7,"autoplay":true,"max_seconds":1800,"print":false,"via":"voo"}
+//
+// The command writes "modo" (the menu's battle buttons do that) and loads "via"
+// (the flight scene by default; a match scene name skips the flight). On a
+// fresh store "hero" is 0, which shows no hero; the command then plays hero 1
+// (what the first-run grant gives) and says so in the answer.
+#include <cmath>
+#include <iostream>
+
+#include "apps/driver/driver.h"
+#include "game/match/gerenciarpartida.h"
+#include "game/state/keys.h"
+#include "game/state/scenes.h"
+
+namespace {
+
+using json = nlohmann::json;
+namespace keys = dw::keys;
+
+double rounded(double v) { return std::round(v * 100.0) / 100.0; }
+
+json battlematch(dw::Driver& d, const json& cmd) {
+    dw::Engine& e = d.engine();
+    dw::SettingsStore& st = d.store();
+    if (cmd.contains("modo") && !cmd["modo"].is_number_integer())
+        throw dw::DriverError("'modo' must be a whole number (0 fighters, 1 zombies)");
+    int modo = cmd.value("modo", 0);
+    std::string via = cmd.value("via", std::string(dw::scenes::voo));
+    double maxSeconds = cmd.value("max_seconds", 1800.0);
+    if (!(maxSeconds > 0) || maxSeconds > 1.0e6) throw dw::DriverError("'max_seconds' must be in (0, 1000000]");
+    bool print = cmd.value("print", true);
+
+    json defaults = json::object();
+    if (st.getInt(keys::hero) == 0) {
+        st.setInt(keys::hero, 1);
+        defaults[keys::hero] = 1;
+    }
+    st.setInt(keys::modo, modo);
+    if (cmd.contains("seed")) {
+        if (!cmd["seed"].is_number_unsigned()) throw dw::DriverError("'seed' must be a non-negative whole number");
+        e.random().setSeed(cmd["seed"].get<uint64_t>());
+    }
+    if (cmd.value("autoplay", true)) {
+        auto& extra = dw::Driver::extraCommands();
+        auto it = extra.find("autoplay");
+        if (it == extra.end()) throw dw::DriverError("this build has no autoplay controller");
+        it->second(d, json{{"cmd", "autoplay"}, {"on", true}});
+    }
+    // The menu sets time scale 1 before any battle; a previous match may have left 0.6.
+    e.setTimeScale(1.0f);
+    std::string err;
+    if (!e.loadSceneNow(via, &err)) throw dw::DriverError(err);
+
+    const double startTime = e.time();
+    const std::string errorBefore = e.lastLoadError();
+    auto emit = [&](const json& line) {
+        if (print) std::cout << line.dump() << '\n' << std::flush;
+    };
+    auto timeUp = [&] { return e.time() - startTime >= maxSeconds; };
+    auto loadFailed = [&] { return e.lastLoadError() != errorBefore; };
+
+    // The flight: until the flight timer loads a match (or never, for a bad "modo").
+    json flight = nullptr;
+    std::string outcome = "time limit";
+    if (e.scene() && !e.scene()->findComponentOf<gerenciarpartida>()) {
+        const dw::Scene* s0 = e.scene();
+        double t0 = e.time();
+        while (e.scene() == s0 && !timeUp() && !loadFailed()) d.stepFrame(d.frameTime());
+        flight = json{{"scene", via}, {"seconds", rounded(e.time() - t0)},
+                      {"next", e.scene() != s0 && e.scene() ? json(e.scene()->name()) : json(nullptr)}};
+        if (e.scene() == s0) outcome = loadFailed() ? "load failed" : "stayed in the flight";
+    }
+
+    json alive = json::array();
+    json decided = nullptr;
+    json loaded = nullptr;
+    std::string match;
+    long long frames = 0;
+    gerenciarpartida* gp = e.scene() ? e.scene()->findComponentOf<gerenciarpartida>() : nullptr;
+    if (gp) {
+        match = e.scene()->name();
+        const dw::Scene* s = e.scene();
+        const double matchStart = e.time();
+        double decidedAt = 0;
+        int lastAlive = -1000;
+        outcome = "time limit";
+        while (!timeUp()) {
+            d.stepFrame(d.frameTime());
+            ++frames;
+            if (e.scene() != s) {
+                loaded = e.scene() ? json(e.scene()->name()) : json(nullptr);
+                outcome = "scene loaded";
+                break;
+            }
+            if (loadFailed()) {
+                outcome = "load failed";
+                break;
+            }
+            if (int n = st.getInt(keys::totalalive); n != lastAlive) {
+                lastAlive = n;
+                json line{{"event", "alive"}, {"time", rounded(e.time() - matchStart)}, {"alive", n}};
+                alive.push_back(json::array({line["time"], n}));
+                emit(line);
+            }
+            if (decided.is_null() && (gp->pode2 == 1 || gp->pode == 1)) {
+                decidedAt = e.time();
+                bool won = gp->pode2 == 1;
+                decided = json{{"event", won ? "victory" : "placement"},
+                               {"time", rounded(e.time() - matchStart)},
+                               {"placement", gp->colocacao},
+                               {"survived", rounded(gp->tempo)},
+                               {"high", rounded(st.getFloat(keys::high))},
+                               {"timeScale", rounded(e.timeScale())}};
+                emit(decided);
+            }
+        }
+        if (!decided.is_null() && !loaded.is_null())
+            decided["secondsToLoad"] = rounded(e.time() - decidedAt);
+    } else if (flight.is_null()) {
+        throw dw::DriverError("scene '" + via + "' is neither a flight nor a battle match");
+    }
+
+    json out{{"modo", modo},
+             {"outcome", outcome},
+             {"flight", flight},
+             {"match", match.empty() ? json(nullptr) : json(match)},
+             {"frames", frames},
+             {"alive", alive},
+             {"result", decided},
+             {"high", rounded(st.getFloat(keys::high))},
+             {"xp", st.getInt(keys::xp)},
+             {"loaded", loaded},
+             {"timeScale", rounded(e.timeScale())}};
+    if (outcome == "load failed") out["loadError"] = e.lastLoadError();
+    if (!defaults.empty()) out["defaults"] = defaults;
+    return out;
+}
+
+}  // namespace
+
+DW_DRIVER_COMMAND("battlematch", battlematch);
