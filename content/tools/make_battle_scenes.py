@@ -215,9 +215,9 @@ def fighter_template(i):
     gears = [gear("Gear%d" % g, g, jitter(rng, (0.35, 0.3, 0.22), 0.15)) for g in range(gear_n)]
     gun_kind = rng.choice([1, 1, 2])
     if gun_kind == 1:
-        gun = weapon("Gun", 1, rng.choice([12, 14, 16]), rng.choice([22, 26, 30]), rng.choice([1.5, 2.0]), PISTOL_LOOK)
+        gun = weapon("Gun", 1, rng.choice([16, 18, 20]), rng.choice([26, 30, 34]), rng.choice([1.5, 2.0]), PISTOL_LOOK)
     else:
-        gun = weapon("Gun", 2, rng.choice([20, 24]), rng.choice([32, 38]), rng.choice([1.0, 1.25]), RIFLE_LOOK)
+        gun = weapon("Gun", 2, rng.choice([26, 30]), rng.choice([36, 42]), rng.choice([1.0, 1.25]), RIFLE_LOOK)
     knife = weapon("Knife", 0, 25, 1.2, 1.2, KNIFE_LOOK, active=False)
     comps = character_components(
         {"modojogo": 0, "tipo": 0, "moveSpeed": round(rng.uniform(1.1, 1.6), 2), "radius": 0.4},
@@ -241,11 +241,11 @@ def zombie_template(i):
     bodies = [body("Body%d" % b, jitter(rng, rags, 0.2), height, rng.uniform(0.85, 1.2), rng.choice(ZOMBIE_SKINS), rng)
               for b in range(bodies_n)]
     masks = [mask("Mask%d" % m, jitter(rng, (0.4, 0.1, 0.1), 0.15), rng.choice([1, 2]), rng) for m in range(bodies_n)]
-    claws = weapon("Claws", 0, rng.choice([14, 16, 18]), rng.choice([1.0, 1.2]), 1.0,
+    claws = weapon("Claws", 0, rng.choice([20, 24, 28]), rng.choice([1.0, 1.2]), 1.0,
                    ((0.7, 0.12, 0.12), (0.45, 0.5, 0.4), (0, 1.2, 0.35)))
     comps = character_components(
-        {"modojogo": 0, "tipo": 0, "moveSpeed": round(rng.uniform(1.0, 1.5), 2), "radius": 0.4},
-        {"tipo": 0, "health": 160, "maxHealth": 160, "regeneration": 0},
+        {"modojogo": 0, "tipo": 0, "moveSpeed": round(rng.uniform(1.6, 2.2), 2), "radius": 0.4},
+        {"tipo": 0, "health": 220, "maxHealth": 220, "regeneration": 0},
         1, ["./Claws"], 0,
         [{"type": "EnemyBehaviour", "mode": 2, "thinkInterval": 0.25},
          {"type": "zombieEscolhido", "zombie": ["./Bodies/Body%d" % b for b in range(bodies_n)], "quantd": bodies_n},
