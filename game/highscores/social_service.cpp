@@ -14,7 +14,8 @@ namespace dw {
 // ---------------------------------------------------------------- answer queue
 
 void SocialService::answerLater(double delay, std::function<void()> answer) {
-    queue_.push_back({lastNow_ + std::max(0.0, delay), nextOrder_++, std::move(answer)});
+    const double now = clock ? clock() : lastNow_;
+    queue_.push_back({now + std::max(0.0, delay), nextOrder_++, std::move(answer)});
 }
 
 void SocialService::poll(double now) {

@@ -56,6 +56,9 @@ public:
     // Hands over the answers that are due by `now` (seconds of real time), in order.
     void poll(double now);
     bool busy() const { return !queue_.empty(); }
+    // Where delays count from; apps set it to the engine's real-time clock. Unset,
+    // the time of the last poll is used.
+    std::function<double()> clock;
 
 protected:
     // Queues an answer to be delivered by the first poll at or after `now + delay`.
