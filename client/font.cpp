@@ -1,0 +1,180 @@
+#include "client/font.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#define STB_RECT_PACK_IMPLEMENTATION
+#include <stb_rect_pack.h>
+#define STB_TRUETYPE_IMPLEMENTATION
+#include <stb_truetype.h>
+
+namespace dw::client {
+
+namespace {
+constexpr float kBakePx = 40.0f;
+struct Range { uint32_t first, count; };
+// Latin text, the arrows and a few signs games show.
+constexpr Range kRanges[] = {{32, 95}, {160, 96}, {0x2190, 4}, {0x2605, 2}, {0xFFFD, 1}};
+}  // namespace
+
+struct Font::Impl {
+    std::vector<unsigned char> ttf;
+    stbtt_fontinfo info{};
+    std::vector<std::vector<stbtt_packedchar>> packed;
+    float ascent = 0, descent = 0, gap = 0;  // at kBakePx
+
+    const stbtt_packedchar* glyph(uint32_t cp, int& rangeIndex, int& index) const {
+        for (size_t r = 0; r < std::size(kRanges); ++r)
+            if (cp >= kRanges[r].first && cp < kRanges[r].first + kRanges[r].count) {
+                rangeIndex = static_cast<int>(r);
+                index = static_cast<int>(cp - kRanges[r].first);
+                return &packed[r][static_cast<size_t>(index)];
+            }
+        return nullptr;
+    }
+};
+
+std::vector<uint32_t> decodeUtf8(std::string_view s) {
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + static_cast<size_t>(len) > s.size()) { out.push_back(0xFFFD); ++i; continue; }
+        uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
+        bool ok = true;
+        for (int k = 1; k < len; ++k) {
+            unsigned char cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+            if ((cc & 0xC0) != 0x80) { ok = false; break; }
+            cp = (cp << 6) | (cc & 0x3Fu);
+        }
+        if (!ok) { out.push_back(0xFFFD); ++i; continue; }
+        out.push_back(cp);
+        i += static_cast<size_t>(len);
+    }
+    return out;
+}
+
+Font::Font() : impl_(new Impl) {}
+Font::~Font() { delete impl_; }
+
+bool Font::load(const std::string& path, std::string* error) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) { if (error) *error = "cannot read the font " + path; return false; }
+    impl_->ttf.assign(std::istreambuf_iterator<char>(f), {});
+    if (!stbtt_InitFont(&impl_->info, impl_->ttf.data(), stbtt_GetFontOffsetForIndex(impl_->ttf.data(), 0))) {
+        if (error) *error = "not a TrueType font: " + path;
+        return false;
+    }
+    atlasW_ = 1024;
+    atlasH_ = 512;
+    std::vector<uint8_t> pixels(static_cast<size_t>(atlasW_ * atlasH_));
+    stbtt_pack_context pc;
+    if (!stbtt_PackBegin(&pc, pixels.data(), atlasW_, atlasH_, 0, 1, nullptr)) {
+        if (error) *error = "font atlas: out of memory";
+        return false;
+    }
+    stbtt_PackSetOversampling(&pc, 2, 2);
+    impl_->packed.clear();
+    bool ok = true;
+    for (const Range& r : kRanges) {
+        impl_->packed.emplace_back(r.count);
+        ok &= stbtt_PackFontRange(&pc, impl_->ttf.data(), 0, kBakePx, static_cast<int>(r.first),
+                                  static_cast<int>(r.count), impl_->packed.back().data()) != 0;
+    }
+    stbtt_PackEnd(&pc);
+    if (!ok) { if (error) *error = "font atlas too small"; return false; }
+    int a, d, g;
+    stbtt_GetFontVMetrics(&impl_->info, &a, &d, &g);
+    float s = stbtt_ScaleForPixelHeight(&impl_->info, kBakePx);
+    impl_->ascent = static_cast<float>(a) * s;
+    impl_->descent = static_cast<float>(d) * s;
+    impl_->gap = static_cast<float>(g) * s;
+    atlas_ = std::move(pixels);
+    return true;
+}
+
+float Font::ascent(float px) const { return impl_->ascent * px / kBakePx; }
+float Font::descent(float px) const { return impl_->descent * px / kBakePx; }
+float Font::lineHeight(float px) const { return (impl_->ascent - impl_->descent + impl_->gap) * px / kBakePx; }
+
+float Font::advance(std::string_view utf8, float px) const {
+    if (!loaded()) return 0;
+    float x = 0;
+    for (uint32_t cp : decodeUtf8(utf8)) {
+        int r, i;
+        const stbtt_packedchar* g = impl_->glyph(cp, r, i);
+        if (!g) g = impl_->glyph(0xFFFD, r, i);
+        if (g) x += g->xadvance;
+    }
+    return x * px / kBakePx;
+}
+
+void Font::line(std::string_view utf8, float x, float baseline, float px, std::vector<GlyphQuad>& out) const {
+    if (!loaded()) return;
+    float s = px / kBakePx;
+    float pen = 0;  // in bake pixels
+    for (uint32_t cp : decodeUtf8(utf8)) {
+        int r, i;
+        if (!impl_->glyph(cp, r, i) && !impl_->glyph(0xFFFD, r, i)) continue;
+        stbtt_aligned_quad q;
+        float qx = pen, qy = 0;
+        stbtt_GetPackedQuad(impl_->packed[static_cast<size_t>(r)].data(), atlasW_, atlasH_, i, &qx, &qy, &q, 0);
+        if (q.x1 > q.x0)
+            out.push_back({x + q.x0 * s, baseline - q.y1 * s, x + q.x1 * s, baseline - q.y0 * s,
+                           q.s0, q.t1, q.s1, q.t0});
+        pen = qx;
+    }
+}
+
+std::vector<std::string> Font::wrapLines(std::string_view utf8, float width, float px) const {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= utf8.size()) {
+        size_t nl = utf8.find('\n', start);
+        std::string_view para = utf8.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+        if (width <= 0 || advance(para, px) <= width) {
+            lines.emplace_back(para);
+        } else {
+            std::string current;
+            size_t i = 0;
+            while (i < para.size()) {
+                size_t sp = para.find(' ', i);
+                std::string_view word = para.substr(i, sp == std::string_view::npos ? std::string_view::npos : sp - i);
+                std::string trial = current.empty() ? std::string(word) : current + " " + std::string(word);
+                if (!current.empty() && advance(trial, px) > width) {
+                    lines.push_back(current);
+                    current = std::string(word);
+                } else {
+                    current = trial;
+                }
+                if (sp == std::string_view::npos) break;
+                i = sp + 1;
+            }
+            lines.push_back(current);
+        }
+        if (nl == std::string_view::npos) break;
+        start = nl + 1;
+    }
+    return lines;
+}
+
+int Font::block(std::string_view utf8, float left, float width, float centreY, float px, int alignment,
+                bool wrap, std::vector<GlyphQuad>& out) const {
+    if (!loaded()) return 0;
+    auto lines = wrapLines(utf8, wrap ? width : 0.0f, px);
+    float lh = lineHeight(px);
+    float top = centreY + lh * static_cast<float>(lines.size()) * 0.5f;
+    // Centre the ink of a line (ascent to descent) within its line box.
+    float baseline = top - (lh - (ascent(px) - descent(px))) * 0.5f - ascent(px);
+    for (auto& l : lines) {
+        float w = advance(l, px);
+        float x = alignment == 0 ? left : alignment == 2 ? left + width - w : left + (width - w) * 0.5f;
+        line(l, x, baseline, px, out);
+        baseline -= lh;
+    }
+    return static_cast<int>(lines.size());
+}
+
+}  // namespace dw::client

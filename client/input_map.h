@@ -1,0 +1,94 @@
+#pragma once
+// Window events → the engine's touch-input layer and the scene's widgets.
+//
+// A press (mouse button or finger) is a touch beginning and, for the primary
+// pointer, the primary button pressed; dragging gives the axis "Mouse X"
+// (and "Mouse Y"). Keys go in by name ("h", "w", "1", "space", "up"...);
+// WASD and the arrows also hold the axes "Horizontal" and "Vertical". A press
+// on a 3D object with a collider makes it the engine's drag target. With touch
+// controls on, a stick, fire and weapon buttons and a heal button sit on the
+// screen and feed the same inputs.
+#include <SDL.h>
+
+#include <map>
+#include <string>
+
+#include "client/ui_layout.h"
+#include "engine/engine.h"
+
+namespace dw::client {
+
+// The engine's name of a key, or "" for keys the game does not use.
+std::string keyName(SDL_Keycode key);
+
+enum class InputAction { None, TogglePause, ToggleFullscreen, Resume, Quit };
+
+struct TouchControls {
+    bool enabled = false;
+    // Layout in window pixels (computed from the window size).
+    Vec2 stickCentre; float stickRadius = 0;
+    Vec2 fireCentre; float fireRadius = 0;
+    Vec2 weaponCentre[3]; float weaponRadius = 0;
+    Vec2 healCentre; float healRadius = 0;
+    Vec2 pauseCentre; float pauseRadius = 0;
+    // State.
+    int stickPointer = -1, firePointer = -1;
+    Vec2 stickValue;             // −1..1 each way
+    bool weaponHeld[3] = {}, healHeld = false;
+    void layout(int width, int height);
+};
+
+struct PauseOverlay {
+    Rect panel, resume, quit;
+    void layout(int width, int height);
+};
+
+class InputMapper {
+public:
+    InputMapper(Engine& engine, UiPointer& ui) : engine_(engine), ui_(ui) {}
+
+    // Window size in pixels (drawable), and the window's own size in screen
+    // units when it differs (high-density displays).
+    void setWindowSize(int drawableW, int drawableH, int windowW, int windowH);
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    InputAction handle(const SDL_Event& e);
+    // Once a frame before the engine steps: held controller sticks.
+    void beginFrame(float dt);
+
+    // Generic pointer path (mouse: pointer 0; fingers: 0, 1, ...); positions in
+    // drawable pixels from the bottom-left.
+    InputAction pointerDown(int id, Vec2 p, bool isPrimary);
+    void pointerMove(int id, Vec2 p, Vec2 delta);
+    InputAction pointerUp(int id, Vec2 p);
+    void key(const std::string& name, bool down);
+
+    bool paused = false;
+    float mouseSensitivity = 0.1f;  // "Mouse X" units per pixel
+    TouchControls touch;
+    PauseOverlay overlay;
+    // Whether the on-screen controls are shown (touch on, and the scene has a player).
+    bool touchControlsVisible() const;
+    Vec2 pointerPosition() const { return lastPointer_; }
+
+private:
+    enum class Owner { None, Ui, Game, Stick, Fire, Weapon0, Weapon1, Weapon2, Heal, Pause, Overlay };
+    Vec2 toPixels(float x, float y) const;
+    void refreshHeldAxes();
+    void pickDragTarget(Vec2 p);
+    int fingerIndex(SDL_FingerID id, bool create);
+
+    Engine& engine_;
+    UiPointer& ui_;
+    int width_ = 1280, height_ = 720;
+    float pixelScaleX_ = 1, pixelScaleY_ = 1;
+    std::map<int, Owner> owners_;
+    std::map<SDL_FingerID, int> fingers_;
+    std::map<std::string, bool> held_;
+    Vec2 lastPointer_;
+    float padX_ = 0, padY_ = 0, padTurn_ = 0;
+    bool padFire_ = false, padZoom_ = false;
+};
+
+}  // namespace dw::client

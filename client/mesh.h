@@ -1,0 +1,47 @@
+#pragma once
+// Procedural meshes for MeshRenderer shapes. Every shape fills the box `size`
+// centred on its object's origin: a box of that size; a sphere (ellipsoid) with
+// those diameters; an upright capsule and cylinder of height size.y and
+// diameter size.x/size.z; a plane of size.x × size.z at the origin facing up.
+// Triangles wind so that (b − a) × (c − a) points out of the shape.
+#include <cstdint>
+#include <vector>
+
+#include "engine/math.h"
+
+namespace dw::client {
+
+enum class Shape { Box = 0, Sphere = 1, Capsule = 2, Cylinder = 3, Plane = 4 };
+
+struct Mesh {
+    std::vector<float> vertices;   // position xyz, normal xyz
+    std::vector<uint32_t> indices; // triangles
+    size_t vertexCount() const { return vertices.size() / 6; }
+    size_t triangleCount() const { return indices.size() / 3; }
+    Vec3 position(size_t i) const { return {vertices[i * 6], vertices[i * 6 + 1], vertices[i * 6 + 2]}; }
+    Vec3 normal(size_t i) const { return {vertices[i * 6 + 3], vertices[i * 6 + 4], vertices[i * 6 + 5]}; }
+    void bounds(Vec3& lo, Vec3& hi) const;
+};
+
+constexpr int kRoundSlices = 20;
+constexpr int kRoundStacks = 12;
+
+Mesh makeBox();
+Mesh makeSphere(int slices = kRoundSlices, int stacks = kRoundStacks);
+// Diameter 1, total height `heightOverDiameter` (at least 1).
+Mesh makeCapsule(float heightOverDiameter, int slices = kRoundSlices, int stacks = kRoundStacks);
+Mesh makeCylinder(int slices = kRoundSlices);
+Mesh makePlane();
+
+// Which unit mesh draws a shape of a given size, and the scale that makes it
+// that size. Capsules keep round caps: one mesh per height/diameter step.
+struct ShapeFit {
+    int meshKey = 0;          // same key → same mesh (instanced together)
+    Vec3 scale = Vec3::one();
+    int shape = 0;
+    float capsuleRatio = 1.0f;
+};
+ShapeFit fitShape(int shape, Vec3 size);
+Mesh makeMesh(const ShapeFit& fit);
+
+}  // namespace dw::client

@@ -1,0 +1,35 @@
+#pragma once
+// The desktop game's command line and its start scene.
+#include <cstdint>
+#include <string>
+
+#include "engine/engine.h"
+
+namespace dw::client {
+
+struct ClientOptions {
+    std::string scene;        // empty: the start scene
+    uint64_t seed = 1;
+    std::string storePath;    // empty: the default save file
+    std::string contentDir;   // empty: the built-in content folder
+    bool touch = false;
+    bool autoplay = false;
+    std::string screenshot;   // PNG to write after `frames` frames
+    long long frames = -1;    // frames to run (screenshot, headless), -1 = until quit
+    int width = 1280, height = 720;
+    bool fullscreen = false;
+    float volume = -1;        // 0..1; −1 = the saved setting
+    float musicVolume = -1;
+    bool stats = false;
+    int fpsCap = 120;
+    bool vsync = true;
+    bool help = false;
+};
+
+std::string usageText();
+// False with a message naming the flag when the command line is wrong.
+bool parseOptions(int argc, char** argv, ClientOptions& out, std::string& error);
+// "intro" when that scene exists, else the first scene there is ("" when none).
+std::string startScene(const Engine& engine);
+
+}  // namespace dw::client

@@ -1,0 +1,92 @@
+#pragma once
+// Draws the running scene with OpenGL 3.3 core (shaders also build as OpenGL
+// ES 3.0): every camera by depth into its viewport, procedural meshes
+// instanced by shape, line renderers as camera-facing ribbons, 3D texts, blob
+// shadows and health bars over characters, then the screen-space widgets and
+// the client's own overlays. Needs a current GL context.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "client/font.h"
+#include "client/gfx_math.h"
+#include "engine/engine.h"
+
+namespace dw::client {
+
+class InputMapper;
+class UiPointer;
+
+struct FrameStats {
+    double traversalMs = 0;  // walking the scene into draw lists
+    double submitMs = 0;     // GL calls issued (buffers, state, draws)
+    double gpuMs = 0;        // waiting for the GL to finish (when measured)
+    int drawCalls = 0;
+    int instances = 0;
+    int cameras = 0;
+    int widgets = 0;
+};
+
+struct OverlayState {
+    const InputMapper* input = nullptr;
+    const UiPointer* ui = nullptr;
+    std::string corner;  // a line of text top-left (frame statistics), empty = none
+};
+
+class Renderer {
+public:
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Compiles the shaders (`es` for the OpenGL ES 3.0 dialect) and loads the font.
+    bool init(std::string* error, bool es = false);
+    void render(Engine& engine, int width, int height, const OverlayState& overlay = {});
+    const FrameStats& stats() const { return stats_; }
+    // Waits for the GL at the end of each frame to time it (benchmarks).
+    bool measureGpu = false;
+
+    // The frame just drawn, top row first, RGB.
+    bool readPixels(int width, int height, std::vector<uint8_t>& rgb) const;
+    const Font& font() const { return font_; }
+
+    // Compiles a shader pair; the dialect header is prepended. For tests.
+    static bool compileProgram(const char* vs, const char* fs, bool es, unsigned& program, std::string* error);
+    static const char* meshVertexShader();
+    static const char* meshFragmentShader();
+    static const char* flatVertexShader();
+    static const char* flatFragmentShader();
+    static const char* skyVertexShader();
+    static const char* skyFragmentShader();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    Font font_;
+    FrameStats stats_;
+};
+
+// An offscreen colour + depth target: screenshots, tests and benchmarks draw
+// here so that no window system decides which pixels exist.
+class RenderTarget {
+public:
+    RenderTarget() = default;
+    ~RenderTarget();
+    RenderTarget(const RenderTarget&) = delete;
+    RenderTarget& operator=(const RenderTarget&) = delete;
+    bool create(int width, int height, std::string* error);
+    void bind() const;
+    static void bindWindow();
+    int width() const { return width_; }
+    int height() const { return height_; }
+private:
+    unsigned fbo_ = 0, color_ = 0, depth_ = 0;
+    int width_ = 0, height_ = 0;
+};
+
+// PNG of an RGB image (top row first); false with a message on failure.
+bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb, std::string* error);
+
+}  // namespace dw::client

@@ -1,0 +1,148 @@
+#include "client/ui_layout.h"
+
+#include <cmath>
+
+#include "engine/component.h"
+
+namespace dw::client {
+
+float uiScale(int width, int height) {
+    float sx = static_cast<float>(width) / kReferenceWidth, sy = static_cast<float>(height) / kReferenceHeight;
+    if (sx <= 0 || sy <= 0) return 1.0f;
+    return std::sqrt(sx * sy);
+}
+
+Rect widgetRect(const Widget& w, const Rect& parent, float scale) {
+    Rect r;
+    r.w = std::fabs(w.size.x) * scale;
+    r.h = std::fabs(w.size.y) * scale;
+    float ax = parent.x + w.anchor.x * parent.w + w.offset.x * scale;
+    float ay = parent.y + w.anchor.y * parent.h + w.offset.y * scale;
+    r.x = ax - w.pivot.x * r.w;
+    r.y = ay - w.pivot.y * r.h;
+    return r;
+}
+
+namespace {
+
+const FieldInfo* floatField(const Component& c, std::string_view name) {
+    const FieldInfo* f = c.type().field(name);
+    return f && f->kind == FieldKind::Float ? f : nullptr;
+}
+
+void layoutTree(SceneObject* o, const Rect& parent, float scale, bool underCharacter,
+                std::vector<UiItem>& out) {
+    if (!o->activeSelf()) return;
+    underCharacter = underCharacter || healthOf(*o).valid;
+    Rect mine = parent;
+    bool first = true;
+    for (auto& c : o->components()) {
+        auto* w = dynamic_cast<Widget*>(c.get());
+        if (!w) continue;
+        Rect r = widgetRect(*w, parent, scale);
+        if (first) { mine = r; first = false; }
+        if (w->enabled && !underCharacter) out.push_back({w, o, r});
+    }
+    for (SceneObject* ch : o->children()) layoutTree(ch, mine, scale, underCharacter, out);
+}
+
+template <class T> T* topmostAt(const std::vector<UiItem>& items, Vec2 p) {
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        if (auto* t = dynamic_cast<T*>(it->widget); t && it->rect.contains(p)) {
+            if constexpr (std::is_same_v<T, Button>)
+                if (!t->interactable) continue;
+            return t;
+        }
+    return nullptr;
+}
+
+}  // namespace
+
+std::vector<UiItem> layoutUi(const Scene& scene, int width, int height) {
+    std::vector<UiItem> out;
+    Rect screen{0, 0, static_cast<float>(width), static_cast<float>(height)};
+    float scale = uiScale(width, height);
+    for (SceneObject* root : scene.roots())
+        if (!root->isTemplate()) layoutTree(root, screen, scale, false, out);
+    return out;
+}
+
+Button* buttonAt(const std::vector<UiItem>& items, Vec2 p) { return topmostAt<Button>(items, p); }
+InputField* fieldAt(const std::vector<UiItem>& items, Vec2 p) { return topmostAt<InputField>(items, p); }
+
+bool UiPointer::down(const Scene& scene, int width, int height, Vec2 p) {
+    auto items = layoutUi(scene, width, height);
+    Button* b = buttonAt(items, p);
+    InputField* f = fieldAt(items, p);
+    pressed_ = b ? ObjRef(b->object()) : ObjRef{};
+    // A press elsewhere takes the focus away from the text field.
+    focused_ = f ? ObjRef(f->object()) : ObjRef{};
+    return b || f;
+}
+
+void UiPointer::move(const Scene& scene, int width, int height, Vec2 p) {
+    auto items = layoutUi(scene, width, height);
+    Button* b = buttonAt(items, p);
+    hovered_ = b ? ObjRef(b->object()) : ObjRef{};
+}
+
+bool UiPointer::up(const Scene& scene, int width, int height, Vec2 p) {
+    SceneObject* was = pressed_.get();
+    pressed_ = {};
+    if (!was) return false;
+    auto items = layoutUi(scene, width, height);
+    Button* b = buttonAt(items, p);
+    if (!b || b->object() != was) return false;
+    return b->click();
+}
+
+InputField* UiPointer::focused() const {
+    SceneObject* o = focused_.get();
+    if (!o || !o->activeInHierarchy()) return nullptr;
+    auto* f = o->getComponent<InputField>();
+    return f && f->enabled ? f : nullptr;
+}
+
+bool UiPointer::typeText(const std::string& utf8) {
+    InputField* f = focused();
+    if (!f) return false;
+    f->type(utf8);
+    return true;
+}
+
+bool UiPointer::backspace() {
+    InputField* f = focused();
+    if (!f) return false;
+    f->backspace();
+    return true;
+}
+
+HealthInfo healthOf(const SceneObject& o) {
+    for (auto& c : o.components()) {
+        const FieldInfo* h = floatField(*c, "health");
+        const FieldInfo* m = floatField(*c, "maxHealth");
+        if (h && m) {
+            HealthInfo info;
+            info.health = *static_cast<float*>(h->address(*c));
+            info.maxHealth = *static_cast<float*>(m->address(*c));
+            info.valid = true;
+            return info;
+        }
+    }
+    return {};
+}
+
+std::string displayNameOf(const SceneObject& o) {
+    for (auto& c : o.components())
+        if (const FieldInfo* f = c->type().field("displayName"); f && f->kind == FieldKind::String)
+            return *static_cast<std::string*>(f->address(*c));
+    return {};
+}
+
+bool belongsToCharacter(const SceneObject& o) {
+    for (const SceneObject* p = &o; p; p = p->parent())
+        if (healthOf(*p).valid) return true;
+    return false;
+}
+
+}  // namespace dw::client

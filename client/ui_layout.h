@@ -1,0 +1,83 @@
+#pragma once
+// Screen-space layout of the scene's widgets and the pointer's dealings with
+// them (hover, press, click, text focus). No graphics here: the renderer draws
+// the rectangles this computes, and tests check them headless.
+//
+// A widget's rectangle: its anchor is a point of the parent widget's rectangle
+// (or of the screen) in fractions; offset and size are reference pixels of a
+// 1280×720 screen, scaled to the window. Pixels have their origin bottom-left,
+// as the engine's input does.
+#include <string>
+#include <vector>
+
+#include "engine/objref.h"
+#include "engine/scene.h"
+#include "engine/ui.h"
+
+namespace dw::client {
+
+constexpr float kReferenceWidth = 1280.0f;
+constexpr float kReferenceHeight = 720.0f;
+
+struct Rect {
+    float x = 0, y = 0, w = 0, h = 0;
+    bool contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
+    Vec2 centre() const { return {x + w * 0.5f, y + h * 0.5f}; }
+    bool operator==(const Rect&) const = default;
+};
+
+// Reference pixels → window pixels: the geometric mean of the width and height
+// ratios, so a wide or a tall window keeps the layout's proportions.
+float uiScale(int width, int height);
+Rect widgetRect(const Widget& w, const Rect& parent, float scale);
+
+struct UiItem {
+    Widget* widget = nullptr;
+    SceneObject* object = nullptr;
+    Rect rect;
+};
+
+// Every widget shown on screen, in drawing order (parents before children,
+// siblings in order). Inactive objects and disabled widgets are left out, with
+// everything below them; so are widgets that belong to a character (its health
+// bar, drawn over the character in the world instead).
+std::vector<UiItem> layoutUi(const Scene& scene, int width, int height);
+
+// The topmost button at a point that can be pressed, or null.
+Button* buttonAt(const std::vector<UiItem>& items, Vec2 p);
+InputField* fieldAt(const std::vector<UiItem>& items, Vec2 p);
+
+// Hover, press and click of the scene's buttons, and the focused text field.
+class UiPointer {
+public:
+    // True when the press landed on a button or a text field (the UI took it).
+    bool down(const Scene& scene, int width, int height, Vec2 p);
+    void move(const Scene& scene, int width, int height, Vec2 p);
+    // Clicks the pressed button if the pointer is released over it; true then.
+    bool up(const Scene& scene, int width, int height, Vec2 p);
+    void cancel() { pressed_ = {}; }
+
+    InputField* focused() const;
+    void unfocus() { focused_ = {}; }
+    bool typeText(const std::string& utf8);
+    bool backspace();
+
+    const SceneObject* hovered() const { return hovered_.get(); }
+    const SceneObject* pressed() const { return pressed_.get(); }
+
+private:
+    ObjRef hovered_, pressed_, focused_;
+};
+
+// Helpers on the scene that read kit components by their fields, so the client
+// draws what the scene holds without knowing the kit's classes.
+struct HealthInfo {
+    float health = 0, maxHealth = 0;
+    bool valid = false;
+    float fraction() const { return maxHealth > 0 ? health / maxHealth : 0.0f; }
+};
+HealthInfo healthOf(const SceneObject& o);
+std::string displayNameOf(const SceneObject& o);
+bool belongsToCharacter(const SceneObject& o);  // o or an ancestor has a health
+
+}  // namespace dw::client
