@@ -91,7 +91,8 @@ void EnemyBehaviour::update() {
     Vec3 to = t->position() - p;
     to.y = 0;
     me.faceTowards(to);
-    if (arsenal_ && arsenal_->inReach(*t)) {
+    float reach = arsenal_ ? arsenal_->reach() + t->radius : 0;
+    if (arsenal_ && to.x * to.x + to.z * to.z <= reach * reach) {
         me.stop();
         arsenal_->attack(to, t);
     } else {

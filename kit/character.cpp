@@ -28,9 +28,9 @@ DW_REGISTER(Character);
 
 namespace {
 float wrapDegrees(float a) {
-    a = std::fmod(a, 360.0f);
-    if (a > 180.0f) a -= 360.0f;
-    if (a < -180.0f) a += 360.0f;
+    if (a > 540.0f || a < -540.0f) a = std::fmod(a, 360.0f);
+    while (a > 180.0f) a -= 360.0f;
+    while (a < -180.0f) a += 360.0f;
     return a;
 }
 }  // namespace
@@ -46,12 +46,15 @@ void Character::link() {
 }
 
 void Character::awake() {
+    engine_ = &engine();
     yaw_ = wantYaw_ = object()->eulerAngles().y;
+    appliedYaw_ = yaw_;
     link();
 }
 
 void Character::start() {
     if (!linked_) link();
+    if (!engine_) engine_ = &engine();
     World& w = World::of(scene());
     world_ = &w;
     worldObject_ = w.object();
@@ -72,8 +75,12 @@ World* Character::world() const { return worldObject_ ? world_.get() : nullptr; 
 int Character::side() const { return actor_ ? actor_->side : 0; }
 
 Vec3 Character::facing() const {
-    float r = yaw_ * kDeg2Rad;
-    return {std::sin(r), 0, std::cos(r)};
+    if (facingYaw_ != yaw_) {
+        float r = yaw_ * kDeg2Rad;
+        facing_ = {std::sin(r), 0, std::cos(r)};
+        facingYaw_ = yaw_;
+    }
+    return facing_;
 }
 
 void Character::setMove(Vec3 dir) {
@@ -83,8 +90,14 @@ void Character::setMove(Vec3 dir) {
 }
 
 void Character::faceTowards(Vec3 dir) {
-    if (dir.x * dir.x + dir.z * dir.z < 1e-8f) return;
-    wantYaw_ = std::atan2(dir.x, dir.z) * kRad2Deg;
+    float l2 = dir.x * dir.x + dir.z * dir.z;
+    if (l2 < 1e-8f) return;
+    // Most calls repeat nearly the same direction: skip the angle then.
+    float inv = 1.0f / std::sqrt(l2);
+    float nx = dir.x * inv, nz = dir.z * inv;
+    if (nx * wantDir_.x + nz * wantDir_.z > 0.99999f) return;
+    wantDir_ = {nx, 0, nz};
+    wantYaw_ = std::atan2(nx, nz) * kRad2Deg;
 }
 
 void Character::deathEntry() { handleDeath(); }
@@ -101,7 +114,8 @@ void Character::handleDeath() {
 
 void Character::update() {
     if (structure) return;
-    float dt = engine().deltaTime();
+    Engine& eng = *engine_;
+    float dt = eng.deltaTime();
     if (dt <= 0) return;
     SceneObject* o = object();
     Vec3 p = o->position();
@@ -109,7 +123,8 @@ void Character::update() {
         // Turn towards the wanted facing, at most turnSpeed this frame.
         float diff = wrapDegrees(wantYaw_ - yaw_);
         float stepMax = turnSpeed * dt;
-        yaw_ = std::fabs(diff) <= stepMax ? wantYaw_ : yaw_ + (diff > 0 ? stepMax : -stepMax);
+        if (std::fabs(diff) <= stepMax) yaw_ = wantYaw_;
+        else yaw_ = wrapDegrees(yaw_ + (diff > 0 ? stepMax : -stepMax));
         velocity_.x = move_.x * moveSpeed;
         velocity_.z = move_.z * moveSpeed;
         p.x += velocity_.x * dt;
@@ -129,16 +144,19 @@ void Character::update() {
     }
     if (alive && world()) {
         World& w = *world_;
-        // Pushed apart from other bodies (half each way) and fully out of structures.
+        // Pushed apart from other bodies (half each way) and fully out of
+        // structures. Bodies take turns by frame parity: a crowd still settles
+        // within a few frames, at half the cost.
         Vec3 push;
         int pushes = 0;
         float reach = radius + w.maxMoverRadius();
-        w.forMoversNear(p.x, p.z, reach, [&](const World::Entry& e) {
-            if (e.c == this || pushes >= 8) return;
+        bool myTurn = ((eng.frameCount() + ticket_) & 1) == 0;
+        if (myTurn) w.forMoversNear(p.x, p.z, reach, [&](const World::Entry& e) {
+            if (e.c == this) return true;
             float dx = p.x - e.x, dz = p.z - e.z;
             float rr = radius + e.radius;
             float d2 = dx * dx + dz * dz;
-            if (d2 >= rr * rr) return;
+            if (d2 >= rr * rr) return true;
             float d = std::sqrt(d2);
             float nx = 0, nz = 0, overlap = 0;
             if (d < 1e-4f) {  // on top of each other: split by registration order
@@ -151,7 +169,7 @@ void Character::update() {
             }
             push.x += nx * overlap;
             push.z += nz * overlap;
-            ++pushes;
+            return ++pushes < 8;  // a crowd settles over a few frames anyway
         });
         for (const World::Entry& e : w.structures()) {
             float dx = p.x + push.x - e.x, dz = p.z + push.z - e.z;
@@ -167,7 +185,10 @@ void Character::update() {
         p.z += push.z;
     }
     o->setPosition(p);
-    if (alive) o->setRotation(Quat::angleAxis(yaw_, Vec3::up()));
+    if (alive && appliedYaw_ != yaw_) {
+        o->setRotation(Quat::angleAxis(yaw_, Vec3::up()));
+        appliedYaw_ = yaw_;
+    }
 }
 
 }  // namespace dw::kit

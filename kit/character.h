@@ -17,6 +17,7 @@
 
 namespace dw {
 class Collider;
+class Engine;
 }
 
 namespace dw::kit {
@@ -59,7 +60,10 @@ public:
     // A ground-plane direction; its length (at most 1) scales moveSpeed.
     void setMove(Vec3 dir);
     void stop() { move_ = {}; }
-    void setYaw(float degrees) { wantYaw_ = yaw_ = degrees; }
+    void setYaw(float degrees) {
+        wantYaw_ = yaw_ = degrees;
+        wantDir_ = {};
+    }
     // Turns towards a direction at turnSpeed.
     void faceTowards(Vec3 dir);
     float yaw() const { return yaw_; }
@@ -83,11 +87,15 @@ private:
     Link<Actor> actor_;
     Link<Health> health_;
     Link<World> world_;
+    Link<Engine> engine_;  // cached: the body's step runs for every character each frame
     ObjRef worldObject_;
     LinkList<DeathListener> listeners_;
     Vec3 move_;
     Vec3 velocity_;
-    float yaw_ = 0, wantYaw_ = 0;
+    float yaw_ = 0, wantYaw_ = 0, appliedYaw_ = 0;
+    Vec3 wantDir_;
+    mutable Vec3 facing_{0, 0, 1};
+    mutable float facingYaw_ = 0;
     bool grounded_ = false;
     bool registered_ = false;
     bool linked_ = false;

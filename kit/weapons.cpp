@@ -91,15 +91,16 @@ bool Arsenal::attack(Vec3 dir, Character* target) {
             float best = 1e30f;
             float r = reach() + world->maxMoverRadius();
             auto consider = [&](const World::Entry& en) {
-                if (en.c == self || en.side == self->side()) return;
+                if (en.c == self || en.side == self->side()) return true;
                 float dx = en.x - p.x, dz = en.z - p.z;
                 float d2 = dx * dx + dz * dz;
                 float lim = reach() + en.radius;
-                if (d2 > lim * lim || d2 >= best) return;
+                if (d2 > lim * lim || d2 >= best) return true;
                 float d = std::sqrt(d2);
-                if (d > 1e-3f && (dx * f.x + dz * f.z) / d < 0.3f) return;
+                if (d > 1e-3f && (dx * f.x + dz * f.z) / d < 0.3f) return true;
                 best = d2;
                 target = en.c;
+                return true;
             };
             world->forMoversNear(p.x, p.z, r, consider);
             for (const World::Entry& en : world->structures()) consider(en);

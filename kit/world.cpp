@@ -23,6 +23,7 @@ World& World::of(Scene& scene) {
     if (auto it = m.find(&scene); it != m.end()) return *it->second;
     SceneObject* o = scene.createObject("KitWorld");
     World* w = o->addComponent<World>();
+    w->engine_ = &scene.engine();
     m[&scene] = w;
     return *w;
 }
@@ -34,9 +35,7 @@ void World::onDestroy() {
         if (it->second == this) { m.erase(it); break; }
 }
 
-long long World::frameNow() const { return object()->engine().frameCount(); }
-
-int World::cellOf(float v, float inv) { return static_cast<int>(std::floor(v * inv)); }
+long long World::frameNow() const { return engine_->frameCount(); }
 
 void World::add(Character* c) {
     all_.push_back(c);
@@ -60,7 +59,7 @@ void World::rebuild(long long frame) {
     for (Character* c : all_) {
         if (!c->targetable()) continue;
         Vec3 p = c->position();
-        Entry e{c, p.x, p.z, c->radius, c->side()};
+        Entry e{c, p.x, p.z, c->radius, c->side(), 0, 0};
         if (c->structure) statics_.push_back(e);
         else {
             movers_.push_back(e);
@@ -75,7 +74,10 @@ void World::rebuild(long long frame) {
     bucketOf_.resize(movers_.size());
     sorted_.resize(movers_.size());
     for (size_t i = 0; i < movers_.size(); ++i) {
-        uint32_t b = hashCell(cellOf(movers_[i].x, invCell_), cellOf(movers_[i].z, invCell_));
+        Entry& m = movers_[i];
+        m.cx = cellOf(m.x, invCell_);
+        m.cz = cellOf(m.z, invCell_);
+        uint32_t b = hashCell(m.cx, m.cz);
         bucketOf_[i] = b;
         ++bucketStart_[b + 1];
     }

@@ -3,12 +3,17 @@
 // the living movers rebuilt once per frame (on first use), and the queries the
 // behaviours need (nearest hostile, neighbours, owner of a collider). Lives on a
 // hidden root object "KitWorld", created on first use and gone with the scene.
+#include <cmath>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/component.h"
 #include "engine/object.h"
+
+namespace dw {
+class Engine;
+}
 
 namespace dw::kit {
 
@@ -27,12 +32,14 @@ public:
         float x, z;
         float radius;
         int side;
+        int cx, cz;  // grid cell (movers)
     };
 
     // Nearest living character of another side within `maxRange` (centre to
     // centre, on the ground plane) of `self`; structures only when asked.
     Character* nearestHostile(const Character& self, float maxRange, bool includeStructures);
-    // Living movers (not structures) near a point; `f(const Entry&)` for each.
+    // Living movers (not structures) near a point: `f(const Entry&)` for each
+    // (a superset: callers test the distance) until f returns false.
     template <class F> void forMoversNear(float x, float z, float r, F&& f);
     // Living structures (few): obstacles and raider targets.
     const std::vector<Entry>& structures() { fresh(); return statics_; }
@@ -52,13 +59,14 @@ private:
         if (f != builtFrame_) rebuild(f);
     }
     long long frameNow() const;
+    Engine* engine_ = nullptr;
     void rebuild(long long frame);
-    static int cellOf(float v, float inv);
+    static int cellOf(float v, float inv) { return static_cast<int>(std::floor(v * inv)); }
     uint32_t hashCell(int cx, int cz) const {
         return (static_cast<uint32_t>(cx) * 73856093u ^ static_cast<uint32_t>(cz) * 19349663u) & (kBuckets - 1);
     }
 
-    static constexpr uint32_t kBuckets = 1024;
+    static constexpr uint32_t kBuckets = 512;
     std::vector<Character*> all_;
     std::unordered_map<const SceneObject*, Character*> byObject_;
     std::vector<Entry> movers_, statics_;
@@ -79,7 +87,8 @@ template <class F> void World::forMoversNear(float x, float z, float r, F&& f) {
     int z0 = cellOf(z - r, invCell_), z1 = cellOf(z + r, invCell_);
     long long cells = static_cast<long long>(x1 - x0 + 1) * (z1 - z0 + 1);
     if (cells > static_cast<long long>(movers_.size()) || cells > kBuckets / 4) {
-        for (const Entry& e : movers_) f(e);  // a wide query: the plain list is cheaper
+        for (const Entry& e : movers_)  // a wide query: the plain list is cheaper
+            if (!f(e)) return;
         return;
     }
     for (int cx = x0; cx <= x1; ++cx)
@@ -88,7 +97,7 @@ template <class F> void World::forMoversNear(float x, float z, float r, F&& f) {
             for (uint32_t i = bucketStart_[b]; i < bucketStart_[b + 1]; ++i) {
                 const Entry& e = movers_[sorted_[i]];
                 // Buckets are shared by distant cells; keep only this cell's.
-                if (cellOf(e.x, invCell_) == cx && cellOf(e.z, invCell_) == cz) f(e);
+                if (e.cx == cx && e.cz == cz && !f(e)) return;
             }
         }
 }
