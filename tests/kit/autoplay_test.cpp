@@ -1,0 +1,100 @@
+// The autoplay controller on the real wave-defence scene, through the driver.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "apps/driver/driver.h"
+#include "engine/scene.h"
+#include "game/match/AutoPilot.h"
+#include "kit/kit.h"
+
+using json = nlohmann::json;
+
+namespace {
+
+json run(dw::Driver& d, json cmd) {
+    json a = d.handle(cmd);
+    EXPECT_TRUE(a.value("ok", false)) << cmd.dump() << " -> " << a.dump();
+    return a;
+}
+
+dw::SceneObject* player(dw::Driver& d) {
+    for (dw::SceneObject* o : d.engine().scene()->findAllWithTag("Player"))
+        if (o->getComponent<dw::kit::Character>()) return o;
+    return nullptr;
+}
+
+struct Summary {
+    int score, onda, zombies;
+    dw::Vec3 hero;
+    bool operator==(const Summary& o) const {
+        return score == o.score && onda == o.onda && zombies == o.zombies && hero == o.hero;
+    }
+};
+
+Summary playWave(uint64_t seed, int frames) {
+    dw::DriverOptions o;
+    o.seed = seed;
+    dw::Driver d(o);
+    run(d, {{"cmd", "set"}, {"key", "hero"}, {"value", 1}});
+    run(d, {{"cmd", "autoplay"}, {"on", true}});
+    run(d, {{"cmd", "load"}, {"scene", "wave0"}});
+    run(d, {{"cmd", "step"}, {"frames", frames}});
+    dw::SceneObject* p = player(d);
+    EXPECT_NE(p, nullptr);
+    return {d.store().getInt("score"), d.store().getInt("onda"), d.store().getInt("zombies"),
+            p ? p->position() : dw::Vec3{}};
+}
+
+}  // namespace
+
+TEST(AutoPlay, PlaysTheWaveMatchKillingEnemiesAndIsDeterministicForASeed) {
+    // 40 s: the first wave arrives at 30 s and the bot fights it.
+    Summary a = playWave(7, 60 * 75);
+    EXPECT_GE(a.onda, 1);
+    EXPECT_GT(a.score, 0);  // kills scored through the kit hooks
+    Summary b = playWave(7, 60 * 75);
+    EXPECT_TRUE(a == b) << a.score << " vs " << b.score;
+}
+
+TEST(AutoPlay, AttachesInFollowingScenesTakesOverInputAndTurnsOff) {
+    dw::Driver d;
+    run(d, {{"cmd", "set"}, {"key", "hero"}, {"value", 2}});
+    json on = run(d, {{"cmd", "autoplay"}});
+    EXPECT_TRUE(on["pilot"].is_null());  // no scene yet
+    run(d, {{"cmd", "load"}, {"scene", "wave0"}});
+    run(d, {{"cmd", "step"}, {"frames", 3}});
+    dw::SceneObject* p = player(d);
+    ASSERT_NE(p, nullptr);
+    auto* pilot = p->getComponent<AutoPilot>();
+    ASSERT_NE(pilot, nullptr);
+    EXPECT_TRUE(pilot->enabled);
+    EXPECT_FALSE(p->getComponent<dw::kit::PlayerInput>()->enabled);
+    json off = run(d, {{"cmd", "autoplay"}, {"on", false}});
+    EXPECT_FALSE(off["autoplay"].get<bool>());
+    EXPECT_FALSE(pilot->enabled);
+    EXPECT_TRUE(p->getComponent<dw::kit::PlayerInput>()->enabled);
+    // A new scene after turning off gets no pilot.
+    run(d, {{"cmd", "load"}, {"scene", "wave0"}});
+    run(d, {{"cmd", "step"}, {"frames", 3}});
+    EXPECT_EQ(player(d)->getComponent<AutoPilot>(), nullptr);
+    json bad = d.handle({{"cmd", "autoplay"}, {"on", "yes"}});
+    EXPECT_FALSE(bad.value("ok", true));
+}
+
+TEST(AutoPlay, HealsWithTheKeyWhenLowUsingAPotion) {
+    dw::Driver d;
+    run(d, {{"cmd", "set"}, {"key", "hero"}, {"value", 1}});
+    run(d, {{"cmd", "autoplay"}});
+    run(d, {{"cmd", "load"}, {"scene", "wave0"}});
+    run(d, {{"cmd", "step"}, {"frames", 3}});
+    ASSERT_EQ(d.store().getInt("saude"), 1);
+    auto* hp = player(d)->getComponent<dw::kit::Health>();
+    hp->health = hp->maxHealth * 0.2f;
+    run(d, {{"cmd", "step"}, {"frames", 3}});
+    EXPECT_EQ(player(d)->getComponent<AutoPilot>()->heals, 1);
+    EXPECT_EQ(d.store().getInt("saude"), 0);  // the wave controller spent the potion
+    run(d, {{"cmd", "step"}, {"frames", 60}});
+    EXPECT_GT(hp->health, hp->maxHealth * 0.2f + 190.0f);  // the heal object's contact gave 200
+    EXPECT_EQ(player(d)->getComponent<AutoPilot>()->heals, 1);  // no potion left: not asked again
+}
