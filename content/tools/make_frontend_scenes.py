@@ -186,9 +186,17 @@ HERO_NAMES = {1: "Ranger", 2: "Jimmy", 3: "Khatani", 4: "Metalbird", 5: "Vulture
               6: "Spider", 7: "Shynna"}
 
 
-def hero_figure(name, n, position, scale=1.0, active=False, rotation=(0, 180, 0)):
+def hero_figure_parts(name, n, position, scale=1.0, active=False, rotation=(0, 180, 0), lite=False):
+    """A hero's figure built in place; `lite` keeps four parts (small figures)."""
     body, accent, weapon, build = HERO_LOOKS[n]
     b = build
+    if lite:
+        return obj(name, [], [
+            part("Legs", "capsule", [0.45 * b, 0.9, 0.35 * b], [0.2, 0.2, 0.22, 1], [0, 0.45, 0]),
+            part("Torso", "box", [0.7 * b, 0.7, 0.35 * b], body, [0, 1.2, 0]),
+            part("Head", "sphere", [0.34, 0.36, 0.34], [0.86, 0.7, 0.58, 1], [0, 1.78, 0]),
+            part("Band", "box", [0.36, 0.08, 0.36], accent, [0, 1.86, 0]),
+        ], active=active, position=position, rotation=list(rotation), scale=scale)
     kids = [
         part("Legs", "capsule", [0.45 * b, 0.9, 0.35 * b], [0.2, 0.2, 0.22, 1], [0, 0.45, 0]),
         part("Torso", "box", [0.6 * b, 0.7, 0.35 * b], body, [0, 1.2, 0]),
@@ -214,6 +222,25 @@ def hero_figure(name, n, position, scale=1.0, active=False, rotation=(0, 180, 0)
                          rotation=[20, 0, 0]))
     return obj(name, [], kids, active=active, position=position, rotation=list(rotation),
                scale=scale)
+
+
+
+def hero_template_name(n, lite=False):
+    return ("menu_hero_lite%d" if lite else "menu_hero%d") % n
+
+
+def hero_template(n, lite=False):
+    doc = hero_figure_parts(hero_template_name(n, lite), n, None, scale=None, active=None,
+                            rotation=(0, 0, 0), lite=lite)
+    doc.pop("rotation", None)
+    doc["comment"] = "The figure of hero %d (%s)%s." % (n, HERO_NAMES[n], ", small" if lite else "")
+    return doc
+
+
+def hero_figure(name, n, position, scale=1.0, active=False, rotation=(0, 180, 0), lite=False):
+    """A copy of hero n's figure template, placed."""
+    return obj(name, template=hero_template_name(n, lite), position=position, rotation=list(rotation),
+               scale=scale if scale != 1.0 else None, active=active if active is False else None)
 
 
 # ----------------------------------------------------------------- avatar (outfits and masks)
@@ -593,12 +620,13 @@ def menu_scene():
     ax = {0: 96.0, 1: 100.0, 2: 104.0}
     area_figs = []
     for a in range(3):
-        figs = [hero_figure("H%d" % n, n, [ax[a], 1.0, 0], active=False) for n in range(1, 8)]
+        figs = [hero_figure("H%d" % n, n, [ax[a], 1.0, 0], active=False, lite=True) for n in range(1, 8)]
         comp = peer("areasuporte", dict({"type": "areasuporte", "area": a},
                                         **{"suporte%d" % n: "%s/Stage3D/AreaFigures%d/H%d" % (EQ, a, n)
                                            for n in range(1, 8)}))
         area_figs.append(obj("AreaFigures%d" % a, comp, figs))
-    box_figs = [hero_figure("H%d" % n, n, [104.6, -3.3, -0.5], scale=0.9, active=False) for n in range(1, 8)]
+    box_figs = [hero_figure("H%d" % n, n, [104.6, -3.3, -0.5], scale=0.9, active=False, lite=True)
+                for n in range(1, 8)]
     box_comp = peer("controlcaixa", dict({"type": "controlcaixa",
                                           "reload0": EQ + "/Stage3D/Box/Reload0",
                                           "reload1": EQ + "/Stage3D/Box/Reload1"},
@@ -710,6 +738,10 @@ def main():
     SOURCE = args.source
     scenes = os.path.join(args.content, "scenes")
     write(os.path.join(args.content, "templates", "menu_avatar.json"), avatar_template())
+    for n in range(1, 8):
+        for lite in (False, True):
+            write(os.path.join(args.content, "templates", hero_template_name(n, lite) + ".json"),
+                  hero_template(n, lite))
     write(os.path.join(scenes, "intro.json"), intro_scene())
     write(os.path.join(scenes, "nome.json"), name_scene())
     write(os.path.join(scenes, "loadmenu.json"), loading_scene("loadmenu", "menu", 2.0, ads=True))
