@@ -26,12 +26,12 @@ int housesStanding(dw::Scene& s) {
     return 0;
 }
 
-json snapshot(dw::Driver& d, const char* event) {
+json snapshot(dw::Driver& d, const char* event, double t0) {
     dw::SettingsStore& st = d.store();
     dw::Engine& e = d.engine();
     return json{{"event", event},
                 {"wave", st.getInt(keys::onda)},
-                {"time", std::round(e.time() * 100.0) / 100.0},
+                {"time", std::round((e.time() - t0) * 100.0) / 100.0},  // seconds into the match
                 {"enemies", st.getInt(keys::zombies)},
                 {"score", st.getInt(keys::score)},
                 {"stars", st.getInt(keys::star)},
@@ -60,7 +60,8 @@ json wavematch(dw::Driver& d, const json& cmd) {
     fill(keys::suportehero(2), 3);
 
     if (cmd.contains("seed")) {
-        if (!cmd["seed"].is_number_unsigned()) throw dw::DriverError("'seed' must be a non-negative whole number");
+        if (!cmd["seed"].is_number_integer() || cmd["seed"].get<int64_t>() < 0)
+            throw dw::DriverError("'seed' must be a non-negative whole number");
         e.random().setSeed(cmd["seed"].get<uint64_t>());
     }
     if (cmd.value("autoplay", true)) {
@@ -101,13 +102,13 @@ json wavematch(dw::Driver& d, const json& cmd) {
         }
         if (int w = st.getInt(keys::onda); w != lastWave) {
             lastWave = w;
-            json line = snapshot(d, "wave");
+            json line = snapshot(d, "wave", startTime);
             wavesOut.push_back(line);
             emit(line);
         }
         // The end as the controller shows it: houses gone, time slowed.
         if (end.is_null() && housesStanding(*e.scene()) == 0 && e.timeScale() < 1.0f) {
-            end = snapshot(d, "end");
+            end = snapshot(d, "end", startTime);
             end["timeScale"] = e.timeScale();
             emit(end);
         }
