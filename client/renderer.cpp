@@ -671,7 +671,7 @@ void Renderer::render(Engine& engine, int width, int height, const OverlayState&
         glUniform3f(I.uSkyAmbient, 0.50f, 0.55f, 0.64f);
         glUniform3f(I.uGroundAmbient, 0.30f, 0.28f, 0.26f);
         glUniform3f(I.uFogColor, horizon.r, horizon.g, horizon.b);
-        glUniform1f(I.uFogDensity, cam.orthographic ? 0.0f : 0.011f);
+        glUniform1f(I.uFogDensity, cam.orthographic ? 0.0f : 0.006f);
         for (const auto& b : I.batches) {
             if (b.transparent) {
                 glEnable(GL_BLEND);
@@ -786,7 +786,9 @@ void Renderer::render(Engine& engine, int width, int height, const OverlayState&
             float dist = (anchor - mainItem->position).length();
             float k = std::clamp(10.0f / std::max(dist, 0.1f), 0.55f, 1.0f) * s;
             Rect bar{p.x - 45 * k, p.y, 90 * k, 9 * k};
-            bool friendly = c.object->tag == "Player" || (havePlayerSide && c.hasSide && c.side == playerSide);
+            // Without a player in the scene, side 1 (the houses' and heroes') is ours.
+            bool friendly = c.object->tag == "Player" ||
+                            (c.hasSide && c.side == (havePlayerSide ? playerSide : 1));
             Color fill = friendly ? Color{0.25f, 0.85f, 0.35f, 1} : Color{0.9f, 0.22f, 0.18f, 1};
             I.rect({bar.x - 1.5f * k, bar.y - 1.5f * k, bar.w + 3 * k, bar.h + 3 * k}, {0, 0, 0, 0.7f});
             I.rect(bar, {0.15f, 0.15f, 0.15f, 0.8f});
@@ -840,10 +842,14 @@ void Renderer::render(Engine& engine, int width, int height, const OverlayState&
                     I.rect({cx, r.y + r.h * 0.2f, std::max(1.5f, 2 * s), r.h * 0.6f}, {0.1f, 0.1f, 0.1f, 1});
                 }
             } else if (auto* ri = dynamic_cast<RawImage*>(wdg)) {
-                I.rect(r, ri->color);
                 std::string tex = ri->texture;
                 std::transform(tex.begin(), tex.end(), tex.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-                if (tex.find("compass") != std::string::npos || tex.find("bussola") != std::string::npos) {
+                bool compass = tex.find("compass") != std::string::npos || tex.find("bussola") != std::string::npos;
+                if (!compass) I.rect(r, ri->color);
+                if (compass) {
+                    Color tint = ri->color;
+                    I.rect(r, {0.05f * tint.r, 0.06f * tint.g, 0.08f * tint.b, 0.55f * tint.a});
+                    I.frame(r, std::max(1.0f, s), {tint.r, tint.g, tint.b, 0.35f * tint.a});
                     // A 360° heading strip: the texture rectangle picks the part shown.
                     static const char* names[8] = {"N", "NE", "E", "SE", "S", "SW", "W", "NW"};
                     float u0 = ri->uvRect.x, uw = std::max(1e-4f, ri->uvRect.z);
@@ -854,9 +860,9 @@ void Renderer::render(Engine& engine, int width, int height, const OverlayState&
                         int idx = ((k % 32) + 32) % 32;
                         bool major = idx % 4 == 0;
                         float th = major ? r.h * 0.35f : r.h * 0.18f;
-                        I.rect({x - 1, r.y, 2, th}, {1, 1, 1, 0.85f});
-                        if (major) text(names[idx / 4], {x - 30 * s, r.y + th, 60 * s, r.h - th}, r.h * 0.42f, 1,
-                                        idx == 0 ? Color{1, 0.35f, 0.3f, 1} : Color{1, 1, 1, 1}, false);
+                        I.rect({x - 1, r.y, 2, th}, {tint.r, tint.g, tint.b, 0.85f * tint.a});
+                        if (major) text(names[idx / 4], {x - 30 * s, r.y + th, 60 * s, r.h - th}, r.h * 0.5f, 1,
+                                        idx == 0 ? Color{1, 0.35f, 0.3f, tint.a} : tint, false);
                     }
                 }
             } else if (auto* im = dynamic_cast<Image*>(wdg)) {

@@ -30,20 +30,27 @@ const FieldInfo* floatField(const Component& c, std::string_view name) {
     return f && f->kind == FieldKind::Float ? f : nullptr;
 }
 
-void layoutTree(SceneObject* o, const Rect& parent, float scale, bool underCharacter,
+bool sameLayout(const Widget& a, const Widget& b) {
+    return a.anchor == b.anchor && a.pivot == b.pivot && a.offset == b.offset && a.size == b.size;
+}
+
+void layoutTree(SceneObject* o, const Widget* parentWidget, const Rect& parent, float scale, bool underCharacter,
                 std::vector<UiItem>& out) {
     if (!o->activeSelf()) return;
     underCharacter = underCharacter || healthOf(*o).valid;
     Rect mine = parent;
+    const Widget* mineWidget = parentWidget;
     bool first = true;
     for (auto& c : o->components()) {
         auto* w = dynamic_cast<Widget*>(c.get());
         if (!w) continue;
-        Rect r = widgetRect(*w, parent, scale);
-        if (first) { mine = r; first = false; }
+        // A child laid out exactly like its parent widget (a button's label
+        // written with the button's own numbers) means the parent's rectangle.
+        Rect r = parentWidget && sameLayout(*w, *parentWidget) ? parent : widgetRect(*w, parent, scale);
+        if (first) { mine = r; mineWidget = w; first = false; }
         if (w->enabled && !underCharacter) out.push_back({w, o, r});
     }
-    for (SceneObject* ch : o->children()) layoutTree(ch, mine, scale, underCharacter, out);
+    for (SceneObject* ch : o->children()) layoutTree(ch, mineWidget, mine, scale, underCharacter, out);
 }
 
 template <class T> T* topmostAt(const std::vector<UiItem>& items, Vec2 p) {
@@ -63,7 +70,7 @@ std::vector<UiItem> layoutUi(const Scene& scene, int width, int height) {
     Rect screen{0, 0, static_cast<float>(width), static_cast<float>(height)};
     float scale = uiScale(width, height);
     for (SceneObject* root : scene.roots())
-        if (!root->isTemplate()) layoutTree(root, screen, scale, false, out);
+        if (!root->isTemplate()) layoutTree(root, nullptr, screen, scale, false, out);
     return out;
 }
 

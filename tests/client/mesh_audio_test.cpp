@@ -1,0 +1,111 @@
+// Procedural meshes (counts, bounds, winding) and procedural sounds.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "client/audio.h"
+#include "client/font.h"
+#include "client/mesh.h"
+
+namespace dw::client {
+namespace {
+
+void expectClosedAndOutward(const Mesh& m, Vec3 centre, const char* what) {
+    for (size_t t = 0; t < m.triangleCount(); ++t) {
+        Vec3 a = m.position(m.indices[t * 3]), b = m.position(m.indices[t * 3 + 1]), c = m.position(m.indices[t * 3 + 2]);
+        Vec3 n = cross(b - a, c - a);
+        ASSERT_GT(n.length(), 1e-7f) << what << ": degenerate triangle " << t;
+        Vec3 mid = (a + b + c) / 3.0f;
+        // Flat faces of caps pass through the axis; compare with the face normal there.
+        EXPECT_GT(dot(n, mid - centre) + 1e-6f, 0.0f) << what << ": triangle " << t << " faces inwards";
+    }
+    for (size_t i = 0; i < m.vertexCount(); ++i) EXPECT_NEAR(m.normal(i).length(), 1.0f, 1e-4f) << what;
+}
+
+TEST(Meshes, CountsBoundsAndOutwardWinding) {
+    const int S = kRoundSlices, T = kRoundStacks;
+    struct Case { const char* name; Mesh mesh; size_t vertices, triangles; Vec3 lo, hi; };
+    Case cases[] = {
+        {"box", makeBox(), 24, 12, {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+        {"sphere", makeSphere(), size_t((T + 1) * (S + 1)), size_t(S * (T - 1) * 2), {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+        {"capsule 2:1", makeCapsule(2.0f), size_t((T + 2) * (S + 1)), size_t(S * T * 2), {-0.5f, -1.0f, -0.5f}, {0.5f, 1.0f, 0.5f}},
+        {"cylinder", makeCylinder(), size_t(2 * (S + 1) + 2 * (S + 2)), size_t(2 * S + 2 * S), {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}},
+        {"plane", makePlane(), 4, 2, {-0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}},
+    };
+    for (auto& c : cases) {
+        EXPECT_EQ(c.mesh.vertexCount(), c.vertices) << c.name;
+        EXPECT_EQ(c.mesh.triangleCount(), c.triangles) << c.name;
+        Vec3 lo, hi;
+        c.mesh.bounds(lo, hi);
+        EXPECT_NEAR(lo.x, c.lo.x, 1e-3f) << c.name; EXPECT_NEAR(lo.y, c.lo.y, 1e-3f) << c.name;
+        EXPECT_NEAR(lo.z, c.lo.z, 1e-2f) << c.name; EXPECT_NEAR(hi.x, c.hi.x, 1e-3f) << c.name;
+        EXPECT_NEAR(hi.y, c.hi.y, 1e-3f) << c.name; EXPECT_NEAR(hi.z, c.hi.z, 1e-2f) << c.name;
+        for (uint32_t i : c.mesh.indices) ASSERT_LT(i, c.mesh.vertexCount()) << c.name;
+        if (std::string(c.name) != "plane") expectClosedAndOutward(c.mesh, {}, c.name);
+    }
+    // The plane faces up.
+    Mesh p = makePlane();
+    Vec3 n = cross(p.position(p.indices[1]) - p.position(p.indices[0]), p.position(p.indices[2]) - p.position(p.indices[0]));
+    EXPECT_GT(n.y, 0.0f);
+}
+
+TEST(Meshes, ShapesFitTheirSizeAndCapsulesKeepRoundCaps) {
+    // A box of size (2, 3, 4) is the unit box scaled by its size.
+    ShapeFit box = fitShape(0, {2, 3, 4});
+    EXPECT_EQ(box.scale, (Vec3{2, 3, 4}));
+    // A 1 × 2 capsule uses the 2:1 mesh unscaled in height.
+    ShapeFit cap = fitShape(2, {1, 2, 1});
+    EXPECT_FLOAT_EQ(cap.capsuleRatio, 2.0f);
+    EXPECT_NEAR(cap.scale.y * cap.capsuleRatio, 2.0f, 1e-5f);
+    Mesh m = makeMesh(cap);
+    Vec3 lo, hi;
+    m.bounds(lo, hi);
+    EXPECT_NEAR((hi.y - lo.y) * cap.scale.y, 2.0f, 1e-4f);
+    // Capsules of one proportion share a mesh; other proportions do not; out-of-range shapes clamp.
+    EXPECT_EQ(fitShape(2, {0.5f, 1, 0.5f}).meshKey, cap.meshKey);
+    EXPECT_NE(fitShape(2, {1, 3, 1}).meshKey, cap.meshKey);
+    EXPECT_EQ(fitShape(9, {1, 1, 1}).shape, 4);
+}
+
+TEST(Sounds, EveryClipGetsAShortAudibleDeterministicSound) {
+    struct Case { const char* clip; SoundKind kind; };
+    const Case cases[] = {{"music_calm", SoundKind::Music}, {"pistol_shot", SoundKind::Shot},
+                          {"zombie_hit", SoundKind::Hit},   {"estrela", SoundKind::Pickup},
+                          {"cura", SoundKind::Heal},        {"explosion", SoundKind::Explosion},
+                          {"button_click", SoundKind::Click}, {"wave_arrives", SoundKind::Tone}};
+    for (auto& c : cases) {
+        EXPECT_EQ(soundKindFor(c.clip), c.kind) << c.clip;
+        auto a = synthesize(c.clip, 22050);
+        ASSERT_FALSE(a.empty()) << c.clip;
+        float peak = 0;
+        for (float s : a) peak = std::max(peak, std::fabs(s));
+        EXPECT_GT(peak, 0.05f) << c.clip;
+        EXPECT_LE(peak, 1.0f) << c.clip;
+        float seconds = static_cast<float>(a.size()) / 22050.0f;
+        EXPECT_LE(seconds, c.kind == SoundKind::Music ? 8.01f : 1.0f) << c.clip;
+        EXPECT_EQ(a, synthesize(c.clip, 22050)) << c.clip;
+    }
+    EXPECT_NE(synthesize("alpha", 22050), synthesize("omega", 22050));  // tones differ by name
+}
+
+TEST(Text, WrapsAtSpacesAndDecodesUtf8) {
+    Font f;
+    std::string err;
+    ASSERT_TRUE(f.load(DUSKWARD_FONT, &err)) << err;
+    EXPECT_GT(f.advance("WWW", 24), f.advance("iii", 24));
+    EXPECT_NEAR(f.advance("ab", 48), 2 * f.advance("ab", 24), 0.01f);
+    float w = f.advance("Hold the", 24) + 1;
+    auto lines = f.wrapLines("Hold the houses until dawn", w, 24);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "Hold the");
+    for (auto& l : lines) EXPECT_LE(f.advance(l, 24), w);
+    EXPECT_EQ(f.wrapLines("a\nb", 0, 24).size(), 2u);
+    EXPECT_EQ(decodeUtf8("Jo\xC3\xA3o"), (std::vector<uint32_t>{'J', 'o', 0xE3, 'o'}));
+    EXPECT_EQ(decodeUtf8("\xC3"), (std::vector<uint32_t>{0xFFFD}));
+    std::vector<GlyphQuad> q;
+    f.line("S\xC3\xA3o", 0, 0, 24, q);
+    EXPECT_EQ(q.size(), 3u);
+}
+
+}  // namespace
+}  // namespace dw::client

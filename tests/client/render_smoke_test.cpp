@@ -1,0 +1,108 @@
+// Renders a real scene file offscreen and checks the picture: not blank, the
+// bright lamp where the camera puts it, hidden objects absent, the badge in
+// its corner. Skipped, saying why, where no OpenGL context can be made.
+#include <dlfcn.h>
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "client/renderer.h"
+#include "client/window.h"
+#include "engine/engine.h"
+#include "engine/store.h"
+
+namespace dw::client {
+namespace {
+
+struct GlFixture : ::testing::Test {
+    GlWindow win;
+    void SetUp() override {
+        // Mesa's software rasteriser is unloaded by SDL at exit; keeping it
+        // loaded spares LeakSanitizer a false report.
+        dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+        preferOffscreenWithoutDisplay();
+        std::string err;
+        if (!win.open(320, 180, false, false, false, &err))
+            GTEST_SKIP() << "no OpenGL context here (" << err << "); the render check needs Xvfb or EGL";
+    }
+};
+
+struct Picture {
+    int w, h;
+    std::vector<uint8_t> rgb;
+    const uint8_t* at(int x, int yFromTop) const { return &rgb[(static_cast<size_t>(yFromTop) * w + x) * 3]; }
+    int count(int x0, int y0, int x1, int y1, bool (*pred)(const uint8_t*)) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) n += pred(at(x, y));
+        return n;
+    }
+};
+
+bool yellow(const uint8_t* p) { return p[0] > 200 && p[1] > 170 && p[2] < 90; }
+bool magenta(const uint8_t* p) { return p[0] > 200 && p[1] < 80 && p[2] > 200; }
+bool red(const uint8_t* p) { return p[0] > 190 && p[1] < 60 && p[2] < 60; }
+
+TEST_F(GlFixture, SceneRendersWithTheLampInItsPlaceAndHiddenObjectsAbsent) {
+    SettingsStore store;
+    Engine engine(store);
+    std::string err;
+    ASSERT_TRUE(engine.loadSceneNow("client_test", &err)) << err;
+    engine.setScreenSize(320, 180);
+    engine.step(1.0f / 60);
+
+    Renderer r;
+    ASSERT_TRUE(r.init(&err, win.es())) << err;
+    RenderTarget target;
+    ASSERT_TRUE(target.create(320, 180, &err)) << err;
+    target.bind();
+    r.render(engine, 320, 180);
+    Picture pic{320, 180, {}};
+    ASSERT_TRUE(r.readPixels(320, 180, pic.rgb));
+
+    std::set<uint32_t> colours;
+    for (size_t i = 0; i < pic.rgb.size(); i += 3)
+        colours.insert(pic.rgb[i] << 16 | pic.rgb[i + 1] << 8 | pic.rgb[i + 2]);
+    EXPECT_GT(colours.size(), 50u) << "the picture is (nearly) one colour";
+
+    // Lamp at (-3, 2.5, 0) from (0, 1, -10), 60° vertical field of view, 16:9:
+    // the centre lands near pixel (113, 67 from the top), about 20 px across.
+    EXPECT_GT(pic.count(105, 59, 121, 75, yellow), 200);
+    EXPECT_EQ(pic.count(0, 0, 80, 180, yellow) + pic.count(150, 0, 320, 180, yellow), 0);
+    // The inactive sphere and the capsule under an inactive parent stay undrawn.
+    EXPECT_EQ(pic.count(0, 0, 320, 180, magenta), 0);
+    // The 100-reference-pixel badge at the top-right corner is 25 px at this size.
+    EXPECT_GT(pic.count(297, 2, 318, 23, red), 400);
+    EXPECT_EQ(pic.count(0, 30, 290, 180, red), 0);
+
+    FrameStats st = r.stats();
+    EXPECT_EQ(st.cameras, 1);
+    EXPECT_EQ(st.instances, 3);  // ground, lamp, pillar
+    EXPECT_GT(st.drawCalls, 0);
+
+    // Showing the sphere draws it on the right.
+    engine.scene()->findPath("Ghost")->setActive(true);
+    r.render(engine, 320, 180);
+    ASSERT_TRUE(r.readPixels(320, 180, pic.rgb));
+    EXPECT_GT(pic.count(199, 59, 215, 75, magenta), 100);
+    RenderTarget::bindWindow();
+}
+
+TEST_F(GlFixture, ShadersAlsoBuildAsOpenGlEs3) {
+    if (!win.es() && !epoxy_has_gl_extension("GL_ARB_ES3_compatibility"))
+        GTEST_SKIP() << "this OpenGL cannot compile ES 3.0 shaders";
+    struct Pair { const char* vs; const char* fs; };
+    const Pair pairs[] = {{Renderer::meshVertexShader(), Renderer::meshFragmentShader()},
+                          {Renderer::flatVertexShader(), Renderer::flatFragmentShader()},
+                          {Renderer::skyVertexShader(), Renderer::skyFragmentShader()}};
+    for (auto& p : pairs) {
+        unsigned prog = 0;
+        std::string err;
+        EXPECT_TRUE(Renderer::compileProgram(p.vs, p.fs, true, prog, &err)) << err;
+        if (prog) glDeleteProgram(prog);
+    }
+}
+
+}  // namespace
+}  // namespace dw::client

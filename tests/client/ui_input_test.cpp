@@ -1,0 +1,313 @@
+// Widget layout, button hit testing and the mapping of window events into the
+// engine's input layer, all headless (SDL events are plain structs).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "client/input_map.h"
+#include "client/options.h"
+#include "client/ui_layout.h"
+#include "engine/components.h"
+#include "engine/engine.h"
+#include "engine/store.h"
+
+namespace dw::client {
+namespace {
+
+const char* kUiScene = R"({
+  "objects": [
+    { "name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
+      "components": [ { "type": "Camera", "fieldOfView": 60 } ] },
+    { "name": "Crate", "position": [0, 0, 0],
+      "components": [ { "type": "MeshRenderer" }, { "type": "Collider", "shape": 1, "size": [2, 2, 2] } ] },
+    { "name": "Sink", "components": [ { "type": "AudioSource", "clip": "click" } ] },
+    { "name": "Canvas", "children": [
+      { "name": "Ok", "components": [ { "type": "Button", "anchor": [0.5, 0.5], "size": [200, 80],
+          "onClick": [ { "target": "Sink", "method": "Play" } ] } ],
+        "children": [ { "name": "Label", "components": [
+          { "type": "Text", "text": "OK", "anchor": [0.5, 0.5], "size": [200, 80] } ] } ] },
+      { "name": "Hidden", "active": false, "components": [ { "type": "Button", "anchor": [0.1, 0.1],
+          "size": [100, 100], "onClick": [ { "target": "Sink", "method": "Play" } ] } ] },
+      { "name": "Panel", "active": false, "children": [
+        { "name": "Inner", "components": [ { "type": "Button", "anchor": [0.9, 0.9], "size": [100, 100],
+            "onClick": [ { "target": "Sink", "method": "Play" } ] } ] } ] },
+      { "name": "Off", "components": [ { "type": "Button", "anchor": [0.9, 0.1], "size": [100, 100],
+          "interactable": false, "onClick": [ { "target": "Sink", "method": "Play" } ] } ] },
+      { "name": "Name", "components": [ { "type": "InputField", "anchor": [0.5, 0.9], "size": [300, 50],
+          "characterLimit": 5 } ] },
+      { "name": "Bar", "components": [ { "type": "Slider", "anchor": [0, 1], "pivot": [0, 1], "offset": [20, -20],
+          "size": [200, 20] } ],
+        "children": [ { "name": "Fill", "components": [ { "type": "Image", "anchor": [0, 0.5], "pivot": [0, 0.5],
+          "size": [100, 10] } ] } ] }
+    ] }
+  ]
+})";
+
+struct UiFixture : ::testing::Test {
+    SettingsStore store;
+    Engine engine{store};
+    UiPointer ui;
+    InputMapper input{engine, ui};
+    void SetUp() override {
+        std::string err;
+        ASSERT_TRUE(engine.loadSceneFromText("ui", kUiScene, &err)) << err;
+        input.setWindowSize(1280, 720, 1280, 720);
+    }
+    int clicks() { return engine.scene()->findPath("Sink")->getComponent<AudioSource>()->playCount; }
+    SDL_Event mouse(Uint32 type, int x, int yFromTop, Uint8 button = SDL_BUTTON_LEFT) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.button = button;
+        e.button.x = x;
+        e.button.y = yFromTop;
+        e.button.which = 0;
+        return e;
+    }
+    SDL_Event motion(int x, int yFromTop, int dx, int dy) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = x;
+        e.motion.y = yFromTop;
+        e.motion.xrel = dx;
+        e.motion.yrel = dy;
+        return e;
+    }
+    SDL_Event key(Uint32 type, SDL_Keycode k, Uint16 mod = 0) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.sym = k;
+        e.key.keysym.mod = mod;
+        return e;
+    }
+    void click(int x, int yFromTop) {
+        input.handle(mouse(SDL_MOUSEBUTTONDOWN, x, yFromTop));
+        input.handle(mouse(SDL_MOUSEBUTTONUP, x, yFromTop));
+    }
+};
+
+TEST(UiLayout, RectanglesFollowAnchorPivotOffsetAndScale) {
+    struct Case { Vec3 anchor, pivot, offset, size; int w, h; Rect want; };
+    const Case cases[] = {
+        {{0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {}, {200, 80, 0}, 1280, 720, {540, 320, 200, 80}},
+        {{0, 1, 0}, {0, 1, 0}, {20, -20, 0}, {200, 20, 0}, 1280, 720, {20, 680, 200, 20}},
+        {{1, 0, 0}, {1, 0, 0}, {-10, 10, 0}, {100, 50, 0}, 1280, 720, {1170, 10, 100, 50}},
+        // Half the reference size: everything halves, anchors stay fractions.
+        {{0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {100, 0, 0}, {200, 80, 0}, 640, 360, {320, 160, 100, 40}},
+        {{1, 0, 0}, {1, 0, 0}, {-10, 10, 0}, {100, 50, 0}, 640, 360, {585, 5, 50, 25}},
+    };
+    for (const Case& c : cases) {
+        Widget w;
+        w.anchor = c.anchor; w.pivot = c.pivot; w.offset = c.offset; w.size = c.size;
+        Rect screen{0, 0, static_cast<float>(c.w), static_cast<float>(c.h)};
+        Rect r = widgetRect(w, screen, uiScale(c.w, c.h));
+        EXPECT_NEAR(r.x, c.want.x, 0.01f); EXPECT_NEAR(r.y, c.want.y, 0.01f);
+        EXPECT_NEAR(r.w, c.want.w, 0.01f); EXPECT_NEAR(r.h, c.want.h, 0.01f);
+    }
+    // A wide window scales by the mean of both ratios, keeping proportions.
+    EXPECT_NEAR(uiScale(2560, 720), std::sqrt(2.0f), 1e-5f);
+}
+
+TEST_F(UiFixture, LayoutSkipsHiddenWidgetsAndPlacesChildrenInTheirParent) {
+    auto items = layoutUi(*engine.scene(), 1280, 720);
+    auto find = [&](const std::string& path) -> const UiItem* {
+        for (auto& i : items) if (i.object->path() == path) return &i;
+        return nullptr;
+    };
+    EXPECT_EQ(find("Canvas/Hidden"), nullptr);
+    EXPECT_EQ(find("Canvas/Panel/Inner"), nullptr);  // hidden by its parent
+    ASSERT_NE(find("Canvas/Ok/Label"), nullptr);
+    // The label written with its button's numbers covers the button.
+    EXPECT_EQ(find("Canvas/Ok/Label")->rect, find("Canvas/Ok")->rect);
+    // The fill is anchored in the slider's rectangle (20, 680, 200×20).
+    const UiItem* fill = find("Canvas/Bar/Fill");
+    ASSERT_NE(fill, nullptr);
+    EXPECT_NEAR(fill->rect.x, 20, 0.01f);
+    EXPECT_NEAR(fill->rect.y, 685, 0.01f);
+    // Drawing order: a parent before its children.
+    EXPECT_LT(find("Canvas/Ok") - items.data(), find("Canvas/Ok/Label") - items.data());
+}
+
+TEST_F(UiFixture, ClickOnAButtonCallsItsHandlerAndHiddenOrDisabledButtonsTakeNone) {
+    click(640, 360);  // the centre: "Ok"
+    EXPECT_EQ(clicks(), 1);
+    EXPECT_EQ(engine.scene()->findPath("Canvas/Ok")->getComponent<Button>()->clicks, 1);
+    // The same click is a touch beginning and the primary button pressed.
+    EXPECT_TRUE(engine.input().getMouseButtonDown(0));
+    ASSERT_EQ(engine.input().touchCount(), 1);
+    EXPECT_EQ(engine.input().touches()[0].phase, TouchPhase::Ended);
+
+    click(128, 720 - 72);    // where the hidden button would be
+    click(1152, 72);         // where the inactive panel's button would be
+    click(1152, 720 - 72);   // the non-interactable button
+    click(10, 10);           // nothing there
+    EXPECT_EQ(clicks(), 1);
+
+    // Pressing on the button and releasing elsewhere is no click.
+    input.handle(mouse(SDL_MOUSEBUTTONDOWN, 640, 360));
+    input.handle(mouse(SDL_MOUSEBUTTONUP, 100, 100));
+    EXPECT_EQ(clicks(), 1);
+
+    // Showing the hidden button makes it clickable.
+    engine.scene()->findPath("Canvas/Hidden")->setActive(true);
+    click(128, 720 - 72);
+    EXPECT_EQ(clicks(), 2);
+}
+
+TEST_F(UiFixture, HitTestingFollowsTheWindowSize) {
+    input.setWindowSize(640, 360, 640, 360);
+    click(320 + 45, 180 - 15);  // inside the 100×40 button at half size
+    EXPECT_EQ(clicks(), 1);
+    click(320 + 60, 180);       // outside it
+    EXPECT_EQ(clicks(), 1);
+}
+
+TEST_F(UiFixture, TextFieldTakesTypedTextAndBackspaceOnlyWhileFocused) {
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "ab");
+    input.handle(text);
+    auto* field = engine.scene()->findPath("Canvas/Name")->getComponent<InputField>();
+    EXPECT_EQ(field->text, "");  // not focused yet
+    click(640, 720 - 648);       // focus it
+    input.handle(text);
+    std::strcpy(text.text.text, "cdef");
+    input.handle(text);
+    EXPECT_EQ(field->text, "abcde");  // its character limit
+    input.handle(key(SDL_KEYDOWN, SDLK_BACKSPACE));
+    EXPECT_EQ(field->text, "abcd");
+    // Typing is not playing: letters do not reach the game's keys.
+    input.handle(key(SDL_KEYDOWN, SDLK_w));
+    EXPECT_FALSE(engine.input().getKey("w"));
+    click(10, 10);  // a press elsewhere takes the focus away
+    input.handle(text);
+    EXPECT_EQ(field->text, "abcd");
+}
+
+TEST_F(UiFixture, KeysGoInByNameAndMovementKeysHoldTheAxes) {
+    input.handle(key(SDL_KEYDOWN, SDLK_w));
+    input.handle(key(SDL_KEYDOWN, SDLK_LEFT));
+    EXPECT_TRUE(engine.input().getKey("w"));
+    EXPECT_TRUE(engine.input().getKeyDown("left"));
+    EXPECT_FLOAT_EQ(engine.input().getAxis("Vertical"), 1.0f);
+    EXPECT_FLOAT_EQ(engine.input().getAxis("Horizontal"), -1.0f);
+    engine.step(1.0f / 60);
+    // Held axes stay across frames; released keys let them go.
+    EXPECT_FLOAT_EQ(engine.input().getAxis("Vertical"), 1.0f);
+    input.handle(key(SDL_KEYUP, SDLK_w));
+    input.handle(key(SDL_KEYUP, SDLK_LEFT));
+    EXPECT_FLOAT_EQ(engine.input().getAxis("Vertical"), 0.0f);
+    EXPECT_FLOAT_EQ(engine.input().getAxis("Horizontal"), 0.0f);
+
+    // H released heals; 1 2 3 and space are keys of their own.
+    input.handle(key(SDL_KEYDOWN, SDLK_h));
+    input.handle(key(SDL_KEYUP, SDLK_h));
+    EXPECT_TRUE(engine.input().getKeyUp("h"));
+    input.handle(key(SDL_KEYDOWN, SDLK_2));
+    input.handle(key(SDL_KEYDOWN, SDLK_SPACE));
+    EXPECT_TRUE(engine.input().getKeyDown("2"));
+    EXPECT_TRUE(engine.input().getKey("space"));
+
+    EXPECT_EQ(input.handle(key(SDL_KEYDOWN, SDLK_ESCAPE)), InputAction::TogglePause);
+    EXPECT_EQ(input.handle(key(SDL_KEYDOWN, SDLK_F11)), InputAction::ToggleFullscreen);
+    EXPECT_EQ(input.handle(key(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT)), InputAction::ToggleFullscreen);
+    EXPECT_EQ(keyName(SDLK_F5), "");
+}
+
+TEST_F(UiFixture, DraggingGivesMouseXAndAPressOnAColliderMakesItTheDragTarget) {
+    // The crate sits in the middle of the view, under the button; press beside it.
+    engine.scene()->findPath("Canvas")->setActive(false);
+    input.handle(mouse(SDL_MOUSEBUTTONDOWN, 640, 360));
+    ASSERT_TRUE(engine.dragTarget);
+    EXPECT_EQ(engine.dragTarget->name, "Crate");
+    input.handle(motion(660, 360, 20, 0));
+    input.handle(motion(670, 360, 10, 0));
+    EXPECT_FLOAT_EQ(engine.input().getAxis("Mouse X"), 30 * input.mouseSensitivity);
+    input.handle(mouse(SDL_MOUSEBUTTONUP, 670, 360));
+    EXPECT_FALSE(engine.dragTarget);
+    // Moving without a press (and no cursor lock) turns nothing.
+    engine.step(1.0f / 60);
+    input.handle(motion(700, 360, 30, 0));
+    EXPECT_FLOAT_EQ(engine.input().getAxis("Mouse X"), 0.0f);
+    // With the cursor locked every movement turns the view.
+    engine.input().cursorLocked = true;
+    input.handle(motion(700, 360, 30, 0));
+    EXPECT_FLOAT_EQ(engine.input().getAxis("Mouse X"), 30 * input.mouseSensitivity);
+    // A press on empty sky drags nothing.
+    engine.input().cursorLocked = false;
+    input.handle(mouse(SDL_MOUSEBUTTONDOWN, 20, 20));
+    EXPECT_FALSE(engine.dragTarget);
+}
+
+TEST_F(UiFixture, TouchControlsFeedStickFireWeaponsAndHeal) {
+    input.touch.enabled = true;
+    EXPECT_FALSE(input.touchControlsVisible());  // no player in this scene
+    engine.scene()->findPath("Crate")->tag = "Player";
+    ASSERT_TRUE(input.touchControlsVisible());
+    const TouchControls& tc = input.touch;
+    auto finger = [&](Uint32 type, SDL_FingerID id, Vec2 p, Vec2 d = {}) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = p.x / 1280.0f;
+        e.tfinger.y = 1.0f - p.y / 720.0f;
+        e.tfinger.dx = d.x / 1280.0f;
+        e.tfinger.dy = -d.y / 720.0f;
+        input.handle(e);
+    };
+    // Left thumb pushes the stick right and up.
+    finger(SDL_FINGERDOWN, 11, tc.stickCentre);
+    finger(SDL_FINGERMOTION, 11, {tc.stickCentre.x + tc.stickRadius, tc.stickCentre.y + tc.stickRadius});
+    EXPECT_NEAR(engine.input().getAxis("Horizontal"), 0.7071f, 1e-3f);
+    EXPECT_NEAR(engine.input().getAxis("Vertical"), 0.7071f, 1e-3f);
+    // Right thumb holds fire and drags to aim.
+    finger(SDL_FINGERDOWN, 22, tc.fireCentre);
+    EXPECT_TRUE(engine.input().getMouseButton(0));
+    finger(SDL_FINGERMOTION, 22, {tc.fireCentre.x + 40, tc.fireCentre.y}, {40, 0});
+    EXPECT_NEAR(engine.input().getAxis("Mouse X"), 40 * input.mouseSensitivity, 1e-3f);
+    finger(SDL_FINGERUP, 22, tc.fireCentre);
+    EXPECT_FALSE(engine.input().getMouseButton(0));
+    finger(SDL_FINGERUP, 11, tc.stickCentre);
+    EXPECT_FLOAT_EQ(engine.input().getAxis("Horizontal"), 0.0f);
+    // Weapon 3 and heal are key taps.
+    finger(SDL_FINGERDOWN, 33, tc.weaponCentre[2]);
+    EXPECT_TRUE(engine.input().getKeyDown("3"));
+    finger(SDL_FINGERUP, 33, tc.weaponCentre[2]);
+    finger(SDL_FINGERDOWN, 44, tc.healCentre);
+    finger(SDL_FINGERUP, 44, tc.healCentre);
+    EXPECT_TRUE(engine.input().getKeyUp("h"));
+    // Pausing hides them and the overlay takes the presses.
+    input.paused = true;
+    EXPECT_FALSE(input.touchControlsVisible());
+    EXPECT_EQ(input.pointerDown(0, input.overlay.resume.centre(), true), InputAction::Resume);
+    EXPECT_EQ(input.pointerDown(1, input.overlay.quit.centre(), false), InputAction::Quit);
+}
+
+TEST(ClientOptions, FlagsParseAndBadValuesAreNamed) {
+    const char* argv[] = {"duskward", "--scene", "wave0", "--seed", "7", "--screenshot", "x.png", "--width", "640",
+                          "--height", "360", "--touch", "--volume", "0.5"};
+    ClientOptions o;
+    std::string err;
+    ASSERT_TRUE(parseOptions(14, const_cast<char**>(argv), o, err)) << err;
+    EXPECT_EQ(o.scene, "wave0");
+    EXPECT_EQ(o.seed, 7u);
+    EXPECT_EQ(o.frames, 60);  // a screenshot without --frames
+    EXPECT_EQ(o.width, 640);
+    EXPECT_TRUE(o.touch);
+    EXPECT_FLOAT_EQ(o.volume, 0.5f);
+    const char* bad1[] = {"duskward", "--volume", "loud"};
+    const char* bad2[] = {"duskward", "--frames"};
+    const char* bad3[] = {"duskward", "--jump"};
+    ClientOptions p;
+    EXPECT_FALSE(parseOptions(3, const_cast<char**>(bad1), p, err));
+    EXPECT_NE(err.find("--volume"), std::string::npos);
+    EXPECT_FALSE(parseOptions(2, const_cast<char**>(bad2), p, err));
+    EXPECT_FALSE(parseOptions(2, const_cast<char**>(bad3), p, err));
+    EXPECT_NE(err.find("--jump"), std::string::npos);
+    for (const char* flag : {"--scene", "--seed", "--store", "--touch", "--autoplay", "--screenshot", "--frames",
+                             "--width", "--height", "--fullscreen", "--volume", "--help"})
+        EXPECT_NE(usageText().find(flag), std::string::npos) << flag;
+}
+
+}  // namespace
+}  // namespace dw::client
