@@ -27,6 +27,8 @@ void HighScoresuGUI::awake() {
     SceneObject* tpl = RowTemplate.get();
     if (tpl) {
         const Vec3 at = tpl->localPosition();
+        const Widget* tplRect = tpl->getComponent<Widget>();
+        const Vec3 rectAt = tplRect ? tplRect->offset : Vec3{};
         tpl->setActive(false);
         SceneObject* parent = FrameContents.get();
         for (int i = 0; i < rows; ++i) {
@@ -34,6 +36,9 @@ void HighScoresuGUI::awake() {
             if (parent && row->parent() != parent) row->setParent(parent, false);
             row->setLocalPosition({at.x, at.y - static_cast<float>(i) * RowHeight, at.z});
             row->setLocalScale(Vec3::one());
+            // Widgets are laid out by their rectangles, so the row's own one steps down too.
+            if (Widget* rect = row->getComponent<Widget>())
+                rect->offset = {rectAt.x, rectAt.y - static_cast<float>(i) * RowHeight, rectAt.z};
             row->name = "Row" + std::to_string(i);
             RowItems[static_cast<size_t>(i)] = ObjRef(row);
             RowItemsItem[static_cast<size_t>(i)].set(row->getComponent<RowItemuGUI>());

@@ -280,6 +280,7 @@ TEST(HighScoresBoard, PagingWithTenAndTwelveRows) {
         auto& hs = r.hs();
         ASSERT_EQ(hs.RowItemsItem.size(), 10u);
         EXPECT_EQ(r.obj("Canvas/FrameContents/Row3")->localPosition().y, -3 * 44.0f);
+        EXPECT_EQ(r.obj("Canvas/FrameContents/Row3")->getComponent<dw::Widget>()->offset.y, -3 * 44.0f);
         EXPECT_FALSE(r.obj("Canvas/FrameContents/RowTemplate")->activeSelf());
         for (int i = 0; i < 9; ++i) hs.OnNextPressed();
         EXPECT_EQ(hs.page, 9);
