@@ -1,7 +1,8 @@
 // The whole path of play, headless: driver scripts kept under content/paths,
 // one command per line, each answer compared with the line's "expect".
 //
-// An expectation is matched field by field (answer fields not named are free);
+// Lines starting with '#' are comments, as for the driver's --script. An
+// expectation is matched field by field (answer fields not named are free);
 // numbers match within a small tolerance; {"$gt": n}, {"$ge": n}, {"$lt": n}
 // compare, and {"$contains": [...]} asks a list to hold every item given.
 #include <gtest/gtest.h>
@@ -61,13 +62,12 @@ int runPath(dw::Driver& d, const std::filesystem::path& file) {
     int number = 0, checked = 0;
     while (std::getline(in, line)) {
         ++number;
-        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        if (line.find_first_not_of(" \t\r") == std::string::npos || line[0] == '#') continue;
         json c = json::parse(line, nullptr, false);
         if (c.is_discarded() || !c.is_object()) {
             ADD_FAILURE() << file.filename() << ":" << number << ": not a JSON object";
             continue;
         }
-        if (!c.contains("cmd")) continue;  // a comment line
         if (c.contains("expect")) ++checked;
         json want = c.value("expect", json{{"ok", true}});
         if (!want.contains("ok")) want["ok"] = true;
