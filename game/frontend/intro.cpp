@@ -10,5 +10,6 @@ DW_REGISTER(intro);
 void intro::chamarjogo() { loadScene(cena); }
 
 void intro::chamarsite() {
-    engine().browser().open(engine().setting(storeUrlSetting, defaultStoreUrl));
+    dw::Engine& e = engine();
+    e.browser().open(e.setting(storeUrlSetting, e.setting(storePageUrlSetting, defaultStoreUrl)));
 }

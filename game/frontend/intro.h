@@ -11,8 +11,10 @@ public:
     void chamarjogo();
     void chamarsite();
 
-    // The store page's address: the setting "store_url", else this.
+    // The store page's address: the setting "store_url", else "store_page_url"
+    // (the one the apps fill for the score board's store button too), else this.
     static constexpr const char* storeUrlSetting = "store_url";
+    static constexpr const char* storePageUrlSetting = "store_page_url";
     static constexpr const char* defaultStoreUrl = "https://duskward.example/store";
 
     static void describe(dw::ScriptInfo<intro>& s);

@@ -182,9 +182,12 @@ TEST(FrontendFlow, StoreButtonOpensTheAddressFromTheSettings) {
     cmd(d, {{"cmd", "load"}, {"scene", "intro"}});
     d.handle({{"cmd", "step"}});
     press(d, "Canvas/Store");
+    d.engine().settings["store_page_url"] = "https://example.org/shared-page";
+    press(d, "Canvas/Store");
     d.engine().settings["store_url"] = "https://example.org/our-games";
     press(d, "Canvas/Store");
-    std::vector<std::string> want{"https://duskward.example/store", "https://example.org/our-games"};
+    std::vector<std::string> want{"https://duskward.example/store", "https://example.org/shared-page",
+                                  "https://example.org/our-games"};
     EXPECT_EQ(d.engine().browser().opened, want);
     EXPECT_EQ(sceneName(d), "intro");
 }
