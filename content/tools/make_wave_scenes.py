@@ -47,6 +47,12 @@ HERO_COLOURS = {
 
 WHITE = [1, 1, 1, 1]
 
+# Balance: a hero alone holds the houses for a good number of waves, and the
+# growing waves wear them down in the end.
+ENEMY = {"speed": 1.3, "health": 160, "damage": 12}
+HOUSE_HEALTH = 1000
+SUPPORT = {"rate": 0.2, "range": 25}
+
 
 def mesh(shape, size, colour, emissive=False):
     m = {"type": "MeshRenderer", "shape": shape, "size": size, "color": colour}
@@ -89,13 +95,16 @@ def obj(name, components=None, children=None, active=None, position=None, rotati
 
 # ---------------------------------------------------------------- templates
 
-def weapon_children(melee, fire, distance, colour):
+def weapon_children(melee, fire, distance, colour, rate=1.0):
+    """The three weapon models; `rate` scales the guns' attacks per second."""
     return [
         obj("MELEE", [{"type": "Weapon", "kind": 0, "damage": melee, "range": 1.2, "rate": 1.5},
                       mesh(0, [0.08, 0.08, 0.9], [0.8, 0.8, 0.85])], position=[0.35, 1.0, 0.4]),
-        obj("pistola", [{"type": "Weapon", "kind": 1, "damage": fire, "range": distance, "rate": 2.0},
+        obj("pistola", [{"type": "Weapon", "kind": 1, "damage": fire, "range": distance,
+                                     "rate": 2.0 * rate},
                         mesh(0, [0.1, 0.15, 0.35], [0.15, 0.15, 0.15])], position=[0.35, 1.2, 0.4]),
-        obj("armagrande", [{"type": "Weapon", "kind": 2, "damage": fire, "range": distance, "rate": 5.0},
+        obj("armagrande", [{"type": "Weapon", "kind": 2, "damage": fire, "range": distance,
+                                        "rate": 5.0 * rate},
                            mesh(0, [0.14, 0.2, 0.9], colour)], position=[0.35, 1.2, 0.5]),
     ]
 
@@ -146,7 +155,8 @@ def support_template(n):
             {"type": "Collider", "shape": 2, "center": [0, 0.9, 0], "radius": 0.45, "height": 1.8},
             mesh(2, [0.9, 1.8, 0.9], [c * 0.8 for c in colour]),
         ],
-        children=weapon_children(melee, fire, distance, colour) + [
+        # Support heroes back the player up; they do not hold the houses alone.
+        children=weapon_children(melee, fire, min(distance, SUPPORT["range"]), colour, SUPPORT["rate"]) + [
             obj("Label", [{"type": "KitHealthBar", "nameText3D": "./Label"},
                           {"type": "Text3D", "text": name, "characterSize": 0.15, "color": [0.8, 1, 0.8, 1]}],
                 position=[0, 2.2, 0]),
@@ -157,9 +167,10 @@ def enemy_template():
     return obj(
         "Zombie", comment="a wave enemy: role 2, killed by the kill-all signal (tipo 2)",
         components=[
-            {"type": "KitCharacter", "modojogo": 2, "tipo": 2, "explode": "./explode", "moveSpeed": 1.0,
+            {"type": "KitCharacter", "modojogo": 2, "tipo": 2, "explode": "./explode", "moveSpeed": ENEMY["speed"],
              "radius": 0.45, "height": 1.8, "podemorrer": 0},
-            {"type": "KitHealth", "tipo": 0, "health": 100, "maxHealth": 100, "regeneration": 0},
+            {"type": "KitHealth", "tipo": 0, "health": ENEMY["health"], "maxHealth": ENEMY["health"],
+             "regeneration": 0},
             {"type": "KitActor", "modo": 2, "side": 2, "comment": "side 2: every enemy an ally of the others"},
             {"type": "Arsenal", "weapons": ["./Claws"], "current": 0},
             {"type": "EnemyBehaviour", "mode": 0, "thinkInterval": 0.5},
@@ -167,7 +178,8 @@ def enemy_template():
             mesh(2, [0.9, 1.8, 0.9], [0.35, 0.55, 0.25]),
         ],
         children=[
-            obj("Claws", [{"type": "Weapon", "kind": 0, "damage": 8, "range": 0.8, "rate": 1.0}],
+            obj("Claws", [{"type": "Weapon", "kind": 0, "damage": ENEMY["damage"], "range": 0.8,
+                                       "rate": 1.0}],
                 position=[0, 1.1, 0.4]),
             obj("explode", [mesh(1, [1.6, 1.6, 1.6], [0.7, 0.1, 0.05, 0.8], emissive=True),
                             {"type": "SpinObject", "SpinSpeed": [0, 180, 0]}],
@@ -182,7 +194,8 @@ def house_template():
         components=[
             {"type": "KitCharacter", "modojogo": 4, "tipo": 0, "structure": True, "radius": 2.6,
              "height": 4.0, "explode": "./explode", "torre": "./torre"},
-            {"type": "KitHealth", "tipo": 0, "health": 1500, "maxHealth": 1500, "regeneration": 0},
+            {"type": "KitHealth", "tipo": 0, "health": HOUSE_HEALTH, "maxHealth": HOUSE_HEALTH,
+             "regeneration": 0},
             {"type": "KitActor", "modo": 2, "side": 1},
             {"type": "Collider", "shape": 1, "center": [0, 2, 0], "size": [5, 4, 5]},
         ],
