@@ -42,8 +42,10 @@ json battlematch(dw::Driver& d, const json& cmd) {
     }
     st.setInt(keys::modo, modo);
     if (cmd.contains("seed")) {
-        if (!cmd["seed"].is_number_unsigned()) throw dw::DriverError("'seed' must be a non-negative whole number");
-        e.random().setSeed(cmd["seed"].get<uint64_t>());
+        const json& s = cmd["seed"];
+        if (!s.is_number_integer() || (!s.is_number_unsigned() && s.get<int64_t>() < 0))
+            throw dw::DriverError("'seed' must be a non-negative whole number");
+        e.random().setSeed(s.is_number_unsigned() ? s.get<uint64_t>() : static_cast<uint64_t>(s.get<int64_t>()));
     }
     if (cmd.value("autoplay", true)) {
         auto& extra = dw::Driver::extraCommands();

@@ -23,7 +23,7 @@ AREA_Z = (-70.0, 25.0)
 CENTRE = ((AREA_X[0] + AREA_X[1]) / 2, (AREA_Z[0] + AREA_Z[1]) / 2)
 MAP_SIZE = (AREA_X[1] - AREA_X[0] + 40, AREA_Z[1] - AREA_Z[0] + 40)  # a margin around the drop area
 RING_RADIUS = 80.0  # reaches the corners of the drop area (half-diagonal ~79)
-OPPONENT_TEMPLATES = 48  # the manager draws indices 0..41; the rest are spare looks
+OPPONENT_TEMPLATES = 44  # the manager draws indices 0..41; the rest are spare looks
 
 # Hero names and HUD colours (the heroes themselves are the kit's templates).
 HEROES = [
@@ -161,13 +161,9 @@ def character_components(kit_character, health, actor_modo, weapons, current, ex
 
 
 def body(name, colour, height, build, skin, rng):
-    """One look of a body: torso, legs, arms and a head, under an inactive root."""
-    torso_h = height * 0.36
-    legs = jitter(rng, (colour[0] * 0.6, colour[1] * 0.6, colour[2] * 0.6), 0.05)
+    """One look of a body (a capsule in the outfit's colour and a head), under an inactive root."""
     return obj(name, active=False, children=[
-        obj("Torso", [mesh(2, (0.55 * build, torso_h, 0.38 * build), colour)], position=(0, height * 0.62, 0)),
-        obj("Legs", [mesh(0, (0.42 * build, height * 0.45, 0.3 * build), legs)], position=(0, height * 0.23, 0)),
-        obj("Arms", [mesh(0, (0.95 * build, 0.16, 0.16), colour)], position=(0, height * 0.72, 0)),
+        obj("Torso", [mesh(2, (0.55 * build, height * 0.8, 0.4 * build), colour)], position=(0, height * 0.42, 0)),
         obj("Head", [mesh(1, (0.32, 0.34, 0.32), skin)], position=(0, height * 0.9, 0)),
     ])
 
