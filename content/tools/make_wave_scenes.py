@@ -49,8 +49,8 @@ WHITE = [1, 1, 1, 1]
 
 # Balance: a hero alone holds the houses for a good number of waves, and the
 # growing waves wear them down in the end.
-ENEMY = {"speed": 1.3, "health": 160, "damage": 12}
-HOUSE_HEALTH = 1000
+ENEMY = {"speed": 1.2, "health": 160, "damage": 10}
+HOUSE_HEALTH = 2000
 SUPPORT = {"rate": 0.2, "range": 25}
 
 
