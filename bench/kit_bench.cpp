@@ -65,6 +65,8 @@ void BM_KitFight(benchmark::State& state) {
         engine.step(dt);
     }
     state.counters["characters"] = alive;
+    auto& w = dw::kit::World::of(*engine.scene());
+    state.counters["perQuery"] = w.queries ? static_cast<double>(w.candidates) / static_cast<double>(w.queries) : 0;
     long long shots = 0;
     for (auto* a : engine.scene()->findComponentsOf<dw::kit::Arsenal>()) shots += a->shots;
     state.counters["attacks"] = static_cast<double>(shots);

@@ -90,12 +90,16 @@ void EnemyBehaviour::update() {
     }
     Vec3 to = t->position() - p;
     to.y = 0;
-    me.faceTowards(to);
     float reach = arsenal_ ? arsenal_->reach() + t->radius : 0;
+    // Steering is refreshed ten times a second: plenty for walking bodies.
+    bool steer = now >= nextSteer_;
+    if (steer) nextSteer_ = now + 0.1;
     if (arsenal_ && to.x * to.x + to.z * to.z <= reach * reach) {
         me.stop();
-        arsenal_->attack(to, t);
-    } else {
+        if (steer) me.faceTowards(to);
+        if (arsenal_->ready()) arsenal_->attack(to, t);
+    } else if (steer || me.moveInput().lengthSquared() == 0) {
+        me.faceTowards(to);
         me.setMove(to.normalized());
     }
 }

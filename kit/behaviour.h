@@ -41,6 +41,7 @@ private:
     ObjRef targetObj_;
     ObjRef leaderObj_;
     double nextThink_ = 0;
+    double nextSteer_ = 0;
 };
 
 }  // namespace dw::kit

@@ -27,6 +27,7 @@ void Arsenal::describe(ScriptInfo<Arsenal>& s) {
 DW_REGISTER(Arsenal);
 
 void Arsenal::awake() {
+    engine_ = &object()->engine();
     owner_ = object()->getComponent<Character>();
     show();
 }
@@ -40,9 +41,15 @@ Character* Arsenal::owner() const {
     return owner_.get();
 }
 
+double Arsenal::now() const {
+    if (!engine_) return object()->engine().time();
+    return engine_->time();
+}
+
 void Arsenal::show() {
     for (size_t i = 0; i < weapons.size(); ++i)
         if (Weapon* w = weapons[i].get()) w->object()->setActive(static_cast<int>(i) == current);
+    held_ = weapon();
 }
 
 void Arsenal::equip(int i) {
@@ -56,10 +63,9 @@ Weapon* Arsenal::weapon() const {
     return weapons[static_cast<size_t>(current)].get();
 }
 
-bool Arsenal::ready() const { return weapon() && object()->engine().time() >= nextAttack_; }
 
 float Arsenal::reach() const {
-    Weapon* w = weapon();
+    Weapon* w = held_ ? weapon() : nullptr;
     if (!w) return 0;
     Character* c = owner();
     return w->melee() ? w->range + (c ? c->radius : 0) : w->range;

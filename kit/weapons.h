@@ -8,6 +8,10 @@
 #include "engine/component.h"
 #include "kit/link.h"
 
+namespace dw {
+class Engine;
+}
+
 namespace dw::kit {
 
 class Character;
@@ -37,7 +41,8 @@ public:
     // Takes weapon i into the hand (shows its model, hides the others).
     void equip(int i);
     Weapon* weapon() const;
-    bool ready() const;
+    // The weapon in the hand can attack now (cheap: asked every frame).
+    bool ready() const { return held_ && weapon() && now() >= nextAttack_; }
     // Attacks along `dir` (guns) or at `target`/the nearest enemy in front in
     // reach (melee). False when not ready, no weapon, or nothing was attacked.
     bool attack(Vec3 dir, Character* target = nullptr);
@@ -49,8 +54,11 @@ public:
 
 private:
     void show();
+    double now() const;
     Character* owner() const;
     mutable Link<Character> owner_;
+    Link<Weapon> held_;
+    Link<Engine> engine_;
     double nextAttack_ = 0;
 };
 

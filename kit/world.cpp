@@ -84,7 +84,7 @@ void World::rebuild(long long frame) {
     for (uint32_t b = 0; b < kBuckets; ++b) bucketStart_[b + 1] += bucketStart_[b];
     // Stable within a bucket: movers keep their registration order.
     next_.assign(bucketStart_.begin(), bucketStart_.end() - 1);
-    for (size_t i = 0; i < movers_.size(); ++i) sorted_[next_[bucketOf_[i]]++] = static_cast<uint32_t>(i);
+    for (size_t i = 0; i < movers_.size(); ++i) sorted_[next_[bucketOf_[i]]++] = movers_[i];
 }
 
 Character* World::nearestHostile(const Character& self, float maxRange, bool includeStructures) {

@@ -50,6 +50,8 @@ public:
     // A small number for staggering think times, unique per registration.
     uint32_t ticket() { return tickets_++; }
     size_t registered() const { return all_.size(); }
+    // Neighbour queries and the entries they looked at (benchmarks watch these).
+    uint64_t queries = 0, candidates = 0;
 
     void onDestroy() override;
 
@@ -61,7 +63,11 @@ private:
     long long frameNow() const;
     Engine* engine_ = nullptr;
     void rebuild(long long frame);
-    static int cellOf(float v, float inv) { return static_cast<int>(std::floor(v * inv)); }
+    static int cellOf(float v, float inv) {
+        float f = v * inv;
+        int i = static_cast<int>(f);
+        return i - (f < static_cast<float>(i) ? 1 : 0);  // floor without a library call
+    }
     uint32_t hashCell(int cx, int cz) const {
         return (static_cast<uint32_t>(cx) * 73856093u ^ static_cast<uint32_t>(cz) * 19349663u) & (kBuckets - 1);
     }
@@ -71,7 +77,7 @@ private:
     std::unordered_map<const SceneObject*, Character*> byObject_;
     std::vector<Entry> movers_, statics_;
     std::vector<uint32_t> bucketStart_;  // kBuckets + 1 offsets into sorted_
-    std::vector<uint32_t> sorted_;       // mover indices grouped by bucket
+    std::vector<Entry> sorted_;          // movers grouped by bucket (contiguous for the queries)
     std::vector<uint32_t> bucketOf_;     // scratch: bucket of each mover
     std::vector<uint32_t> next_;         // scratch: fill cursor per bucket
     float cell_ = 2.0f, invCell_ = 0.5f, maxRadius_ = 0.5f;
@@ -82,21 +88,25 @@ private:
 
 template <class F> void World::forMoversNear(float x, float z, float r, F&& f) {
     fresh();
+    ++queries;
     if (movers_.empty()) return;
     int x0 = cellOf(x - r, invCell_), x1 = cellOf(x + r, invCell_);
     int z0 = cellOf(z - r, invCell_), z1 = cellOf(z + r, invCell_);
     long long cells = static_cast<long long>(x1 - x0 + 1) * (z1 - z0 + 1);
     if (cells > static_cast<long long>(movers_.size()) || cells > kBuckets / 4) {
-        for (const Entry& e : movers_)  // a wide query: the plain list is cheaper
+        for (const Entry& e : movers_) {  // a wide query: the plain list is cheaper
+            ++candidates;
             if (!f(e)) return;
+        }
         return;
     }
     for (int cx = x0; cx <= x1; ++cx)
         for (int cz = z0; cz <= z1; ++cz) {
             uint32_t b = hashCell(cx, cz);
             for (uint32_t i = bucketStart_[b]; i < bucketStart_[b + 1]; ++i) {
-                const Entry& e = movers_[sorted_[i]];
+                const Entry& e = sorted_[i];
                 // Buckets are shared by distant cells; keep only this cell's.
+                ++candidates;
                 if (e.cx == cx && e.cz == cz && !f(e)) return;
             }
         }

@@ -73,6 +73,8 @@ void AutoPilot::chooseWeapon(float enemyDistance) {
     if (best >= 0) arsenal_->equip(best);
 }
 
+double AutoPilot::now() const { return engine().time(); }
+
 void AutoPilot::think() {
     Character& me = *self_;
     World* w = me.world();
@@ -86,13 +88,21 @@ void AutoPilot::think() {
     enemy_ = e;
     enemyObj_ = e ? e->object() : nullptr;
 
-    // The nearest prize not yet walked through.
+    // The nearest prize not yet walked through (the scene is scanned twice a
+    // second, comparing component types by identity, not by name).
+    if (now() < nextPrizeScan_) return;
+    nextPrizeScan_ = now() + 0.5;
     prize_ = nullptr;
+    static const dw::ComponentType* prizeType = dw::ComponentRegistry::instance().find("premio");
+    if (!prizeType) return;
     float best = prizeRange * prizeRange;
     dw::Vec3 p = me.position();
-    for (dw::Component* c : scene().findComponents("premio")) {
-        dw::SceneObject* o = c->object();
+    for (auto& so : scene().objects()) {
+        dw::SceneObject* o = so.get();
         if (!o->activeInHierarchy() || o->destroyPending()) continue;
+        bool isPrize = false;
+        for (auto& c : o->components()) isPrize |= &c->type() == prizeType;
+        if (!isPrize) continue;
         if (std::find(visited_.begin(), visited_.end(), dw::ObjRef(o)) != visited_.end()) continue;
         dw::Vec3 d = o->position() - p;
         float d2 = d.x * d.x + d.z * d.z;

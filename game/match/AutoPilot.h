@@ -45,6 +45,7 @@ public:
 private:
     static std::vector<AutoPilot*>& live();
     void think();
+    double now() const;
     void chooseWeapon(float enemyDistance);
     dw::kit::Link<dw::kit::Character> self_;
     dw::kit::Link<dw::kit::Arsenal> arsenal_;
@@ -54,7 +55,7 @@ private:
     dw::ObjRef prize_;
     std::vector<dw::ObjRef> visited_;
     int house_ = 0;
-    double nextHouse_ = 0, nextThink_ = 0, nextHeal_ = 0;
+    double nextHouse_ = 0, nextThink_ = 0, nextHeal_ = 0, nextPrizeScan_ = 0;
     bool wantsHeal_ = false;
     bool released_ = false;
 };

@@ -37,15 +37,25 @@ void KitCharacter::start() {
     gravity = 18.0f;
 }
 
+int KitCharacter::KeyRead::read(const dw::SettingsStore& st, const std::string& key) {
+    if (store != &st || !value) {
+        store = &st;
+        value = st.find(key);
+        if (!value) return 0;  // never written: reads 0, looked up again next time
+    }
+    const int32_t* i = std::get_if<int32_t>(value);
+    return i ? *i : 0;
+}
+
 void KitCharacter::update() {
-    dw::SettingsStore& st = store();
-    xp = st.getInt(kXp);
-    if (modojogo == 0) totalalive = st.getInt(kTotalalive);
+    const dw::SettingsStore& st = store();
+    xp = rXp_.read(st, kXp);
+    if (modojogo == 0) totalalive = rTotalalive_.read(st, kTotalalive);
     if (modojogo == 2) {
-        score = st.getInt(kScore);
-        onda = st.getInt(kOnda);
-        zombies = st.getInt(kZombies);
-        morretodos = st.getInt(kMorretodos);
+        score = rScore_.read(st, kScore);
+        onda = rOnda_.read(st, kOnda);
+        zombies = rZombies_.read(st, kZombies);
+        morretodos = rMorretodos_.read(st, kMorretodos);
     }
     // A body already dead is not killed (and counted) a second time.
     if (tipo == 2 && podemorrer == 0 && morretodos == 1 && alive) {

@@ -2,7 +2,10 @@
 // The game's character: role fields, per-frame key copies, the kill-all check,
 // death bookkeeping before the kit's own death handling, delayed removal and
 // stronger gravity.
+#include <string>
+
 #include "engine/routine.h"
+#include "engine/store.h"
 #include "kit/character.h"
 
 class KitCharacter : public dw::kit::Character {
@@ -24,5 +27,19 @@ public:
     void update() override;
     void deathEntry() override;
     dw::Routine deletar();
+
+    // A key read without hashing its name every frame: the store keeps each
+    // value at a fixed place once the key exists (keys are never removed).
+    struct KeyRead {
+        const dw::SettingsStore* store = nullptr;
+        const dw::SettingsStore::Value* value = nullptr;
+        KeyRead() = default;
+        KeyRead(const KeyRead&) {}
+        KeyRead& operator=(const KeyRead&) { store = nullptr; value = nullptr; return *this; }
+        int read(const dw::SettingsStore& st, const std::string& key);
+    };
+
+private:
+    KeyRead rXp_, rTotalalive_, rScore_, rOnda_, rZombies_, rMorretodos_;
 };
 DW_COMPONENT(KitCharacter)
