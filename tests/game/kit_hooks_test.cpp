@@ -327,3 +327,25 @@ TEST(KitHooks, ActorSideByModo) {
     EXPECT_EQ(h.get<KitActor>("K")->side, 7);
     EXPECT_EQ(h.get<KitActor>("K")->sideAtSetup(), 7);
 }
+
+TEST(KitHooks, KeyCopiesFollowTheStoreThroughNewKeysAndRetypedValues) {
+    Wave w;
+    ASSERT_TRUE(w.load(one(R"(, "modojogo": 2, "tipo": 2)")));
+    w.step();
+    EXPECT_EQ(w.ch()->score, 0);  // never written: 0
+    w.store.setInt("score", 12);
+    w.step();
+    EXPECT_EQ(w.ch()->score, 12);
+    // Many new keys (the table grows and rehashes): the copies still follow.
+    for (int i = 0; i < 5000; ++i) w.store.setInt("filler" + std::to_string(i), i);
+    w.store.setInt("score", 13);
+    w.store.setInt("onda", 4);
+    w.step();
+    EXPECT_EQ(w.ch()->score, 13);
+    EXPECT_EQ(w.ch()->onda, 4);
+    // A value stored as another type reads as 0, as the store's getInt does.
+    w.store.setFloat("score", 2.5f);
+    w.step();
+    EXPECT_EQ(w.ch()->score, w.store.getInt("score"));
+    EXPECT_EQ(w.ch()->score, 0);
+}
