@@ -7,6 +7,7 @@
 #include <string>
 
 #include "apps/driver/driver.h"
+#include "engine/ads.h"
 
 namespace {
 
@@ -75,6 +76,9 @@ int main(int argc, char** argv) {
     if (const char* env = std::getenv("DUSKWARD_STORE"); env && options.storePath.empty()) options.storePath = env;
 
     dw::Driver driver(options);
+    // Adverts headless are log lines; readiness follows the "ads_ready" setting.
+    dw::HeadlessAds ads(driver.engine());
+    driver.engine().addService(&ads);
     bool ok = true;
     if (autoplay) {
         auto& extra = dw::Driver::extraCommands();
