@@ -372,7 +372,7 @@ def battle_scene(zombies):
 def flight_scene():
     """The flight: the drop ship circles over the map for the 5 s before the drop."""
     cx, cz = CENTRE
-    ship = obj("DropShip", position=(55, 0, 0), rotation=(0, 0, -12), children=[
+    ship = obj("DropShip", position=(55, 0, 0), rotation=(0, 0, 12), children=[  # banked into the turn
         obj("Fuselage", [mesh(2, (2.4, 11, 2.4), (0.36, 0.4, 0.34))], rotation=(90, 0, 0)),
         obj("Cockpit", [mesh(1, (1.8, 1.4, 2.2), (0.45, 0.7, 0.9), emissive=True)], position=(0, 0.7, 4.6)),
         obj("Wings", [mesh(0, (18, 0.3, 2.6), (0.32, 0.36, 0.3))], position=(0, 0.4, 0.6)),

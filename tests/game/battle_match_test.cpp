@@ -155,9 +155,14 @@ TEST_P(BattleDrop, FifteenOpponentsInsideTheAreaAtTheirHeightThenSixteenAlive) {
 INSTANTIATE_TEST_SUITE_P(
     Scenes, BattleDrop,
     ::testing::Values(DropCase{"gameplay", 0, 10.0f, 25.0f, "User", false},
-                      // gameplayzombie drops low (tipo1 = 1)
-                      DropCase{"gameplayzombie", 1, 5.0f, 5.0f, "Zombie", true}),
-    [](const auto& info) { return std::string(info.param.scene); });
+                      // gameplay's tipo1 is 0: a high drop for modo 1 as well
+                      DropCase{"gameplay", 1, 10.0f, 25.0f, "Zombie", false},
+                      // gameplayzombie's tipo1 is 1: a low drop for modo 1 only
+                      DropCase{"gameplayzombie", 1, 5.0f, 5.0f, "Zombie", true},
+                      DropCase{"gameplayzombie", 0, 10.0f, 25.0f, "User", true},
+                      // any other modo keeps the height of the field (0) and the scene's names
+                      DropCase{"gameplay", 2, 0.0f, 0.0f, "", false}),
+    [](const auto& info) { return std::string(info.param.scene) + "_modo" + std::to_string(info.param.modo); });
 
 TEST(BattleScenes, HoldEnoughOpponentTemplatesEachWithItsOwnLook) {
     for (const char* scene : {"gameplay", "gameplayzombie"}) {
