@@ -45,7 +45,7 @@ struct Wave : Headless {
 
 }  // namespace
 
-TEST(KitHooks, WaveEnemyKilledAtWaveFiveScoresAndIsRemovedFiveSecondsLater) {
+TEST(kitHooks, WaveEnemyKilledAtWaveFiveScoresAndIsRemovedFiveSecondsLater) {
     Wave w;
     ASSERT_TRUE(w.load(one(R"(, "modojogo": 2, "tipo": 2)")));
     w.keys(5, 100, 7, 3);
@@ -64,7 +64,7 @@ TEST(KitHooks, WaveEnemyKilledAtWaveFiveScoresAndIsRemovedFiveSecondsLater) {
     EXPECT_FALSE(body);
 }
 
-TEST(KitHooks, WritesAreTheCharactersOwnCopiesChangedNotFreshReads) {
+TEST(kitHooks, WritesAreTheCharactersOwnCopiesChangedNotFreshReads) {
     Wave w;
     ASSERT_TRUE(w.load(one(R"(, "modojogo": 2, "tipo": 2)")));
     w.keys(3, 40, 0, 6);
@@ -77,7 +77,7 @@ TEST(KitHooks, WritesAreTheCharactersOwnCopiesChangedNotFreshReads) {
     EXPECT_EQ(w.store.getInt("zombies"), 5);
 }
 
-TEST(KitHooks, KillAllKillsEachRoleTwoTipoTwoOnceAndNothingElse) {
+TEST(kitHooks, KillAllKillsEachRoleTwoTipoTwoOnceAndNothingElse) {
     Headless h;
     ASSERT_TRUE(h.load(R"({"objects": [
       {"name": "Z1", "components": [{"type": "KitCharacter", "modojogo": 2, "tipo": 2, "explode": "Z1/x"}, {"type": "KitHealth"}],
@@ -114,7 +114,7 @@ TEST(KitHooks, KillAllKillsEachRoleTwoTipoTwoOnceAndNothingElse) {
     EXPECT_EQ(h.store.getInt("score"), 21);
 }
 
-TEST(KitHooks, StructureDeathHidesModelShowsEffectNoScoreAndIsRemoved) {
+TEST(kitHooks, StructureDeathHidesModelShowsEffectNoScoreAndIsRemoved) {
     Wave w;
     ASSERT_TRUE(w.load(one(R"(, "modojogo": 4, "tipo": 0, "structure": true)")));
     w.keys(3, 20, 9, 4);
@@ -132,7 +132,7 @@ TEST(KitHooks, StructureDeathHidesModelShowsEffectNoScoreAndIsRemoved) {
     EXPECT_FALSE(house);
 }
 
-TEST(KitHooks, PlayerBattleFighterDeathLowersAliveGainsXpAndEndsTheMatch) {
+TEST(kitHooks, PlayerBattleFighterDeathLowersAliveGainsXpAndEndsTheMatch) {
     Wave w;
     ASSERT_TRUE(w.load(one(R"(, "modojogo": 0, "tipo": 1)")));
     w.store.setInt("totalalive", 6);
@@ -146,7 +146,7 @@ TEST(KitHooks, PlayerBattleFighterDeathLowersAliveGainsXpAndEndsTheMatch) {
     EXPECT_NE(w.obj("C"), nullptr);  // role 0 is not removed
 }
 
-TEST(KitHooks, PlayerOfAnotherRoleOnlyRaisesEncerra) {
+TEST(kitHooks, PlayerOfAnotherRoleOnlyRaisesEncerra) {
     Wave w;
     ASSERT_TRUE(w.load(one(R"(, "modojogo": 1, "tipo": 1)")));
     w.keys(3, 20, 9, 4);
@@ -159,7 +159,7 @@ TEST(KitHooks, PlayerOfAnotherRoleOnlyRaisesEncerra) {
     EXPECT_EQ(w.store.getInt("score"), 20);
 }
 
-TEST(KitHooks, CopiesRefreshPerRoleAndGravityIs18) {
+TEST(kitHooks, CopiesRefreshPerRoleAndGravityIs18) {
     Wave w;
     ASSERT_TRUE(w.load(one(R"(, "modojogo": 0, "tipo": 0, "gravity": 4)")));
     w.keys(3, 20, 9, 4);
@@ -174,7 +174,7 @@ TEST(KitHooks, CopiesRefreshPerRoleAndGravityIs18) {
     EXPECT_EQ(c->morretodos, 0);
 }
 
-TEST(KitHooks, HealingContactAddsTwoHundredOncePerThreeSeconds) {
+TEST(kitHooks, HealingContactAddsTwoHundredOncePerThreeSeconds) {
     Headless h;
     ASSERT_TRUE(h.load(R"({"objects": [
       {"name": "P", "tag": "Player", "components": [
@@ -218,7 +218,7 @@ TEST(KitHooks, HealingContactAddsTwoHundredOncePerThreeSeconds) {
     EXPECT_FLOAT_EQ(hp->health, 700.0f);
 }
 
-TEST(KitHooks, HealingContactOnADeadPlayerAddsHealthButDoesNotRevive) {
+TEST(kitHooks, HealingContactOnADeadPlayerAddsHealthButDoesNotRevive) {
     Headless h;
     ASSERT_TRUE(h.load(one(R"(, "modojogo": 1, "tipo": 1)", 100, R"(, "tipo": 1, "cura": "C/cura")")));
     h.step();
@@ -234,7 +234,7 @@ TEST(KitHooks, HealingContactOnADeadPlayerAddsHealthButDoesNotRevive) {
     EXPECT_FALSE(hp->isAlive());
 }
 
-TEST(KitHooks, NamesByModoStayWithinRange) {
+TEST(kitHooks, NamesByModoStayWithinRange) {
     for (int modo : {0, 1, 2}) {
         Headless h;
         h.store.setInt("modo", modo);
@@ -263,7 +263,7 @@ TEST(KitHooks, NamesByModoStayWithinRange) {
     }
 }
 
-TEST(KitHooks, CameraZoomIsTwentyThenElevenAfterTenSeconds) {
+TEST(kitHooks, CameraZoomIsTwentyThenElevenAfterTenSeconds) {
     Headless h;
     ASSERT_TRUE(h.load(R"({"objects": [{"name": "Cam", "components": [
         {"type": "Camera", "fieldOfView": 60}, {"type": "KitCamera", "zoomAmount": 3}]}]})"));
@@ -279,7 +279,7 @@ TEST(KitHooks, CameraZoomIsTwentyThenElevenAfterTenSeconds) {
     EXPECT_FLOAT_EQ(h.get<dw::Camera>("Cam")->fieldOfView, 49.0f);
 }
 
-TEST(KitHooks, HealthBarAliveImageGoesOneFrameAfterHealthReachesZero) {
+TEST(kitHooks, HealthBarAliveImageGoesOneFrameAfterHealthReachesZero) {
     Headless h;
     ASSERT_TRUE(h.load(R"({"objects": [{"name": "C", "components": [
         {"type": "KitCharacter", "modojogo": 1}, {"type": "KitHealth", "health": 40, "maxHealth": 80},
@@ -299,7 +299,7 @@ TEST(KitHooks, HealthBarAliveImageGoesOneFrameAfterHealthReachesZero) {
     EXPECT_TRUE(h.obj("C/morta")->activeSelf());
 }
 
-TEST(KitHooks, HealthBarWithoutImagesIsFine) {
+TEST(kitHooks, HealthBarWithoutImagesIsFine) {
     Headless h;
     ASSERT_TRUE(h.load(R"({"objects": [{"name": "C", "components": [
         {"type": "KitCharacter"}, {"type": "KitHealth"}, {"type": "KitHealthBar"}]}]})"));
@@ -307,7 +307,7 @@ TEST(KitHooks, HealthBarWithoutImagesIsFine) {
     EXPECT_FLOAT_EQ(h.get<KitHealthBar>("C")->value, 1.0f);
 }
 
-TEST(KitHooks, ActorSideByModo) {
+TEST(kitHooks, ActorSideByModo) {
     Headless h;
     std::string objs;
     for (int i = 0; i < 80; ++i)
@@ -328,7 +328,7 @@ TEST(KitHooks, ActorSideByModo) {
     EXPECT_EQ(h.get<KitActor>("K")->sideAtSetup(), 7);
 }
 
-TEST(KitHooks, KeyCopiesFollowTheStoreThroughNewKeysAndRetypedValues) {
+TEST(kitHooks, KeyCopiesFollowTheStoreThroughNewKeysAndRetypedValues) {
     Wave w;
     ASSERT_TRUE(w.load(one(R"(, "modojogo": 2, "tipo": 2)")));
     w.step();

@@ -48,7 +48,7 @@ Summary playWave(uint64_t seed, int frames) {
 
 }  // namespace
 
-TEST(AutoPlay, PlaysTheWaveMatchKillingEnemiesAndIsDeterministicForASeed) {
+TEST(kitAutoPlay, PlaysTheWaveMatchKillingEnemiesAndIsDeterministicForASeed) {
     // 40 s: the first wave arrives at 30 s and the bot fights it.
     Summary a = playWave(7, 60 * 75);
     EXPECT_GE(a.onda, 1);
@@ -57,7 +57,7 @@ TEST(AutoPlay, PlaysTheWaveMatchKillingEnemiesAndIsDeterministicForASeed) {
     EXPECT_TRUE(a == b) << a.score << " vs " << b.score;
 }
 
-TEST(AutoPlay, AttachesInFollowingScenesTakesOverInputAndTurnsOff) {
+TEST(kitAutoPlay, AttachesInFollowingScenesTakesOverInputAndTurnsOff) {
     dw::Driver d;
     run(d, {{"cmd", "set"}, {"key", "hero"}, {"value", 2}});
     json on = run(d, {{"cmd", "autoplay"}});
@@ -82,7 +82,7 @@ TEST(AutoPlay, AttachesInFollowingScenesTakesOverInputAndTurnsOff) {
     EXPECT_FALSE(bad.value("ok", true));
 }
 
-TEST(AutoPlay, HealsWithTheKeyWhenLowUsingAPotion) {
+TEST(kitAutoPlay, HealsWithTheKeyWhenLowUsingAPotion) {
     dw::Driver d;
     run(d, {{"cmd", "set"}, {"key", "hero"}, {"value", 1}});
     run(d, {{"cmd", "autoplay"}});

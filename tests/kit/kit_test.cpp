@@ -55,7 +55,7 @@ const char* kDuel = R"({"objects": [
 
 }  // namespace
 
-TEST(KitDeath, EntryRunsOnceWhenHealthCrossesZeroAndHandlingOnlyOnce) {
+TEST(kitDeath, EntryRunsOnceWhenHealthCrossesZeroAndHandlingOnlyOnce) {
     Headless h;
     ASSERT_TRUE(h.load(kDuel));
     h.step();
@@ -81,7 +81,7 @@ TEST(KitDeath, EntryRunsOnceWhenHealthCrossesZeroAndHandlingOnlyOnce) {
     EXPECT_EQ(h.get<Animation>("A")->playCount, 1);
 }
 
-TEST(KitDeath, HitOnHealthAlreadyAtZeroIsNoEntry) {
+TEST(kitDeath, HitOnHealthAlreadyAtZeroIsNoEntry) {
     Headless h;
     ASSERT_TRUE(h.load(kDuel));
     h.step();
@@ -93,7 +93,7 @@ TEST(KitDeath, HitOnHealthAlreadyAtZeroIsNoEntry) {
     EXPECT_TRUE(h.get<ProbeCharacter>("A")->alive);
 }
 
-TEST(KitHealth, RegenerationIsClampedToMaximumOnlyWhileAlive) {
+TEST(kitHealth, RegenerationIsClampedToMaximumOnlyWhileAlive) {
     Headless h;
     ASSERT_TRUE(h.load(kDuel));
     h.step();
@@ -116,7 +116,7 @@ TEST(KitHealth, RegenerationIsClampedToMaximumOnlyWhileAlive) {
     EXPECT_FLOAT_EQ(hp->health, 300.0f);
 }
 
-TEST(KitWeapons, HitScanDamagesEnemiesInRangeOnlyAndRespectsRate) {
+TEST(kitWeapons, HitScanDamagesEnemiesInRangeOnlyAndRespectsRate) {
     Headless h;
     ASSERT_TRUE(h.load(kDuel));
     h.step();
@@ -148,7 +148,7 @@ TEST(KitWeapons, HitScanDamagesEnemiesInRangeOnlyAndRespectsRate) {
     EXPECT_FLOAT_EQ(hpA->health, 7.0f);
 }
 
-TEST(KitWeapons, MeleeStrikesTheEnemyInReachInFront) {
+TEST(kitWeapons, MeleeStrikesTheEnemyInReachInFront) {
     Headless h;
     ASSERT_TRUE(h.load(kDuel));
     h.obj("B")->setPosition({0, 0, 1.5f});
@@ -185,7 +185,7 @@ const char* kPlayer = R"({"objects": [
 ]})";
 }  // namespace
 
-TEST(KitPlayerInput, MovesTurnsSwitchesAndFiresFromInput) {
+TEST(kitPlayerInput, MovesTurnsSwitchesAndFiresFromInput) {
     Headless h;
     ASSERT_TRUE(h.load(kPlayer));
     h.step();
@@ -216,7 +216,7 @@ TEST(KitPlayerInput, MovesTurnsSwitchesAndFiresFromInput) {
     EXPECT_NEAR(h.obj("P")->position().x - before.x, 1.0f, 0.1f);
 }
 
-TEST(KitCamera, ZoomNarrowsFieldOfViewByZoomAmountAndFollows) {
+TEST(kitCamera, ZoomNarrowsFieldOfViewByZoomAmountAndFollows) {
     Headless h;
     ASSERT_TRUE(h.load(kPlayer));
     h.step();
@@ -261,7 +261,7 @@ const char* kField = R"({"objects": [
 ]})";
 }  // namespace
 
-TEST(KitBehaviour, RaiderGoesForNearestHostileStructureHunterIgnoresIt) {
+TEST(kitBehaviour, RaiderGoesForNearestHostileStructureHunterIgnoresIt) {
     Headless h;
     ASSERT_TRUE(h.load(kField));
     h.run(8.0f);
@@ -277,7 +277,7 @@ TEST(KitBehaviour, RaiderGoesForNearestHostileStructureHunterIgnoresIt) {
     EXPECT_FALSE(hunter->target()->structure);
 }
 
-TEST(KitBehaviour, EscortFollowsLeaderAndShootsEnemiesInReach) {
+TEST(kitBehaviour, EscortFollowsLeaderAndShootsEnemiesInReach) {
     Headless h;
     ASSERT_TRUE(h.load(kField));
     h.get<Character>("Hunter")->alive = false;  // keep the field quiet
@@ -304,7 +304,7 @@ const char* kBodies = R"({"objects": [
 ]})";
 }  // namespace
 
-TEST(KitBody, FallsWithGravityToGroundAndBodiesArePushedApartAndOutOfStructures) {
+TEST(kitBody, FallsWithGravityToGroundAndBodiesArePushedApartAndOutOfStructures) {
     Headless h;
     ASSERT_TRUE(h.load(kBodies));
     h.step();
@@ -324,7 +324,7 @@ TEST(KitBody, FallsWithGravityToGroundAndBodiesArePushedApartAndOutOfStructures)
     EXPECT_GE(distance(p, Vec3{-5, 0, 0}), 2.5f - 0.01f);  // stopped at the wall's footprint
 }
 
-TEST(KitTemplates, EveryKitTemplateLoadsAndStands) {
+TEST(kitTemplates, EveryKitTemplateLoadsAndStands) {
     std::string objs;
     const char* names[] = {"kit_zombie", "kit_house", "kit_fighter", "kit_fighter_zombie"};
     int i = 0;
