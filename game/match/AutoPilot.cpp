@@ -83,8 +83,11 @@ void AutoPilot::think() {
     if (arsenal_)
         for (auto& r : arsenal_->weapons)
             if (auto* wp = r.get()) sight = std::max(sight, wp->melee() ? wp->range + 1.0f : wp->range);
-    // Enemies a little beyond reach are worth walking to.
-    Character* e = w->nearestHostile(me, std::max(sight * 1.5f, 15.0f), false);
+    // Enemies a little beyond reach are worth walking to; with no house of
+    // its own to guard (the battle match) the bot hunts at any distance.
+    bool guarding = false;
+    for (const auto& en : w->structures()) guarding |= en.side == me.side();
+    Character* e = w->nearestHostile(me, guarding ? std::max(sight * 1.5f, 15.0f) : 1e6f, false);
     enemy_ = e;
     enemyObj_ = e ? e->object() : nullptr;
 

@@ -98,3 +98,26 @@ TEST(kitAutoPlay, HealsWithTheKeyWhenLowUsingAPotion) {
     EXPECT_GT(hp->health, hp->maxHealth * 0.2f + 190.0f);  // the heal object's contact gave 200
     EXPECT_EQ(player(d)->getComponent<AutoPilot>()->heals, 1);  // no potion left: not asked again
 }
+
+TEST(kitAutoPlay, BattleFightersHuntAndEachDeathIsCounted) {
+    dw::Driver d;
+    std::string objs = R"({"name": "Me", "template": "kit_battlehero3", "position": [0, 12, 0]})";
+    for (int i = 0; i < 5; ++i)
+        objs += R"(, {"name": "F)" + std::to_string(i) + R"(", "template": "kit_fighter", "position": [)" +
+                std::to_string(-20 + 10 * i) + ", 15, 25]}";
+    std::string err;
+    d.store().setInt("modo", 0);
+    d.store().setInt("totalalive", 6);
+    ASSERT_TRUE(d.engine().loadSceneFromText("battle", "{\"objects\": [" + objs + "]}", &err)) << err;
+    run(d, {{"cmd", "autoplay"}});
+    run(d, {{"cmd", "step"}, {"frames", 60 * 120}});
+    int dead = 0;
+    for (auto* c : d.engine().scene()->findComponentsOf<dw::kit::Character>()) dead += c->alive ? 0 : 1;
+    EXPECT_GE(dead, 1);
+    EXPECT_EQ(d.store().getInt("totalalive"), 6 - dead);
+    EXPECT_EQ(d.store().getInt("xp"), 15 * dead);
+    // Everyone landed from the drop and the names follow "modo" 0.
+    EXPECT_EQ(d.engine().scene()->findPath("F0")->position().y, 0.0f);
+    EXPECT_EQ(d.engine().scene()->findPath("F0")->getComponent<dw::kit::NameLabel>()->displayName.rfind("User", 0), 0u);
+    if (!player(d)->getComponent<dw::kit::Character>()->alive) EXPECT_EQ(d.store().getInt("encerra"), 1);
+}
