@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 #include "engine/components.h"
 #include "engine/scene.h"
@@ -168,8 +170,27 @@ Audio::~Audio() {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
+namespace {
+// Whether any sound output could be there: a chosen SDL driver, a sound server's
+// socket or a sound card. Without one, opening only makes ALSA print noise.
+bool audioPossible() {
+    auto set = [](const char* n) { const char* v = std::getenv(n); return v && *v; };
+    if (set("SDL_AUDIODRIVER") || set("PULSE_SERVER")) return true;
+    std::error_code ec;
+    if (const char* rt = std::getenv("XDG_RUNTIME_DIR"))
+        if (std::filesystem::exists(std::filesystem::path(rt) / "pulse" / "native", ec) ||
+            std::filesystem::exists(std::filesystem::path(rt) / "pipewire-0", ec))
+            return true;
+    return std::filesystem::exists("/dev/snd", ec);
+}
+}  // namespace
+
 bool Audio::open() {
     if (open_) return true;
+    if (!audioPossible()) {
+        std::fprintf(stderr, "duskward: no audio device; playing silently\n");
+        return false;
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "duskward: no audio (%s); playing silently\n", SDL_GetError());
         return false;

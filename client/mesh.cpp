@@ -160,11 +160,13 @@ ShapeFit fitShape(int shape, Vec3 size) {
 }
 
 Mesh makeMesh(const ShapeFit& fit) {
+    int sl = fit.detail == 2 ? kTinySlices : fit.detail == 1 ? kLowSlices : kRoundSlices;
+    int st = fit.detail == 2 ? kTinyStacks : fit.detail == 1 ? kLowStacks : kRoundStacks;
     switch (static_cast<Shape>(fit.shape)) {
         case Shape::Box: return makeBox();
-        case Shape::Sphere: return makeSphere();
-        case Shape::Capsule: return makeCapsule(fit.capsuleRatio);
-        case Shape::Cylinder: return makeCylinder();
+        case Shape::Sphere: return makeSphere(sl, st);
+        case Shape::Capsule: return makeCapsule(fit.capsuleRatio, sl, st);
+        case Shape::Cylinder: return makeCylinder(sl);
         case Shape::Plane: return makePlane();
     }
     return makeBox();

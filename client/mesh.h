@@ -23,8 +23,14 @@ struct Mesh {
     void bounds(Vec3& lo, Vec3& hi) const;
 };
 
-constexpr int kRoundSlices = 20;
-constexpr int kRoundStacks = 12;
+constexpr int kRoundSlices = 16;
+constexpr int kRoundStacks = 10;
+// Round shapes that cover few pixels are drawn with this much coarser mesh.
+constexpr int kLowSlices = 8;
+constexpr int kLowStacks = 6;
+constexpr int kTinySlices = 6;
+constexpr int kTinyStacks = 4;
+constexpr int kLowDetailKey = 500;  // added to a mesh key per coarser form (×1 coarse, ×2 tiny)
 
 Mesh makeBox();
 Mesh makeSphere(int slices = kRoundSlices, int stacks = kRoundStacks);
@@ -40,6 +46,8 @@ struct ShapeFit {
     Vec3 scale = Vec3::one();
     int shape = 0;
     float capsuleRatio = 1.0f;
+    int detail = 0;  // 0 full, 1 coarse, 2 tiny
+    bool round() const { return shape >= 1 && shape <= 3; }
 };
 ShapeFit fitShape(int shape, Vec3 size);
 Mesh makeMesh(const ShapeFit& fit);

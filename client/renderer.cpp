@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <unordered_map>
 
 #include "client/input_map.h"
@@ -198,6 +199,38 @@ struct CameraItem {
     Vec3 position;
     Quat rotation;
     size_t order;
+    Rect vp{};
+    Mat4 viewProj{};
+    bool full = false;
+    size_t batchFirst = 0, batchCount = 0;
+};
+
+// The six planes of a view-projection's frustum (a·x + b·y + c·z + d ≥ 0 inside).
+struct Frustum {
+    float p[6][4];
+    explicit Frustum(const Mat4& m) {
+        for (int i = 0; i < 3; ++i)
+            for (int sign = 0; sign < 2; ++sign) {
+                float* q = p[i * 2 + sign];
+                float k = sign ? -1.0f : 1.0f;
+                for (int c = 0; c < 4; ++c) q[c] = m.at(3, c) + k * m.at(i, c);
+                float len = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+                if (len > 0)
+                    for (float& v : std::span<float>(q, 4)) v /= len;
+            }
+    }
+    static float radius(const float* model) {
+        // The unit shape's bounding sphere, carried by the instance's matrix.
+        return 0.5f * std::sqrt(model[0] * model[0] + model[1] * model[1] + model[2] * model[2] +
+                                model[4] * model[4] + model[5] * model[5] + model[6] * model[6] +
+                                model[8] * model[8] + model[9] * model[9] + model[10] * model[10]);
+    }
+    bool sees(const float* model) const {
+        float cx = model[12], cy = model[13], cz = model[14], r = radius(model);
+        for (const auto& q : p)
+            if (q[0] * cx + q[1] * cy + q[2] * cz + q[3] < -r) return false;
+        return true;
+    }
 };
 
 struct LineItem {
@@ -249,10 +282,16 @@ struct Renderer::Impl {
     GLint uFlatMatrix = -1, uAtlas = -1;
     GLint uSkyForward = -1, uSkyRight = -1, uSkyUp = -1, uSkyTan = -1, uZenith = -1, uHorizon = -1, uSkyGround = -1;
     GLuint atlasTexture = 0;
+    // Streamed buffers are never rewritten while a draw of this or the previous
+    // frame may still read them: a software GL would otherwise wait for it.
+    static constexpr int kFlatPerFrame = 8;
+    GLuint instanceBuffers[2] = {};
+    size_t instanceCapacity[2] = {};
     GLuint instanceBuffer = 0;
-    size_t instanceCapacity = 0;
-    GLuint flatVao = 0, flatBuffer = 0;
-    size_t flatCapacity = 0;
+    GLuint flatVao = 0;
+    GLuint flatBuffers[2 * kFlatPerFrame] = {};
+    size_t flatCapacity[2 * kFlatPerFrame] = {};
+    int parity = 0, flatUsed = 0;
     GLuint skyVao = 0, skyBuffer = 0;
 
     struct GpuMesh {
@@ -281,8 +320,8 @@ struct Renderer::Impl {
             glDeleteBuffers(1, &m.vbo);
             glDeleteBuffers(1, &m.ibo);
         }
-        if (instanceBuffer) glDeleteBuffers(1, &instanceBuffer);
-        if (flatBuffer) glDeleteBuffers(1, &flatBuffer);
+        glDeleteBuffers(2, instanceBuffers);
+        glDeleteBuffers(2 * kFlatPerFrame, flatBuffers);
         if (flatVao) glDeleteVertexArrays(1, &flatVao);
         if (skyBuffer) glDeleteBuffers(1, &skyBuffer);
         if (skyVao) glDeleteVertexArrays(1, &skyVao);
@@ -332,19 +371,30 @@ struct Renderer::Impl {
         glUseProgram(flatProgram);
         glUniformMatrix4fv(uFlatMatrix, 1, GL_FALSE, matrix.m);
         glBindVertexArray(flatVao);
-        glBindBuffer(GL_ARRAY_BUFFER, flatBuffer);
+        int slot = parity * kFlatPerFrame + std::min(flatUsed++, kFlatPerFrame - 1);
+        glBindBuffer(GL_ARRAY_BUFFER, flatBuffers[slot]);
         size_t bytes = flat.size() * sizeof(FlatVertex);
-        if (bytes > flatCapacity) {
-            flatCapacity = std::max(bytes, flatCapacity * 2);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(flatCapacity), nullptr, GL_STREAM_DRAW);
-        } else {
-            // Orphan the old storage so the GL need not wait for the last draw.
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(flatCapacity), nullptr, GL_STREAM_DRAW);
+        if (bytes > flatCapacity[slot]) {
+            flatCapacity[slot] = std::max(bytes, flatCapacity[slot] * 2);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(flatCapacity[slot]), nullptr, GL_STREAM_DRAW);
         }
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), flat.data());
+        bindFlatLayout();
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(flat.size()));
         ++drawCalls;
         flat.clear();
+    }
+
+    void bindFlatLayout() {
+        const GLsizei stride = sizeof(FlatVertex);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(5 * sizeof(float)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(9 * sizeof(float)));
     }
 
     // --- flat geometry builders
@@ -454,20 +504,9 @@ bool Renderer::init(std::string* error, bool es) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
-    glGenBuffers(1, &I.instanceBuffer);
+    glGenBuffers(2, I.instanceBuffers);
     glGenVertexArrays(1, &I.flatVao);
-    glBindVertexArray(I.flatVao);
-    glGenBuffers(1, &I.flatBuffer);
-    glBindBuffer(GL_ARRAY_BUFFER, I.flatBuffer);
-    const GLsizei stride = sizeof(FlatVertex);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(5 * sizeof(float)));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(9 * sizeof(float)));
+    glGenBuffers(2 * Impl::kFlatPerFrame, I.flatBuffers);
 
     glGenVertexArrays(1, &I.skyVao);
     glBindVertexArray(I.skyVao);
@@ -562,20 +601,68 @@ void Renderer::render(Engine& engine, int width, int height, const OverlayState&
     std::stable_sort(I.cameras.begin(), I.cameras.end(),
                      [](const CameraItem& a, const CameraItem& b) { return a.camera->depth < b.camera->depth; });
 
-    // Pack instances batch by batch into one buffer.
+    // Each camera's viewport and matrices; a camera that a later full-screen
+    // camera paints over entirely is not drawn at all.
+    for (CameraItem& ci : I.cameras) {
+        Camera& cam = *ci.camera;
+        ci.vp = {cam.viewport.x * static_cast<float>(width), cam.viewport.y * static_cast<float>(height),
+                 cam.viewport.z * static_cast<float>(width), cam.viewportHeight * static_cast<float>(height)};
+        ci.full = ci.vp.x <= 0.5f && ci.vp.y <= 0.5f && ci.vp.x + ci.vp.w >= static_cast<float>(width) - 0.5f &&
+                  ci.vp.y + ci.vp.h >= static_cast<float>(height) - 0.5f;
+        float aspect = std::max(1.0f, ci.vp.w) / std::max(1.0f, ci.vp.h);
+        float nearZ = std::max(0.01f, cam.nearClip), farZ = std::max(nearZ + 0.1f, cam.farClip);
+        Mat4 proj = cam.orthographic ? Mat4::orthographic(std::max(0.01f, cam.orthographicSize), aspect, nearZ, farZ)
+                                     : Mat4::perspective(std::clamp(cam.fieldOfView, 1.0f, 179.0f), aspect, nearZ, farZ);
+        ci.viewProj = proj * Mat4::view(ci.position, ci.rotation);
+    }
+    for (size_t i = 0; i < I.cameras.size();) {
+        bool covered = I.cameras[i].vp.w < 1 || I.cameras[i].vp.h < 1;
+        for (size_t j = i + 1; j < I.cameras.size() && !covered; ++j) covered = I.cameras[j].full;
+        if (covered) I.cameras.erase(I.cameras.begin() + static_cast<std::ptrdiff_t>(i));
+        else ++i;
+    }
+
+    // Pack, for each camera, the instances its frustum sees, batch by batch, into one buffer.
     I.packed.clear();
     I.batches.clear();
+    std::vector<int> keys[2];
     for (int pass = 0; pass < 2; ++pass) {
-        auto& lists = pass == 0 ? I.opaque : I.transparent;
-        std::vector<int> keys;
-        for (auto& [k, v] : lists)
-            if (!v.empty()) keys.push_back(k);
-        std::sort(keys.begin(), keys.end());
-        for (int k : keys) {
-            auto& v = lists[k];
-            I.batches.push_back({k, I.packed.size(), v.size(), pass == 1});
-            I.packed.insert(I.packed.end(), v.begin(), v.end());
-        }
+        for (auto& [k, v] : pass == 0 ? I.opaque : I.transparent)
+            if (!v.empty()) keys[pass].push_back(k);
+        std::sort(keys[pass].begin(), keys[pass].end());
+    }
+    for (CameraItem& ci : I.cameras) {
+        Frustum f(ci.viewProj);
+        const Camera& cam = *ci.camera;
+        // Pixels per metre at one metre (perspective) or anywhere (orthographic).
+        float pxPerMetre = cam.orthographic ? ci.vp.h * 0.5f / std::max(0.01f, cam.orthographicSize)
+                                            : ci.vp.h * 0.5f / std::tan(std::clamp(cam.fieldOfView, 1.0f, 179.0f) * 0.5f * kDeg2Rad);
+        auto detailOf = [&](const Instance& in) {
+            float r = Frustum::radius(in.model) * pxPerMetre;
+            if (!cam.orthographic) {
+                Vec3 d{in.model[12] - ci.position.x, in.model[13] - ci.position.y, in.model[14] - ci.position.z};
+                r /= std::max(0.1f, d.length());
+            }
+            return r < 12.0f ? 2 : r < 28.0f ? 1 : 0;
+        };
+        ci.batchFirst = I.batches.size();
+        for (int pass = 0; pass < 2; ++pass)
+            for (int k : keys[pass]) {
+                bool round = I.fits[k].round();
+                for (int detail = 0; detail < (round ? 3 : 1); ++detail) {
+                    size_t first = I.packed.size();
+                    for (const Instance& in : (pass == 0 ? I.opaque : I.transparent)[k])
+                        if (f.sees(in.model) && (!round || detailOf(in) == detail)) I.packed.push_back(in);
+                    int key = k + detail * kLowDetailKey;
+                    if (detail && !I.fits.count(key)) {
+                        ShapeFit low = I.fits[k];
+                        low.detail = detail;
+                        I.fits[key] = low;
+                    }
+                    if (I.packed.size() > first) I.batches.push_back({key, first, I.packed.size() - first, pass == 1});
+                }
+            }
+        ci.batchCount = I.batches.size() - ci.batchFirst;
     }
     stats_.instances = static_cast<int>(I.packed.size());
     stats_.cameras = static_cast<int>(I.cameras.size());
@@ -583,13 +670,16 @@ void Renderer::render(Engine& engine, int width, int height, const OverlayState&
 
     auto t1 = Clock::now();
     double traversalInside = 0;  // per-camera CPU work counted as traversal
+    I.parity ^= 1;
+    I.flatUsed = 0;
+    I.instanceBuffer = I.instanceBuffers[I.parity];
     glBindBuffer(GL_ARRAY_BUFFER, I.instanceBuffer);
     size_t bytes = I.packed.size() * sizeof(Instance);
-    if (bytes > I.instanceCapacity) I.instanceCapacity = std::max(bytes, I.instanceCapacity * 2);
-    if (I.instanceCapacity) {
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(I.instanceCapacity), nullptr, GL_STREAM_DRAW);
-        if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), I.packed.data());
+    if (bytes > I.instanceCapacity[I.parity]) {
+        I.instanceCapacity[I.parity] = std::max(bytes, I.instanceCapacity[I.parity] * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(I.instanceCapacity[I.parity]), nullptr, GL_STREAM_DRAW);
     }
+    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), I.packed.data());
 
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, width, height);
@@ -609,9 +699,7 @@ void Renderer::render(Engine& engine, int width, int height, const OverlayState&
 
     for (const CameraItem& ci : I.cameras) {
         Camera& cam = *ci.camera;
-        Rect vp{cam.viewport.x * static_cast<float>(width), cam.viewport.y * static_cast<float>(height),
-                cam.viewport.z * static_cast<float>(width), cam.viewportHeight * static_cast<float>(height)};
-        if (vp.w < 1 || vp.h < 1) continue;
+        const Rect vp = ci.vp;
         GLint vx = static_cast<GLint>(std::lround(vp.x)), vy = static_cast<GLint>(std::lround(vp.y));
         GLsizei vw = static_cast<GLsizei>(std::lround(vp.w)), vh = static_cast<GLsizei>(std::lround(vp.h));
         glViewport(vx, vy, vw, vh);
@@ -620,16 +708,11 @@ void Renderer::render(Engine& engine, int width, int height, const OverlayState&
         Color bg = cam.background;
         glClearColor(bg.r, bg.g, bg.b, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        bool full = vp.w >= static_cast<float>(width) - 1 && vp.h >= static_cast<float>(height) - 1;
-        if (!full) insets.push_back(vp);
-
+        if (!ci.full) insets.push_back(vp);
         float aspect = vp.w / vp.h;
-        float nearZ = std::max(0.01f, cam.nearClip), farZ = std::max(nearZ + 0.1f, cam.farClip);
-        Mat4 view = Mat4::view(ci.position, ci.rotation);
-        Mat4 proj = cam.orthographic ? Mat4::orthographic(std::max(0.01f, cam.orthographicSize), aspect, nearZ, farZ)
-                                     : Mat4::perspective(std::clamp(cam.fieldOfView, 1.0f, 179.0f), aspect, nearZ, farZ);
-        Mat4 viewProj = proj * view;
-        if (&cam == mainCam || (!mainCam && !mainItem)) {
+        const Mat4& viewProj = ci.viewProj;
+        // Health bars follow the main camera, else the last full-screen one.
+        if (&cam == mainCam || (!(mainItem && mainItem->camera == mainCam) && ci.full)) {
             mainItem = &ci;
             mainViewProj = viewProj;
             mainRect = vp;
@@ -672,7 +755,8 @@ void Renderer::render(Engine& engine, int width, int height, const OverlayState&
         glUniform3f(I.uGroundAmbient, 0.30f, 0.28f, 0.26f);
         glUniform3f(I.uFogColor, horizon.r, horizon.g, horizon.b);
         glUniform1f(I.uFogDensity, cam.orthographic ? 0.0f : 0.006f);
-        for (const auto& b : I.batches) {
+        for (size_t bi = ci.batchFirst; bi < ci.batchFirst + ci.batchCount; ++bi) {
+            const auto& b = I.batches[bi];
             if (b.transparent) {
                 glEnable(GL_BLEND);
                 glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -690,7 +774,7 @@ void Renderer::render(Engine& engine, int width, int height, const OverlayState&
         // World overlays for this camera: blob shadows, line ribbons, 3D texts.
         auto tw = Clock::now();
         for (auto& c : I.characters) {
-            if (c.health.health <= 0) continue;
+            if (c.health.health <= 0 || cam.orthographic) continue;
             float r = 0.55f;
             Vec3 p{c.position.x, c.position.y + 0.03f, c.position.z};
             I.quad({p.x - r, p.y, p.z - r}, {p.x + r, p.y, p.z - r}, {p.x + r, p.y, p.z + r}, {p.x - r, p.y, p.z + r},
@@ -794,8 +878,8 @@ void Renderer::render(Engine& engine, int width, int height, const OverlayState&
             I.rect(bar, {0.15f, 0.15f, 0.15f, 0.8f});
             I.rect({bar.x, bar.y, bar.w * std::clamp(c.health.fraction(), 0.0f, 1.0f), bar.h}, fill);
             if (!c.name.empty())
-                text(c.name, {bar.x - 60 * k, bar.y + bar.h + 2 * k, bar.w + 120 * k, 20 * k}, 17 * k, 1,
-                     {1, 1, 1, 1}, false);
+                text(c.name, {bar.x - 60 * k, bar.y + bar.h + 2 * k, bar.w + 120 * k, 20 * k},
+                     std::max(11.0f, 17 * k), 1, {1, 1, 1, 1}, false);
         }
     }
 

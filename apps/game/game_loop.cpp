@@ -71,11 +71,18 @@ int runHeadless(const ClientOptions& o, const std::string& why) {
     std::fprintf(stderr, "duskward: %s; playing headless with autoplay instead\n", why.c_str());
     Driver d(driverOptions(o));
     enableAutoplay(d);
-    if (!loadStart(d, o)) return 1;
+    // Without a scene asked for, the autoplay plays a match rather than wait at the intro.
+    ClientOptions h = o;
+    if (h.scene.empty()) {
+        auto names = d.engine().sceneNames();
+        if (std::find(names.begin(), names.end(), "wave0") != names.end()) h.scene = "wave0";
+    }
+    if (!loadStart(d, h)) return 1;
     long long frames = o.frames > 0 ? o.frames : 36000;
     json a = d.handle({{"cmd", "step"}, {"frames", frames}});
     json state = d.handle({{"cmd", "state"}});
     std::printf("%s\n", state.dump().c_str());
+    if (!a.value("ok", false)) std::fprintf(stderr, "duskward: %s\n", a.value("error", "").c_str());
     bool saved = saveStore(d);
     return a.value("ok", false) && saved ? 0 : 1;
 }

@@ -78,7 +78,7 @@ TEST_F(GlFixture, SceneRendersWithTheLampInItsPlaceAndHiddenObjectsAbsent) {
 
     FrameStats st = r.stats();
     EXPECT_EQ(st.cameras, 1);
-    EXPECT_EQ(st.instances, 3);  // ground, lamp, pillar
+    EXPECT_EQ(st.instances, 3);  // ground, lamp, pillar: the sphere behind the camera is culled
     EXPECT_GT(st.drawCalls, 0);
 
     // Showing the sphere draws it on the right.

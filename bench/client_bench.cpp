@@ -1,0 +1,128 @@
+// The desktop client's frame cost on the wave-defence match at 1280×720 with
+// 10 and 100 enemies, offscreen on whatever GL there is (llvmpipe here): the
+// whole frame's p50/p99, split into logic (the engine's step), scene traversal
+// (draw lists), GL submission, and waiting for the GL to finish; draw calls
+// per frame. Skipped with a message where no GL context can be made.
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "client/renderer.h"
+#include "client/window.h"
+#include "engine/engine.h"
+#include "engine/scene.h"
+#include "engine/store.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Gl {
+    dw::client::GlWindow win;
+    dw::client::Renderer renderer;
+    dw::client::RenderTarget target;
+    std::string error;
+    bool ok = false;
+    Gl() {
+        dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+        dw::client::preferOffscreenWithoutDisplay();
+        ok = win.open(1280, 720, false, false, false, &error) && renderer.init(&error, win.es()) &&
+             target.create(1280, 720, &error);
+        renderer.measureGpu = true;
+    }
+};
+
+Gl& gl() {
+    static Gl g;
+    return g;
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    size_t i = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
+}
+
+void BM_ClientFrame_WaveMatch(benchmark::State& state) {
+    Gl& g = gl();
+    if (!g.ok) {
+        state.SkipWithError(("no OpenGL context: " + g.error).c_str());
+        return;
+    }
+    const int enemies = static_cast<int>(state.range(0));
+    dw::SettingsStore store;
+    store.setInt("suportehero0", 2);
+    store.setInt("suportehero1", 3);
+    store.setInt("suportehero2", 4);
+    dw::EngineOptions eo;
+    eo.seed = 7;
+    dw::Engine engine(store, eo);
+    std::string err;
+    if (!engine.loadSceneNow("wave0", &err)) {
+        state.SkipWithError(("wave0 does not load: " + err).c_str());
+        return;
+    }
+    dw::Scene& scene = *engine.scene();
+    const dw::SceneObject* enemy = scene.findTemplate("wave_enemy");
+    if (!enemy) {
+        state.SkipWithError("wave0 has no wave_enemy template");
+        return;
+    }
+    // The scene's own four, topped up to the count, in a ring round the houses.
+    dw::SceneObject* zombies = scene.findPath("Zombies");
+    if (!zombies) {
+        state.SkipWithError("wave0 has no Zombies group");
+        return;
+    }
+    auto alive = [&] {
+        int n = 0;
+        for (auto* z : zombies->children()) n += z->activeInHierarchy() && !z->destroyPending();
+        return n;
+    };
+    for (int i = alive(); i < enemies; ++i) {
+        float a = static_cast<float>(i) * 2.39996f;
+        float r = 25.0f + static_cast<float>(i % 7) * 3.0f;
+        scene.instantiate(*enemy, {17.5f + std::cos(a) * r, 0, 20.0f + std::sin(a) * r}, dw::Quat::identity(), zombies);
+    }
+    engine.setScreenSize(1280, 720);
+    for (int i = 0; i < 30; ++i) engine.step(1.0f / 60);  // past the opening
+
+    std::vector<double> frame, logic, traversal, submit, gpu;
+    int draws = 0, instances = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        engine.step(1.0f / 60);
+        double l = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        g.target.bind();
+        g.renderer.render(engine, 1280, 720);
+        double f = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        const auto& st = g.renderer.stats();
+        frame.push_back(f);
+        logic.push_back(l);
+        traversal.push_back(st.traversalMs);
+        submit.push_back(st.submitMs);
+        gpu.push_back(st.gpuMs);
+        draws = st.drawCalls;
+        instances = st.instances;
+        engine.takeSounds();
+    }
+    state.counters["frame_p50_ms"] = percentile(frame, 0.5);
+    state.counters["frame_p99_ms"] = percentile(frame, 0.99);
+    state.counters["fps_p50"] = 1000.0 / std::max(1e-6, percentile(frame, 0.5));
+    state.counters["logic_p50_ms"] = percentile(logic, 0.5);
+    state.counters["traversal_p50_ms"] = percentile(traversal, 0.5);
+    state.counters["submit_p50_ms"] = percentile(submit, 0.5);
+    state.counters["trav+submit_p99_ms"] = percentile(traversal, 0.99) + percentile(submit, 0.99);
+    state.counters["gl_p50_ms"] = percentile(gpu, 0.5);
+    state.counters["draw_calls"] = draws;
+    state.counters["instances_drawn"] = instances;
+    state.counters["enemies_at_end"] = alive();
+}
+BENCHMARK(BM_ClientFrame_WaveMatch)->Arg(10)->Arg(100)->Iterations(240)->Unit(benchmark::kMillisecond);
+
+}  // namespace
