@@ -1,6 +1,8 @@
 #include "apps/driver/driver.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <fstream>
 #include <sstream>
 
@@ -172,6 +174,23 @@ json Driver::handle(const json& cmd) {
                 if (!until.empty() && e.scene() && e.scene()->name() == until) { ++done; break; }
             }
             out["frames"] = done;
+        } else if (c == "wait_web") {
+            // Steps frames until every web request has been answered and handed
+            // over, or `seconds` of real time have passed.
+            double limit = cmd.value("seconds", 15.0);
+            if (!(limit > 0 && limit <= 600)) throw DriverError("'seconds' must be in (0, 600]");
+            auto t0 = std::chrono::steady_clock::now();
+            long long frames = 0;
+            while (e.web().busy()) {
+                if (std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() > limit)
+                    throw DriverError("web requests still unanswered after " + std::to_string(limit) + " s");
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                stepFrame(options_.frameTime);
+                ++frames;
+            }
+            // One more frame hands the last answers to their routines.
+            stepFrame(options_.frameTime);
+            out["frames"] = frames + 1;
         } else if (c == "seed") {
             if (!cmd.contains("value") || !cmd["value"].is_number_unsigned())
                 throw DriverError("'value' must be a non-negative whole number");
