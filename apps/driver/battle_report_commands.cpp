@@ -3,7 +3,7 @@
 // count changes while it runs, then a summary answer.
 //
 //   echo '{"cmd":"battlematch","modo":0,"seed":7}' | duskward-driver
-//   {"cmd":"battlematch","modo":1,"seed":7,"autoplay":true,"max_seconds":1800,"print":false,"via":"voo"}
+//   {"cmd":"battlematch","modo":1,"seed":7,"autoplay":true,"max_seconds":900,"print":false,"via":"voo"}
 //
 // The command writes "modo" (the menu's battle buttons do that) and loads "via"
 // (the flight scene by default; a match scene name skips the flight). On a
@@ -13,6 +13,7 @@
 #include <iostream>
 
 #include "apps/driver/driver.h"
+#include "game/match/KitCharacter.h"
 #include "game/match/gerenciarpartida.h"
 #include "game/state/keys.h"
 #include "game/state/scenes.h"
@@ -31,7 +32,7 @@ json battlematch(dw::Driver& d, const json& cmd) {
         throw dw::DriverError("'modo' must be a whole number (0 fighters, 1 zombies)");
     int modo = cmd.value("modo", 0);
     std::string via = cmd.value("via", std::string(dw::scenes::voo));
-    double maxSeconds = cmd.value("max_seconds", 1800.0);
+    double maxSeconds = cmd.value("max_seconds", 900.0);
     if (!(maxSeconds > 0) || maxSeconds > 1.0e6) throw dw::DriverError("'max_seconds' must be in (0, 1000000]");
     bool print = cmd.value("print", true);
 
@@ -139,6 +140,15 @@ json battlematch(dw::Driver& d, const json& cmd) {
              {"loaded", loaded},
              {"timeScale", rounded(e.timeScale())}};
     if (outcome == "load failed") out["loadError"] = e.lastLoadError();
+    if (outcome == "time limit" && gp && e.scene()) {
+        // Why a match did not end: the fighters really standing, and their sides
+        // (two on one side never fight; a count above them lost a death).
+        json standing = json::array();
+        for (auto* c : e.scene()->findComponentsOf<KitCharacter>())
+            if (c->alive) standing.push_back(json{{"name", c->object()->name}, {"side", c->side()}});
+        out["standing"] = standing;
+        out["count"] = st.getInt(keys::totalalive);
+    }
     if (!defaults.empty()) out["defaults"] = defaults;
     return out;
 }
