@@ -41,6 +41,7 @@ void EnemyBehaviour::think() {
             leaderObj_ = (l && l != object()) ? l : nullptr;
         }
     }
+    reach_ = arsenal_ ? arsenal_->reach() : 0;
     Character* t = w->nearestHostile(me, range, mode == 0);
     target_ = t;
     targetObj_ = t ? t->object() : nullptr;
@@ -90,7 +91,7 @@ void EnemyBehaviour::update() {
     }
     Vec3 to = t->position() - p;
     to.y = 0;
-    float reach = arsenal_ ? arsenal_->reach() + t->radius : 0;
+    float reach = reach_ + t->radius;
     // Steering is refreshed ten times a second: plenty for walking bodies.
     bool steer = now >= nextSteer_;
     if (steer) nextSteer_ = now + 0.1;

@@ -42,6 +42,7 @@ private:
     ObjRef leaderObj_;
     double nextThink_ = 0;
     double nextSteer_ = 0;
+    float reach_ = 0;  // of the weapon in the hand, taken when thinking
 };
 
 }  // namespace dw::kit

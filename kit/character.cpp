@@ -186,7 +186,8 @@ void Character::update() {
     }
     o->setPosition(p);
     if (alive && appliedYaw_ != yaw_) {
-        o->setRotation(Quat::angleAxis(yaw_, Vec3::up()));
+        float h = yaw_ * kDeg2Rad * 0.5f;
+        o->setRotation(Quat{0, std::sin(h), 0, std::cos(h)});  // a turn about the up axis
         appliedYaw_ = yaw_;
     }
 }
