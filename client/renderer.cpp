@@ -583,7 +583,10 @@ void Renderer::render(Engine& engine, int width, int height, const OverlayState&
                 } else if (auto* lr = dynamic_cast<LineRenderer*>(c)) {
                     I.lines.push_back({lr, world});
                 } else if (auto* t3 = dynamic_cast<Text3D*>(c)) {
-                    I.texts.push_back({t3, world, {world.m[12], world.m[13], world.m[14]}, character >= 0});
+                    // A character's own name is drawn over its health bar already.
+                    bool isName = character >= 0 && !t3->text.empty() &&
+                                  t3->text == I.characters[static_cast<size_t>(character)].name;
+                    if (!isName) I.texts.push_back({t3, world, {world.m[12], world.m[13], world.m[14]}, character >= 0});
                 } else if (auto* cam = dynamic_cast<Camera*>(c)) {
                     I.cameras.push_back({cam, o->position(), o->rotation(), order++});
                 }
@@ -867,6 +870,8 @@ void Renderer::render(Engine& engine, int width, int height, const OverlayState&
             Vec3 ndc = mainViewProj.transformPoint(anchor);
             if (std::fabs(ndc.x) > 1.1f || std::fabs(ndc.y) > 1.1f || ndc.z > 1.0f) continue;
             Vec2 p{mainRect.x + (ndc.x * 0.5f + 0.5f) * mainRect.w, mainRect.y + (ndc.y * 0.5f + 0.5f) * mainRect.h};
+            // Not over an inset (the minimap) drawn on top of the main view.
+            if (std::any_of(insets.begin(), insets.end(), [&](const Rect& r) { return r.contains(p); })) continue;
             float dist = (anchor - mainItem->position).length();
             float k = std::clamp(10.0f / std::max(dist, 0.1f), 0.55f, 1.0f) * s;
             Rect bar{p.x - 45 * k, p.y, 90 * k, 9 * k};
