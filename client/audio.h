@@ -37,6 +37,7 @@ public:
     void update(Engine& engine);
     void stopAll();
     int played() const { return played_; }
+    int loopsPlaying() const { return static_cast<int>(loops_.size()); }
 
 private:
     struct Chunk;
