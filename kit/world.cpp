@@ -59,7 +59,7 @@ void World::rebuild(long long frame) {
     for (Character* c : all_) {
         if (!c->targetable()) continue;
         Vec3 p = c->position();
-        Entry e{c, p.x, p.z, c->radius, c->side(), 0, 0};
+        Entry e{c, p.x, p.z, c->radius, c->side(), 0, 0, c->structure};
         if (c->structure) statics_.push_back(e);
         else {
             movers_.push_back(e);

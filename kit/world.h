@@ -33,6 +33,7 @@ public:
         float radius;
         int side;
         int cx, cz;  // grid cell (movers)
+        bool structure;
     };
 
     // Nearest living character of another side within `maxRange` (centre to
