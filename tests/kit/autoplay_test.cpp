@@ -121,3 +121,23 @@ TEST(kitAutoPlay, BattleFightersHuntAndEachDeathIsCounted) {
     EXPECT_EQ(d.engine().scene()->findPath("F0")->getComponent<dw::kit::NameLabel>()->displayName.rfind("User", 0), 0u);
     if (!player(d)->getComponent<dw::kit::Character>()->alive) EXPECT_EQ(d.store().getInt("encerra"), 1);
 }
+
+TEST(kitAutoPlay, WalksToPrizesAndCollectsThem) {
+    dw::Driver d;
+    run(d, {{"cmd", "set"}, {"key", "hero"}, {"value", 1}});
+    run(d, {{"cmd", "autoplay"}});
+    run(d, {{"cmd", "load"}, {"scene", "wave0"}});
+    auto prizes = [&] { return d.engine().scene()->findComponents("premio").size(); };
+    size_t most = 0;
+    bool placed = false;
+    for (int s = 0; s < 200 && !(placed && prizes() + 1 < most); ++s) {
+        run(d, {{"cmd", "step"}, {"frames", 60}});
+        size_t n = prizes();
+        if (n > most) {
+            most = n;
+            placed = true;
+        }
+    }
+    ASSERT_TRUE(placed) << "no prizes were placed";
+    EXPECT_LT(prizes() + 1, most);  // at least two collected (and removed 2 s later)
+}
