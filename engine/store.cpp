@@ -422,8 +422,8 @@ fs::path SettingsStore::defaultDataDir() {
     if (home.empty()) {
         if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) home = pw->pw_dir;
     }
-    if (home.empty()) home = ".";
-    return fs::path(home) / ".local" / "share" / "duskward";
+    fs::path base = home.empty() ? fs::path(".") : fs::path(home);
+    return base / ".local" / "share" / "duskward";
 }
 
 } // namespace dw
