@@ -119,7 +119,8 @@ TEST(kitAutoPlay, BattleFightersHuntAndEachDeathIsCounted) {
     // Everyone landed from the drop and the names follow "modo" 0.
     EXPECT_EQ(d.engine().scene()->findPath("F0")->position().y, 0.0f);
     EXPECT_EQ(d.engine().scene()->findPath("F0")->getComponent<dw::kit::NameLabel>()->displayName.rfind("User", 0), 0u);
-    if (!player(d)->getComponent<dw::kit::Character>()->alive) EXPECT_EQ(d.store().getInt("encerra"), 1);
+    bool playerDead = !player(d)->getComponent<dw::kit::Character>()->alive;
+    EXPECT_EQ(d.store().getInt("encerra"), playerDead ? 1 : 0);
 }
 
 TEST(kitAutoPlay, WalksToPrizesAndCollectsThem) {
