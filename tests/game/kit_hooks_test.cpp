@@ -259,7 +259,9 @@ TEST(kitHooks, NamesByModoStayWithinRange) {
             EXPECT_EQ(n->displayName, (modo == 0 ? "User" : "Zombie") + std::to_string(n->user));
             seen.insert(n->user);
         }
-        if (modo != 2) EXPECT_GT(seen.size(), 40u);
+        if (modo != 2) {
+            EXPECT_GT(seen.size(), 40u);
+        }
     }
 }
 
