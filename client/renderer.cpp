@@ -406,6 +406,20 @@ struct Renderer::Impl {
         FlatVertex vd{d.x, d.y, d.z, u0, v1, col.r, col.g, col.b, col.a, mode};
         flat.insert(flat.end(), {va, vb, vc, va, vc, vd});
     }
+    void star(Vec2 c, float radius, Color col) {
+        for (int i = 0; i < 10; ++i) {
+            auto pt = [&](int k) {
+                float a = kPi * 0.5f + static_cast<float>(k) * kPi / 5.0f;
+                float r = k % 2 ? radius * 0.45f : radius;
+                return Vec3{c.x + std::cos(a) * r, c.y + std::sin(a) * r, 0};
+            };
+            Vec3 a = pt(i), b = pt(i + 1);
+            FlatVertex v0{c.x, c.y, 0, 0, 0, col.r, col.g, col.b, col.a, kSolid};
+            FlatVertex v1{a.x, a.y, 0, 0, 0, col.r, col.g, col.b, col.a, kSolid};
+            FlatVertex v2{b.x, b.y, 0, 0, 0, col.r, col.g, col.b, col.a, kSolid};
+            flat.insert(flat.end(), {v0, v1, v2});
+        }
+    }
     void rect(const Rect& r, Color c) {
         if (r.w <= 0 || r.h <= 0 || c.a <= 0) return;
         quad({r.x, r.y, 0}, {r.x + r.w, r.y, 0}, {r.x + r.w, r.y + r.h, 0}, {r.x, r.y + r.h, 0}, c, kSolid);
@@ -958,8 +972,14 @@ void Renderer::render(Engine& engine, int width, int height, const OverlayState&
                 std::string sp = im->sprite;
                 std::transform(sp.begin(), sp.end(), sp.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
                 float fill = std::clamp(im->fillAmount, 0.0f, 1.0f);
-                if (sp.find("circle") != std::string::npos || sp.find("round") != std::string::npos ||
-                    sp.find("knob") != std::string::npos || sp.find("dot") != std::string::npos) {
+                auto named = [&](std::initializer_list<const char*> words) {
+                    for (const char* w : words)
+                        if (sp.find(w) != std::string::npos) return true;
+                    return false;
+                };
+                if (named({"star", "estrela"})) {
+                    I.star(r.centre(), std::min(r.w, r.h) * 0.55f, im->color);
+                } else if (named({"circle", "round", "knob", "dot", "potion", "elixir", "coin", "orb", "heart", "skull"})) {
                     I.disc(r.centre(), std::min(r.w, r.h) * 0.5f, im->color);
                 } else {
                     I.rect({r.x, r.y, r.w * fill, r.h}, im->color);
@@ -1046,33 +1066,60 @@ bool Renderer::readPixels(int width, int height, std::vector<uint8_t>& rgb) cons
 
 RenderTarget::~RenderTarget() {
     if (fbo_) glDeleteFramebuffers(1, &fbo_);
-    if (color_) glDeleteRenderbuffers(1, &color_);
-    if (depth_) glDeleteRenderbuffers(1, &depth_);
+    if (resolveFbo_) glDeleteFramebuffers(1, &resolveFbo_);
+    GLuint rbs[3] = {color_, depth_, resolveColor_};
+    for (GLuint rb : rbs)
+        if (rb) glDeleteRenderbuffers(1, &rb);
 }
 
-bool RenderTarget::create(int width, int height, std::string* error) {
+bool RenderTarget::create(int width, int height, std::string* error, int samples) {
     width_ = width;
     height_ = height;
+    GLint maxSamples = 1;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    samples_ = std::clamp(samples, 1, std::max(1, static_cast<int>(maxSamples)));
+    auto storage = [&](GLenum format) {
+        if (samples_ > 1) glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_, format, width, height);
+        else glRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
+    };
     glGenFramebuffers(1, &fbo_);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     glGenRenderbuffers(1, &color_);
     glBindRenderbuffer(GL_RENDERBUFFER, color_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    storage(GL_RGBA8);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
     glGenRenderbuffers(1, &depth_);
     glBindRenderbuffer(GL_RENDERBUFFER, depth_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    storage(GL_DEPTH_COMPONENT24);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
     GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status == GL_FRAMEBUFFER_COMPLETE && samples_ > 1) {
+        glGenFramebuffers(1, &resolveFbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+        glGenRenderbuffers(1, &resolveColor_);
+        glBindRenderbuffer(GL_RENDERBUFFER, resolveColor_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor_);
+        status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    }
     if (status != GL_FRAMEBUFFER_COMPLETE) {
         if (error) *error = "offscreen target incomplete (" + std::to_string(status) + ")";
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         return false;
     }
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
     return true;
 }
 
 void RenderTarget::bind() const { glBindFramebuffer(GL_FRAMEBUFFER, fbo_); }
+
+void RenderTarget::resolve() const {
+    if (samples_ <= 1) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolveFbo_);
+}
 void RenderTarget::bindWindow() { glBindFramebuffer(GL_FRAMEBUFFER, 0); }
 
 bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb, std::string* error) {

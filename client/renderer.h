@@ -76,14 +76,17 @@ public:
     ~RenderTarget();
     RenderTarget(const RenderTarget&) = delete;
     RenderTarget& operator=(const RenderTarget&) = delete;
-    bool create(int width, int height, std::string* error);
+    // `samples` > 1: multisampled; resolve() before reading the pixels.
+    bool create(int width, int height, std::string* error, int samples = 1);
     void bind() const;
+    void resolve() const;
     static void bindWindow();
     int width() const { return width_; }
     int height() const { return height_; }
 private:
     unsigned fbo_ = 0, color_ = 0, depth_ = 0;
-    int width_ = 0, height_ = 0;
+    unsigned resolveFbo_ = 0, resolveColor_ = 0;
+    int width_ = 0, height_ = 0, samples_ = 1;
 };
 
 // PNG of an RGB image (top row first); false with a message on failure.

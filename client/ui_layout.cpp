@@ -1,5 +1,6 @@
 #include "client/ui_layout.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/component.h"
@@ -76,24 +77,45 @@ std::vector<UiItem> layoutUi(const Scene& scene, int width, int height) {
 
 Button* buttonAt(const std::vector<UiItem>& items, Vec2 p) { return topmostAt<Button>(items, p); }
 InputField* fieldAt(const std::vector<UiItem>& items, Vec2 p) { return topmostAt<InputField>(items, p); }
+Slider* sliderAt(const std::vector<UiItem>& items, Vec2 p) { return topmostAt<Slider>(items, p); }
+
+bool UiPointer::dragSlider(const Scene& scene, int width, int height, Vec2 p) {
+    SceneObject* o = slider_.get();
+    if (!o || !o->activeInHierarchy()) return false;
+    auto* sl = o->getComponent<Slider>();
+    if (!sl) return false;
+    for (const UiItem& it : layoutUi(scene, width, height))
+        if (it.widget == sl && it.rect.w > 0) {
+            float f = std::clamp((p.x - it.rect.x) / it.rect.w, 0.0f, 1.0f);
+            sl->setValue(sl->minValue + f * (sl->maxValue - sl->minValue));
+            return true;
+        }
+    return false;
+}
 
 bool UiPointer::down(const Scene& scene, int width, int height, Vec2 p) {
     auto items = layoutUi(scene, width, height);
     Button* b = buttonAt(items, p);
     InputField* f = fieldAt(items, p);
+    Slider* sl = b ? nullptr : sliderAt(items, p);
     pressed_ = b ? ObjRef(b->object()) : ObjRef{};
     // A press elsewhere takes the focus away from the text field.
     focused_ = f ? ObjRef(f->object()) : ObjRef{};
-    return b || f;
+    slider_ = sl ? ObjRef(sl->object()) : ObjRef{};
+    if (sl) dragSlider(scene, width, height, p);
+    return b || f || sl;
 }
 
 void UiPointer::move(const Scene& scene, int width, int height, Vec2 p) {
+    if (slider_) dragSlider(scene, width, height, p);
     auto items = layoutUi(scene, width, height);
     Button* b = buttonAt(items, p);
     hovered_ = b ? ObjRef(b->object()) : ObjRef{};
 }
 
 bool UiPointer::up(const Scene& scene, int width, int height, Vec2 p) {
+    if (slider_) dragSlider(scene, width, height, p);
+    slider_ = {};
     SceneObject* was = pressed_.get();
     pressed_ = {};
     if (!was) return false;

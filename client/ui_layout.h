@@ -46,8 +46,10 @@ std::vector<UiItem> layoutUi(const Scene& scene, int width, int height);
 // The topmost button at a point that can be pressed, or null.
 Button* buttonAt(const std::vector<UiItem>& items, Vec2 p);
 InputField* fieldAt(const std::vector<UiItem>& items, Vec2 p);
+Slider* sliderAt(const std::vector<UiItem>& items, Vec2 p);
 
-// Hover, press and click of the scene's buttons, and the focused text field.
+// Hover, press and click of the scene's buttons, sliders dragged to a value,
+// and the focused text field.
 class UiPointer {
 public:
     // True when the press landed on a button or a text field (the UI took it).
@@ -66,7 +68,8 @@ public:
     const SceneObject* pressed() const { return pressed_.get(); }
 
 private:
-    ObjRef hovered_, pressed_, focused_;
+    bool dragSlider(const Scene& scene, int width, int height, Vec2 p);
+    ObjRef hovered_, pressed_, focused_, slider_;
 };
 
 // Helpers on the scene that read kit components by their fields, so the client

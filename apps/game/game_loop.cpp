@@ -109,7 +109,7 @@ int runClient(const ClientOptions& o) {
         return shot ? 1 : runHeadless(o, "no usable OpenGL");
     }
     client::RenderTarget target;
-    if (shot && !target.create(o.width, o.height, &err)) {
+    if (shot && !target.create(o.width, o.height, &err, 4)) {
         std::fprintf(stderr, "duskward: %s\n", err.c_str());
         return 1;
     }
@@ -217,6 +217,7 @@ int runClient(const ClientOptions& o) {
         ++frame;
         if (shot && frame >= o.frames) {
             std::vector<uint8_t> rgb;
+            target.resolve();
             if (!renderer.readPixels(o.width, o.height, rgb) || !client::writePng(o.screenshot, o.width, o.height, rgb, &err)) {
                 std::fprintf(stderr, "duskward: screenshot failed: %s\n", err.empty() ? "cannot read the frame" : err.c_str());
                 result = 1;

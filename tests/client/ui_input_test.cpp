@@ -184,6 +184,22 @@ TEST_F(UiFixture, TextFieldTakesTypedTextAndBackspaceOnlyWhileFocused) {
     EXPECT_EQ(field->text, "abcd");
 }
 
+TEST_F(UiFixture, SlidersFollowThePointerWithinTheirRange) {
+    auto* bar = engine.scene()->findPath("Canvas/Bar")->getComponent<Slider>();
+    bar->minValue = 10;
+    bar->maxValue = 20;
+    // The bar spans x 20..220 at y 680..700 (20 to 40 from the top).
+    input.handle(mouse(SDL_MOUSEBUTTONDOWN, 70, 30));
+    EXPECT_FLOAT_EQ(bar->value, 12.5f);
+    input.handle(motion(170, 30, 100, 0));
+    EXPECT_FLOAT_EQ(bar->value, 17.5f);
+    input.handle(motion(900, 300, 730, 270));  // beyond its end: clamped
+    EXPECT_FLOAT_EQ(bar->value, 20.0f);
+    input.handle(mouse(SDL_MOUSEBUTTONUP, 900, 300));
+    input.handle(motion(20, 30, -880, 0));  // released: no longer follows
+    EXPECT_FLOAT_EQ(bar->value, 20.0f);
+}
+
 TEST_F(UiFixture, KeysGoInByNameAndMovementKeysHoldTheAxes) {
     input.handle(key(SDL_KEYDOWN, SDLK_w));
     input.handle(key(SDL_KEYDOWN, SDLK_LEFT));
