@@ -16,7 +16,7 @@ std::unordered_map<const Scene*, World*>& worlds() {
 }
 }  // namespace
 
-DW_REGISTER(World);
+// Not registered by name: scene files never hold a world, World::of makes it.
 
 World& World::of(Scene& scene) {
     auto& m = worlds();
@@ -29,11 +29,12 @@ World& World::of(Scene& scene) {
 }
 
 void World::onDestroy() {
-    closing_ = true;
     auto& m = worlds();
     for (auto it = m.begin(); it != m.end(); ++it)
         if (it->second == this) { m.erase(it); break; }
 }
+
+void World::awake() { engine_ = &engine(); }
 
 long long World::frameNow() const { return engine_->frameCount(); }
 

@@ -54,6 +54,7 @@ public:
     // Neighbour queries and the entries they looked at (benchmarks watch these).
     uint64_t queries = 0, candidates = 0;
 
+    void awake() override;
     void onDestroy() override;
 
 private:
@@ -84,7 +85,6 @@ private:
     float cell_ = 2.0f, invCell_ = 0.5f, maxRadius_ = 0.5f;
     long long builtFrame_ = -1;
     uint32_t tickets_ = 0;
-    bool closing_ = false;
 };
 
 template <class F> void World::forMoversNear(float x, float z, float r, F&& f) {
