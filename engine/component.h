@@ -2,6 +2,7 @@
 // Components and scripts: what the engine calls, and how a script tells the
 // scene loader about its fields and handlers.
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -118,6 +119,8 @@ struct FieldInfo {
     // For component references: the component of the wanted type on an object.
     std::function<Component*(const SceneObject&)> findComponent;
     std::string componentTypeName;
+    // A required field must be given in the scene file, and a reference must not be empty.
+    bool required = false;
     // For component reference lists: the list's size, an element by index, and resize.
     std::function<size_t(Component&)> listSize;
     std::function<ComponentRefBase&(Component&, size_t)> listAt;
@@ -132,6 +135,7 @@ struct ComponentType {
     std::map<std::string, std::function<void(Component&)>, std::less<>> methods;
     bool hasUpdate = false;
     bool hasLateUpdate = false;
+    std::vector<std::string> unknownRequired;  // a registration mistake, reported by the loader
 
     const FieldInfo* field(std::string_view n) const;
     const std::function<void(Component&)>* method(std::string_view n) const;
@@ -175,6 +179,16 @@ public:
         for (auto& [n, m] : b.methods) t_.methods[n] = m;
     }
     template <class F> void field(std::string name, F T::*member);
+    // Fields the script cannot work without: a scene that leaves one out (or
+    // empty) fails to load with a message naming it.
+    void require(std::initializer_list<const char*> names) {
+        for (const char* n : names) {
+            bool found = false;
+            for (auto& f : t_.fields)
+                if (f.name == n) { f.required = true; found = true; }
+            if (!found) t_.unknownRequired.push_back(n);
+        }
+    }
     void method(std::string name, void (T::*fn)()) {
         t_.methods[std::move(name)] = [fn](Component& c) { (static_cast<T&>(c).*fn)(); };
     }

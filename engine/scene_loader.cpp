@@ -260,6 +260,11 @@ private:
         const ComponentType& t = p.comp->type();
         const std::string& file = p.file;
         const std::string& path = p.objectPath;
+        for (auto& n : t.unknownRequired)
+            fail(file, path, "component '" + t.name + "': requires an unregistered field '" + n + "'");
+        for (auto& f : t.fields)
+            if (f.required && !p.spec->contains(f.name))
+                fail(file, path, "component '" + t.name + "': field '" + f.name + "' is required");
         for (auto it = p.spec->begin(); it != p.spec->end(); ++it) {
             const std::string& key = it.key();
             if (key == "type" || key == "comment") continue;
@@ -306,6 +311,7 @@ private:
                 }
                 case FieldKind::Object:
                     *static_cast<ObjRef*>(a) = ObjRef(resolvePath(v, templateRoot, file, path, key));
+                    if (f->required && !*static_cast<ObjRef*>(a)) fail(file, path, where + ": is required and may not be empty");
                     break;
                 case FieldKind::ObjectList: {
                     if (!v.is_array()) bad();
@@ -323,6 +329,7 @@ private:
                         if (!c) fail(file, path, where + ": '" + o->path() + "' has no " + f->componentTypeName);
                         r->set(c);
                     }
+                    if (f->required && !o) fail(file, path, where + ": is required and may not be empty");
                     break;
                 }
                 case FieldKind::ComponentList: {
@@ -341,7 +348,11 @@ private:
                     break;
                 }
                 case FieldKind::Template: {
-                    if (v.is_null()) { *static_cast<TemplateRef*>(a) = {}; break; }
+                    if (v.is_null()) {
+                        if (f->required) fail(file, path, where + ": is required and may not be empty");
+                        *static_cast<TemplateRef*>(a) = {};
+                        break;
+                    }
                     if (!v.is_string()) bad();
                     std::string n = v.get<std::string>();
                     *static_cast<TemplateRef*>(a) = TemplateRef{templateNamed(n, file, path), n};

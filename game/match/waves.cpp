@@ -111,6 +111,8 @@ void waves::describe(dw::ScriptInfo<waves>& s) {
     s.method("chamarCura", &waves::chamarCura);
     s.method("sair111", &waves::sair111);
     s.method("SAIR", &waves::SAIR);
+    // Without these the match cannot spawn, reward or end: refuse such a scene at load.
+    s.require({"inimigos", "bonus", "casa", "casa2", "casa3", "final", "chega"});
 }
 DW_REGISTER(waves);
 

@@ -1,6 +1,9 @@
 // Bad scene data fails the whole load with one message naming file, object and field.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "engine/engine.h"
 #include "engine/ui.h"
 
@@ -51,6 +54,28 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"integer out of range",
                 R"({"objects":[{"name":"C","components":[{"type":"Text","alignment":99999999999}]}]})",
                 {"field 'alignment'", "expected integer"}}));
+
+TEST(SceneFiles, AMatchSceneWithoutARequiredObjectFailsAtLoad) {
+    dw::SettingsStore store;
+    dw::Engine engine(store);
+    std::string text;
+    {
+        std::ifstream in(engine.contentDir() / "scenes" / "wave0.json");
+        std::stringstream ss;
+        ss << in.rdbuf();
+        text = ss.str();
+    }
+    ASSERT_NE(text.find("\"casa3\""), std::string::npos);
+    // Point the third house at nothing, as a careless edit would.
+    auto pos = text.find("\"casa3\"");
+    auto colon = text.find(':', pos);
+    auto end = text.find_first_of(",}", colon);
+    std::string broken = text.substr(0, colon + 1) + " null" + text.substr(end);
+    std::string err;
+    EXPECT_FALSE(engine.loadSceneFromText("wave0", broken, &err));
+    EXPECT_NE(err.find("component 'waves': field 'casa3': is required"), std::string::npos) << err;
+    EXPECT_TRUE(engine.loadSceneFromText("wave0", text, &err)) << err;
+}
 
 TEST(SceneFiles, UnknownSceneNamesAreRefusedWithoutTouchingThePath) {
     dw::SettingsStore store;

@@ -510,26 +510,15 @@ namespace {
 
 // A controller whose scene lacks its objects says which at match start and
 // plays on without them (the houses then count as gone: the match ends).
-TEST(WaveControllerData, MissingSceneObjectsAreReportedAndNeverCrash) {
+TEST(WaveControllerData, ASceneWithoutTheObjectsTheRulesNeedFailsAtLoad) {
     dw::SettingsStore store;
     dw::Engine engine(store);
     std::string err;
-    ASSERT_TRUE(engine.loadSceneFromText("bare", R"({"objects": [{"name": "Match", "components": [
-        {"type": "waves"}]}]})", &err)) << err;
-    auto lines = engine.log().take();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("inimigos, bonus, casa, casa2, casa3, final, chega"), std::string::npos) << lines[0];
-    engine.step(1.0f / 60.0f);
-    EXPECT_EQ(engine.timeScale(), 0.5f);
-    EXPECT_EQ(store.getInt("morretodos"), 1);
-    int frames = 1;
-    while (engine.scene()->name() == "bare" && engine.lastLoadError().empty() && frames < 2000) {
-        engine.step(1.0f / 60.0f);
-        ++frames;
-    }
-    bool rank = engine.scene()->name() == "rank" || engine.lastLoadError().find("rank") != std::string::npos;
-    EXPECT_TRUE(rank);
-    EXPECT_NEAR(frames, 8 * 60 + 1, 3);
+    EXPECT_FALSE(engine.loadSceneFromText("bare", R"({"objects": [{"name": "Match", "components": [
+        {"type": "waves"}]}]})", &err));
+    EXPECT_NE(err.find("object 'Match': component 'waves': field '"), std::string::npos) << err;
+    EXPECT_NE(err.find("is required"), std::string::npos) << err;
+    EXPECT_EQ(engine.scene(), nullptr);
 }
 
 }  // namespace
