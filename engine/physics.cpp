@@ -197,9 +197,18 @@ std::vector<Collider*> Physics::overlapSphere(const Scene& scene, Vec3 center, f
     return out;
 }
 
+struct Physics::Item {
+    Collider* c;
+    Shape s;
+    uint32_t id;
+};
+
+Physics::Physics() : items_(new std::vector<Item>()) {}
+Physics::~Physics() { delete items_; }
+
 void Physics::step(Scene& scene) {
-    struct Item { Collider* c; Shape s; uint32_t id; };
-    std::vector<Item> items;
+    std::vector<Item>& items = *items_;
+    items.clear();
     bool anyTrigger = false;
     for (Collider* c : scene.colliders()) {
         if (!c->isActiveAndEnabled()) continue;
@@ -207,10 +216,10 @@ void Physics::step(Scene& scene) {
         items.push_back({c, shapeOf(*c), c->serial()});
     }
     if (!anyTrigger) { contacts_.clear(); return; }
-    // Sweep along x: only boxes that overlap in x are compared.
+    // Sweep along x: only shapes whose bounds overlap in x are compared.
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.s.lo.x < b.s.lo.x; });
-    std::unordered_set<uint64_t> now;
-    std::vector<std::pair<Collider*, Collider*>> began;
+    now_.clear();
+    began_.clear();
     for (size_t i = 0; i < items.size(); ++i) {
         for (size_t j = i + 1; j < items.size() && items[j].s.lo.x <= items[i].s.hi.x; ++j) {
             const Item& p = items[i];
@@ -219,13 +228,14 @@ void Physics::step(Scene& scene) {
             if (p.c->object() == q.c->object()) continue;
             if (!overlaps(p.s, q.s)) continue;
             uint64_t key = (static_cast<uint64_t>(std::min(p.id, q.id)) << 32) | std::max(p.id, q.id);
-            now.insert(key);
-            if (!contacts_.count(key)) began.emplace_back(p.c, q.c);
+            now_.insert(key);
+            if (!contacts_.count(key)) began_.emplace_back(p.c, q.c);
         }
     }
-    contacts_.swap(now);
-    // Keep the order of contacts independent of the sort for determinism.
-    std::sort(began.begin(), began.end(), [](auto& x, auto& y) {
+    contacts_.swap(now_);
+    if (began_.empty()) return;
+    // The order of contacts follows the colliders' creation, not the sort.
+    std::sort(began_.begin(), began_.end(), [](auto& x, auto& y) {
         uint32_t a = std::min(x.first->serial(), x.second->serial());
         uint32_t b = std::min(y.first->serial(), y.second->serial());
         if (a != b) return a < b;
@@ -238,6 +248,10 @@ void Physics::step(Scene& scene) {
         for (auto* c : comps)
             if (c->isActiveAndEnabled()) c->onTriggerEnter(*other);
     };
+    // Colliders outlive the frame (removal completes at its end); a handler may
+    // switch one off, so each is checked again before it is told.
+    std::vector<std::pair<Collider*, Collider*>> began;
+    began.swap(began_);
     for (auto& [a, b] : began) {
         if (!a->isActiveAndEnabled() || !b->isActiveAndEnabled()) continue;
         tell(a, b);

@@ -62,8 +62,15 @@ public:
     void step(Scene& scene);
     void reset() { contacts_.clear(); }
 private:
-    std::unordered_set<uint64_t> contacts_;
-    std::vector<Collider*> scratch_;
+    struct Item;
+    std::unordered_set<uint64_t> contacts_, now_;
+    std::vector<Item>* items_ = nullptr;  // reused every step
+    std::vector<std::pair<Collider*, Collider*>> began_;
+public:
+    Physics();
+    ~Physics();
+    Physics(const Physics&) = delete;
+    Physics& operator=(const Physics&) = delete;
 };
 
 } // namespace dw
