@@ -1,6 +1,7 @@
 #include "client/options.h"
 
 #include <algorithm>
+#include <sstream>
 #include <stdexcept>
 
 namespace dw::client {
@@ -40,9 +41,11 @@ bool parseOptions(int argc, char** argv, ClientOptions& o, std::string& error) {
             size_t used = 0;
             double d = 0;
             try { d = std::stod(v, &used); } catch (const std::exception&) { used = 0; }
-            if (used != v.size() || d < lo || d > hi)
-                throw std::invalid_argument(a + ": '" + v + "' is not a number from " + std::to_string(lo) + " to " +
-                                            std::to_string(hi));
+            if (used != v.size() || d < lo || d > hi) {
+                std::ostringstream m;
+                m << a << ": '" << v << "' is not a number from " << lo << " to " << hi;
+                throw std::invalid_argument(m.str());
+            }
             return d;
         };
         try {

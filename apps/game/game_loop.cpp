@@ -147,8 +147,7 @@ int runClient(const ClientOptions& o) {
             for (int i = 0; i < SDL_NumJoysticks(); ++i)
                 if (SDL_IsGameController(i)) SDL_GameControllerOpen(i);
     }
-    if (shot || !client::displayAvailable() || std::string(win.driver()) == "offscreen")
-        std::fprintf(stderr, "duskward: rendering offscreen (%s)\n", win.driver());
+    if (std::string(win.driver()) == "offscreen") std::fprintf(stderr, "duskward: rendering offscreen (no X server)\n");
 
     bool running = true, fullscreen = o.fullscreen, showStats = o.stats;
     long long frame = 0;
