@@ -111,7 +111,7 @@ struct SettingsStore::Db {
 
     // Opens `file`, checks it and loads every row into `out`. On Corrupt or
     // Unavailable `why` says what went wrong and the connection is closed.
-    Open open(const fs::path& file, std::unordered_map<std::string, Value>& out, std::string& why) {
+    Open open(const fs::path& file, ValueMap& out, std::string& why) {
         auto fail = [&](Open kind, std::string reason) {
             why = std::move(reason);
             out.clear();
@@ -278,58 +278,62 @@ SettingsStore::~SettingsStore() {
     delete db_;
 }
 
-int32_t SettingsStore::getInt(const std::string& key, int32_t fallback) const {
+int32_t SettingsStore::getInt(std::string_view key, int32_t fallback) const {
     auto it = values_.find(key);
     if (it == values_.end()) return fallback;
     auto* v = std::get_if<int32_t>(&it->second);
     return v ? *v : fallback;
 }
 
-float SettingsStore::getFloat(const std::string& key, float fallback) const {
+float SettingsStore::getFloat(std::string_view key, float fallback) const {
     auto it = values_.find(key);
     if (it == values_.end()) return fallback;
     auto* v = std::get_if<float>(&it->second);
     return v ? *v : fallback;
 }
 
-std::string SettingsStore::getString(const std::string& key, const std::string& fallback) const {
+std::string SettingsStore::getString(std::string_view key, const std::string& fallback) const {
     auto it = values_.find(key);
     if (it == values_.end()) return fallback;
     auto* v = std::get_if<std::string>(&it->second);
     return v ? *v : fallback;
 }
 
-void SettingsStore::set(const std::string& key, Value v) {
+void SettingsStore::markDirty(std::string_view key) {
+    if (dirty_.find(key) == dirty_.end()) dirty_.emplace(std::string(key), true);
+}
+
+void SettingsStore::set(std::string_view key, Value v) {
     auto it = values_.find(key);
     if (it == values_.end()) {
-        values_.emplace(key, std::move(v));
+        values_.emplace(std::string(key), std::move(v));
     } else {
         // Scripts rewrite the same values every frame; those writes need no saving.
         if (sameValue(it->second, v)) return;
         it->second = std::move(v);
     }
-    dirty_.try_emplace(key, true);
+    markDirty(key);
 }
 
-void SettingsStore::setInt(const std::string& key, int32_t value) { set(key, Value(value)); }
+void SettingsStore::setInt(std::string_view key, int32_t value) { set(key, Value(value)); }
 
-void SettingsStore::setFloat(const std::string& key, float value) { set(key, Value(value)); }
+void SettingsStore::setFloat(std::string_view key, float value) { set(key, Value(value)); }
 
-void SettingsStore::setString(const std::string& key, const std::string& value) {
+void SettingsStore::setString(std::string_view key, const std::string& value) {
     // Compare and assign in place so an unchanged or reused string costs no allocation.
     auto it = values_.find(key);
     if (it != values_.end()) {
         if (auto* s = std::get_if<std::string>(&it->second)) {
             if (*s == value) return;
             *s = value;
-            dirty_.try_emplace(key, true);
+            markDirty(key);
             return;
         }
     }
     set(key, Value(value));
 }
 
-bool SettingsStore::hasKey(const std::string& key) const { return values_.count(key) != 0; }
+bool SettingsStore::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
 
 bool SettingsStore::flush() {
     if (!db_) {  // memory only: nothing to write
@@ -404,7 +408,7 @@ std::vector<std::string> SettingsStore::keys() const {
     return out;
 }
 
-const SettingsStore::Value* SettingsStore::find(const std::string& key) const {
+const SettingsStore::Value* SettingsStore::find(std::string_view key) const {
     auto it = values_.find(key);
     return it == values_.end() ? nullptr : &it->second;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -23,13 +24,13 @@ public:
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
 
-    int32_t getInt(const std::string& key, int32_t fallback = 0) const;
-    float getFloat(const std::string& key, float fallback = 0.0f) const;
-    std::string getString(const std::string& key, const std::string& fallback = "") const;
-    void setInt(const std::string& key, int32_t value);
-    void setFloat(const std::string& key, float value);
-    void setString(const std::string& key, const std::string& value);
-    bool hasKey(const std::string& key) const;
+    int32_t getInt(std::string_view key, int32_t fallback = 0) const;
+    float getFloat(std::string_view key, float fallback = 0.0f) const;
+    std::string getString(std::string_view key, const std::string& fallback = "") const;
+    void setInt(std::string_view key, int32_t value);
+    void setFloat(std::string_view key, float value);
+    void setString(std::string_view key, const std::string& value);
+    bool hasKey(std::string_view key) const;
 
     // Writes every dirty key in one transaction. Returns false (and says why on
     // stderr) when the disk refused; the values stay in memory and dirty.
@@ -43,16 +44,26 @@ public:
     // Where the save moved aside at open went, empty when none was.
     const std::filesystem::path& quarantined() const { return quarantined_; }
     std::vector<std::string> keys() const;
-    const Value* find(const std::string& key) const;
+    const Value* find(std::string_view key) const;
 
     // $DUSKWARD_DATA_DIR, else $XDG_DATA_HOME/duskward, else ~/.local/share/duskward.
     static std::filesystem::path defaultDataDir();
 
 private:
     struct Db;
-    void set(const std::string& key, Value v);
-    std::unordered_map<std::string, Value> values_;
-    std::unordered_map<std::string, bool> dirty_;
+    void set(std::string_view key, Value v);
+    void markDirty(std::string_view key);
+    // Transparent lookups: scripts read keys by literal every frame, without
+    // building a std::string for each read.
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view k) const noexcept { return std::hash<std::string_view>{}(k); }
+    };
+public:
+    using ValueMap = std::unordered_map<std::string, Value, KeyHash, std::equal_to<>>;
+private:
+    ValueMap values_;
+    std::unordered_map<std::string, bool, KeyHash, std::equal_to<>> dirty_;
     std::filesystem::path file_;
     std::filesystem::path quarantined_;
     Db* db_ = nullptr;
