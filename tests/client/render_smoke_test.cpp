@@ -89,6 +89,35 @@ TEST_F(GlFixture, SceneRendersWithTheLampInItsPlaceAndHiddenObjectsAbsent) {
     RenderTarget::bindWindow();
 }
 
+// Every scene file, played for a second and drawn: no GL error, never a blank picture.
+TEST_F(GlFixture, EverySceneDrawsWithoutErrors) {
+    SettingsStore store;
+    Engine engine(store);
+    Renderer r;
+    std::string err;
+    ASSERT_TRUE(r.init(&err, win.es())) << err;
+    RenderTarget target;
+    ASSERT_TRUE(target.create(320, 180, &err)) << err;
+    auto names = engine.sceneNames();
+    ASSERT_FALSE(names.empty());
+    for (const std::string& name : names) {
+        ASSERT_TRUE(engine.loadSceneNow(name, &err)) << name << ": " << err;
+        engine.setScreenSize(320, 180);
+        for (int i = 0; i < 60; ++i) engine.step(1.0f / 60);
+        engine.takeSounds();
+        target.bind();
+        r.render(engine, 320, 180);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << name;
+        std::vector<uint8_t> rgb;
+        ASSERT_TRUE(r.readPixels(320, 180, rgb)) << name;
+        std::set<uint32_t> colours;
+        for (size_t i = 0; i < rgb.size(); i += 3) colours.insert(rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
+        EXPECT_GT(colours.size(), 8u) << name << " (now " << (engine.scene() ? engine.scene()->name() : "-")
+                                     << ") draws a nearly blank picture";
+    }
+    RenderTarget::bindWindow();
+}
+
 TEST_F(GlFixture, ShadersAlsoBuildAsOpenGlEs3) {
     if (!win.es() && !epoxy_has_gl_extension("GL_ARB_ES3_compatibility"))
         GTEST_SKIP() << "this OpenGL cannot compile ES 3.0 shaders";
