@@ -1,4 +1,5 @@
 // Procedural meshes (counts, bounds, winding) and procedural sounds.
+#ifdef DUSKWARD_CLIENT_LIB  // built with the desktop client only
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -109,3 +110,5 @@ TEST(Text, WrapsAtSpacesAndDecodesUtf8) {
 
 }  // namespace
 }  // namespace dw::client
+
+#endif  // DUSKWARD_CLIENT_LIB
