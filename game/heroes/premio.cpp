@@ -50,10 +50,11 @@ void premio::onTriggerEnter(dw::Collider& other) {
     startRoutine(desliga());
     setEntry(bonus, escolha, false);
     switch (prizeOf(escolha)) {
-        case Prize::Star: star = star + 1; store().setInt(dw::keys::star, star); break;
-        case Prize::Score: score = score + 25; store().setInt(dw::keys::score, score); break;
-        case Prize::Potion: saude = saude + 1; store().setInt(dw::keys::saude, saude); break;
-        case Prize::Elixir: elixir = elixir + 1; store().setInt(dw::keys::elixir, elixir); break;
+        // Grants add to the stored counters, so a kill in the same frame still counts.
+        case Prize::Star: star = dw::addToKey(store(), dw::keys::star, 1); break;
+        case Prize::Score: score = dw::addToKey(store(), dw::keys::score, 25); break;
+        case Prize::Potion: saude = dw::addToKey(store(), dw::keys::saude, 1); break;
+        case Prize::Elixir: elixir = dw::addToKey(store(), dw::keys::elixir, 1); break;
         case Prize::None: break;
     }
 }

@@ -67,20 +67,18 @@ void KitCharacter::update() {
 
 void KitCharacter::deathEntry() {
     dw::SettingsStore& st = store();
+    // Counters change from the stored value: several deaths in one frame (kill-all,
+    // a burst of shots) must each count, or the battle never reaches its last one
+    // standing and a wave is never cleared.
     if (modojogo == 0) {
-        totalalive -= 1;
-        st.setInt(kTotalalive, totalalive);
-        xp += 15;
-        st.setInt(kXp, xp);
+        totalalive = dw::addToKey(st, kTotalalive, -1);
+        xp = dw::addToKey(st, kXp, 15);
     }
     if (modojogo == 2) {
         if (explode) explode->setActive(true);
-        zombies -= 1;
-        st.setInt(kZombies, zombies);
-        score += onda + 5;
-        st.setInt(kScore, score);
-        xp += 5;
-        st.setInt(kXp, xp);
+        zombies = dw::addToKey(st, kZombies, -1);
+        score = dw::addToKey(st, kScore, onda + 5);
+        xp = dw::addToKey(st, kXp, 5);
         startRoutine(deletar());
     }
     if (modojogo == 4) {

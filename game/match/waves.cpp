@@ -187,8 +187,7 @@ void waves::update() {
         tempo2 = 30.0f;
         setActive(meta, true);
         startRoutine(Desligar());
-        star = star + 5;
-        st.setInt(keys::star, star);
+        star = dw::addToKey(st, keys::star, 5);
         podemeta = 0;
         startRoutine(coletando());
         setActive(presente, true);
@@ -268,8 +267,8 @@ void waves::SAIR() { loadScene(dw::scenes::loadmenu); }
 void waves::spawnEnemies() {
     const dw::SceneObject* proto = inimigos.get();
     for (int i = 0; i < monstros; ++i) {
-        zombies = zombies + 1;
-        store().setInt(keys::zombies, zombies);
+        // From the stored count: a death earlier in this frame must not be undone.
+        zombies = dw::addToKey(store(), keys::zombies, 1);
         modo = random().range(0, 7);
         switch (modo % 4) {
             case 0: x = random().range(-8.0f, 38.0f); z = -28.0f; break;

@@ -56,3 +56,18 @@ inline std::string GScoreName(int row) { return std::to_string(row) + "GScoreNam
 inline std::string extra(int rowNumber) { return std::to_string(rowNumber) + "extra"; } // int: global row hero
 
 }  // namespace dw::keys
+
+#include "engine/store.h"
+
+namespace dw {
+
+// Adds `delta` to the value the store holds now (not to a script's copy of it),
+// so that two changes of one counter in the same frame both count; returns the
+// new value for the script's copy.
+inline int addToKey(SettingsStore& store, std::string_view key, int delta) {
+    int value = store.getInt(key) + delta;
+    store.setInt(key, value);
+    return value;
+}
+
+}  // namespace dw

@@ -64,17 +64,18 @@ TEST(kitHooks, WaveEnemyKilledAtWaveFiveScoresAndIsRemovedFiveSecondsLater) {
     EXPECT_FALSE(body);
 }
 
-TEST(kitHooks, WritesAreTheCharactersOwnCopiesChangedNotFreshReads) {
+TEST(kitHooks, DeathsChangeTheStoredCountersSoNoOtherChangeIsLost) {
     Wave w;
     ASSERT_TRUE(w.load(one(R"(, "modojogo": 2, "tipo": 2)")));
     w.keys(3, 40, 0, 6);
     w.step();
-    // Another script changes the keys after this character's last refresh.
+    // Another script (a prize, a spawn, another death) changes the keys after
+    // this character's last refresh: both changes count.
     w.store.setInt("score", 1000);
     w.store.setInt("zombies", 50);
     w.kill();
-    EXPECT_EQ(w.store.getInt("score"), 48);  // 40 + 3 + 5
-    EXPECT_EQ(w.store.getInt("zombies"), 5);
+    EXPECT_EQ(w.store.getInt("score"), 1008);  // 1000 + 3 + 5
+    EXPECT_EQ(w.store.getInt("zombies"), 49);
 }
 
 TEST(kitHooks, KillAllKillsEachRoleTwoTipoTwoOnceAndNothingElse) {
