@@ -1,6 +1,8 @@
 #include "engine/store.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 #include <sqlite3.h>
 
 #include <bit>
@@ -234,10 +236,16 @@ TEST(SettingsStore, SigkillLeavesALastFlushedState) {
     int lastGen = 0;
     int partialChecks = 0;
     for (int round = 0; round < 8; ++round) {
+        // The writer says when its first flush of the round is done, so a slow
+        // machine (or a sanitizer build) still gets kills after real flushes.
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            close(ready[0]);
             SettingsStore s(file);
+            bool told = false;
             for (int gen = s.getInt("gen");;) {
                 ++gen;
                 s.setInt("gen", gen);
@@ -247,8 +255,20 @@ TEST(SettingsStore, SigkillLeavesALastFlushedState) {
                     if (k % 5 == 0) s.setFloat(fltKey(k), static_cast<float>(gen) + 0.5f);
                 }
                 if (!s.flush()) _exit(3);
+                if (!told) {
+                    char b = 1;
+                    if (write(ready[1], &b, 1) != 1) _exit(4);
+                    told = true;
+                }
             }
         }
+        close(ready[1]);
+        // Half the rounds kill at any moment, the rest after the first flush.
+        if (round % 2 == 1) {
+            pollfd pfd{ready[0], POLLIN, 0};
+            ASSERT_EQ(poll(&pfd, 1, 60000), 1) << "the writer did not flush within a minute";
+        }
+        close(ready[0]);
         std::this_thread::sleep_for(std::chrono::microseconds(5000 + rng() % 60000));
         kill(child, SIGKILL);
         int status = 0;
