@@ -33,8 +33,33 @@ void SceneObject::refreshActive(bool parentActive) {
     for (auto* c : children_) c->refreshActive(now);
 }
 
+// World position, rotation and scale in one walk from the root down.
+void SceneObject::worldTransform(Vec3& pos, Quat& rot, Vec3& scale) const {
+    const SceneObject* chain[32];
+    int n = 0;
+    const SceneObject* o = this;
+    for (; o && n < 32; o = o->parent_) chain[n++] = o;
+    if (o) {  // deeper than the fixed chain: start from the ancestor's own result
+        o->worldTransform(pos, rot, scale);
+    } else {
+        pos = Vec3{};
+        rot = Quat{};
+        scale = Vec3::one();
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        const SceneObject* c = chain[i];
+        pos = pos + rot * scale.scaled(c->localPos_);
+        rot = rot * c->localRot_;
+        scale = scale.scaled(c->localScale_);
+    }
+}
+
 Vec3 SceneObject::position() const {
-    return parent_ ? parent_->transformPoint(localPos_) : localPos_;
+    if (!parent_) return localPos_;
+    Vec3 p, s;
+    Quat r;
+    worldTransform(p, r, s);
+    return p;
 }
 Quat SceneObject::rotation() const {
     return parent_ ? parent_->rotation() * localRot_ : localRot_;
@@ -43,11 +68,17 @@ Vec3 SceneObject::lossyScale() const {
     return parent_ ? parent_->lossyScale().scaled(localScale_) : localScale_;
 }
 Vec3 SceneObject::transformPoint(Vec3 local) const {
-    return position() + rotation() * lossyScale().scaled(local);
+    if (!parent_) return localPos_ + localRot_ * localScale_.scaled(local);
+    Vec3 p, s;
+    Quat r;
+    worldTransform(p, r, s);
+    return p + r * s.scaled(local);
 }
 Vec3 SceneObject::inverseTransformPoint(Vec3 world) const {
-    Vec3 p = rotation().inverse() * (world - position());
-    Vec3 s = lossyScale();
+    Vec3 wp, s;
+    Quat wr;
+    worldTransform(wp, wr, s);
+    Vec3 p = wr.inverse() * (world - wp);
     auto safe = [](float v, float d) { return std::fabs(d) > 1e-12f ? v / d : 0.0f; };
     return {safe(p.x, s.x), safe(p.y, s.y), safe(p.z, s.z)};
 }

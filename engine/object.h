@@ -53,6 +53,7 @@ public:
     void translate(Vec3 worldDelta) { setPosition(position() + worldDelta); }
     void rotate(Vec3 eulerDegrees) { localRot_ = localRot_ * Quat::euler(eulerDegrees); }
     Vec3 transformPoint(Vec3 local) const;
+    void worldTransform(Vec3& position, Quat& rotation, Vec3& scale) const;
     Vec3 inverseTransformPoint(Vec3 world) const;
 
     // --- hierarchy

@@ -19,7 +19,9 @@ DW_REGISTER(Collider);
 
 const std::string& Collider::tag() const { return object()->tag; }
 
-Vec3 Collider::worldCenter() const { return object()->transformPoint(center); }
+Vec3 Collider::worldCenter() const {
+    return center == Vec3{} ? object()->position() : object()->transformPoint(center);
+}
 
 namespace {
 
