@@ -3,7 +3,6 @@
 // whole frame's p50/p99, split into logic (the engine's step), scene traversal
 // (draw lists), GL submission, and waiting for the GL to finish; draw calls
 // per frame. Skipped with a message where no GL context can be made.
-#ifdef DUSKWARD_CLIENT_LIB  // built with the desktop client only
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -127,5 +126,3 @@ void BM_ClientFrame_WaveMatch(benchmark::State& state) {
 BENCHMARK(BM_ClientFrame_WaveMatch)->Arg(10)->Arg(100)->Iterations(240)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-#endif  // DUSKWARD_CLIENT_LIB

@@ -1,6 +1,5 @@
 // Sound through SDL's dummy and disk audio drivers: sources play, loops stop
 // with their object, and the mix that reaches the device is not silence.
-#ifdef DUSKWARD_CLIENT_LIB  // built with the desktop client only
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -70,5 +69,3 @@ TEST(Audio, SourcesPlayLoopsEndWithTheirObjectAndTheMixIsHeard) {
 
 }  // namespace
 }  // namespace dw::client
-
-#endif  // DUSKWARD_CLIENT_LIB

@@ -1,5 +1,4 @@
 // Procedural meshes (counts, bounds, winding) and procedural sounds.
-#ifdef DUSKWARD_CLIENT_LIB  // built with the desktop client only
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -110,5 +109,3 @@ TEST(Text, WrapsAtSpacesAndDecodesUtf8) {
 
 }  // namespace
 }  // namespace dw::client
-
-#endif  // DUSKWARD_CLIENT_LIB

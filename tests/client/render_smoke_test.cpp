@@ -1,7 +1,6 @@
 // Renders a real scene file offscreen and checks the picture: not blank, the
 // bright lamp where the camera puts it, hidden objects absent, the badge in
 // its corner. Skipped, saying why, where no OpenGL context can be made.
-#ifdef DUSKWARD_CLIENT_LIB  // built with the desktop client only
 #include <dlfcn.h>
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
@@ -136,5 +135,3 @@ TEST_F(GlFixture, ShadersAlsoBuildAsOpenGlEs3) {
 
 }  // namespace
 }  // namespace dw::client
-
-#endif  // DUSKWARD_CLIENT_LIB

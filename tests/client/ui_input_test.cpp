@@ -1,6 +1,5 @@
 // Widget layout, button hit testing and the mapping of window events into the
 // engine's input layer, all headless (SDL events are plain structs).
-#ifdef DUSKWARD_CLIENT_LIB  // built with the desktop client only
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -328,5 +327,3 @@ TEST(ClientOptions, FlagsParseAndBadValuesAreNamed) {
 
 }  // namespace
 }  // namespace dw::client
-
-#endif  // DUSKWARD_CLIENT_LIB
