@@ -9,9 +9,6 @@ build="${DUSKWARD_BUILD:-$here/build}"
 if [[ -x "$build/apps/game/duskward" ]]; then
   exec "$build/apps/game/duskward" "$@"
 fi
-echo "play: no desktop client in this build; playing headless with autoplay"
-scene="demo"
-for s in wave0 demo; do
-  if [[ -f "$here/content/scenes/$s.json" ]]; then scene="$s"; break; fi
-done
-exec "$build/apps/duskward-driver" --scene "$scene" --autoplay --frames 36000 --seed 7 "$@"
+echo "play: no desktop client in this build; playing a wave-defence match headless with autoplay"
+exec "$build/apps/duskward-driver" --scene wave0 --autoplay --seed "${DUSKWARD_SEED:-7}" \
+  --script <(echo '{"cmd":"wavematch"}') "$@"
