@@ -104,6 +104,26 @@ void InputMapper::key(const std::string& name, bool down) {
     refreshHeldAxes();
 }
 
+void InputMapper::releaseAll() {
+    Input& in = engine_.input();
+    ui_.cancel();
+    auto owners = owners_;
+    for (auto& [id, o] : owners) pointerUp(id, lastPointer_);
+    owners_.clear();
+    fingers_.clear();
+    for (auto& [name, down] : std::map<std::string, bool>(held_))
+        if (down) key(name, false);
+    for (int b = 0; b < 3; ++b) in.mouseUp(b, lastPointer_);
+    padX_ = padY_ = padTurn_ = 0;
+    padFire_ = padZoom_ = false;
+    touch.stickPointer = touch.firePointer = -1;
+    touch.stickValue = {};
+    touch.healHeld = false;
+    for (bool& w : touch.weaponHeld) w = false;
+    engine_.dragTarget = {};
+    refreshHeldAxes();
+}
+
 void InputMapper::pickDragTarget(Vec2 p) {
     Scene* s = engine_.scene();
     if (!s) return;

@@ -63,6 +63,9 @@ public:
     void pointerMove(int id, Vec2 p, Vec2 delta);
     InputAction pointerUp(int id, Vec2 p);
     void key(const std::string& name, bool down);
+    // Lets go of everything held (keys, buttons, fingers, sticks) without
+    // clicking anything: something else takes the screen (the advert card).
+    void releaseAll();
 
     bool paused = false;
     float mouseSensitivity = 0.1f;  // "Mouse X" units per pixel

@@ -9,6 +9,7 @@
 #include <span>
 #include <unordered_map>
 
+#include "client/house_ads.h"
 #include "client/input_map.h"
 #include "client/mesh.h"
 #include "client/ui_layout.h"
@@ -1031,6 +1032,39 @@ void Renderer::render(Engine& engine, int width, int height, const OverlayState&
     if (!overlay.corner.empty())
         text(overlay.corner, {8 * s, static_cast<float>(height) - 30 * s, 900 * s, 24 * s}, 16 * s, 0,
              {1, 1, 0.7f, 1}, false);
+    if (overlay.card && overlay.card->shown()) {
+        // The house card: a dusk sky over a row of houses, the game's name and the way out.
+        const HouseAds& card = *overlay.card;
+        const float W = static_cast<float>(width), H = static_cast<float>(height);
+        const Color top{0.07f, 0.06f, 0.18f, 1}, mid{0.36f, 0.16f, 0.34f, 1}, low{0.95f, 0.5f, 0.22f, 1};
+        const int bands = 32;
+        for (int i = 0; i < bands; ++i) {
+            float f = (static_cast<float>(i) + 0.5f) / bands;  // 0 bottom → 1 top
+            Color c = f < 0.45f ? mixColor(low, mid, f / 0.45f) : mixColor(mid, top, (f - 0.45f) / 0.55f);
+            I.rect({0, H * static_cast<float>(i) / bands, W, H / bands + 1}, c);
+        }
+        const float ground = H * 0.2f;
+        I.disc({W * 0.68f, ground + H * 0.1f}, H * 0.2f, {1.0f, 0.72f, 0.35f, 0.25f}, kBlob);
+        I.disc({W * 0.68f, ground + H * 0.1f}, H * 0.09f, {1.0f, 0.78f, 0.42f, 1});
+        I.rect({0, 0, W, ground}, {0.05f, 0.04f, 0.08f, 1});
+        const Color wall{0.09f, 0.07f, 0.13f, 1}, lit{1.0f, 0.82f, 0.45f, 1};
+        float x = -20 * s;
+        for (int i = 0; x < W; ++i) {
+            float w = (90 + 37 * static_cast<float>((i * 7) % 5)) * s, h = (70 + 23 * static_cast<float>((i * 3) % 4)) * s;
+            float roof = w * 0.42f;
+            I.rect({x, ground, w, h}, wall);
+            I.quad({x - 6 * s, ground + h, 0}, {x + w + 6 * s, ground + h, 0}, {x + w * 0.5f, ground + h + roof, 0},
+                   {x + w * 0.5f, ground + h + roof, 0}, wall, kSolid);
+            if (i % 3 != 1) I.rect({x + w * 0.25f, ground + h * 0.45f, w * 0.16f, h * 0.22f}, lit);
+            if (i % 2 == 0) I.rect({x + w * 0.6f, ground + h * 0.45f, w * 0.16f, h * 0.22f}, lit);
+            x += w + 26 * s;
+        }
+        text(card.title, {0, H * 0.6f, W, H * 0.2f}, 112 * s, 1, {1, 0.95f, 0.86f, 1}, false);
+        text(card.line, {W * 0.1f, H * 0.5f, W * 0.8f, H * 0.08f}, 34 * s, 1, {1, 0.9f, 0.8f, 1});
+        float pulse = 0.6f + 0.4f * std::cos(static_cast<float>(engine.realtime()) * 4.0f);
+        text(card.hint, {0, ground * 0.35f, W, ground * 0.4f}, 30 * s, 1, {1, 1, 1, pulse});
+        I.rect({0, 0, W * (1.0f - card.progress()), 6 * s}, {1.0f, 0.78f, 0.42f, 0.9f});
+    }
     traversalInside += msSince(ts);
     I.drawFlat(Mat4::pixels(static_cast<float>(width), static_cast<float>(height)));
     glBindVertexArray(0);

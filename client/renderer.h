@@ -17,6 +17,7 @@ namespace dw::client {
 
 class InputMapper;
 class UiPointer;
+class HouseAds;
 
 struct FrameStats {
     double traversalMs = 0;  // walking the scene into draw lists
@@ -32,6 +33,7 @@ struct OverlayState {
     const InputMapper* input = nullptr;
     const UiPointer* ui = nullptr;
     std::string corner;  // a line of text top-left (frame statistics), empty = none
+    const HouseAds* card = nullptr;  // the advert card, drawn over everything while it is shown
 };
 
 class Renderer {

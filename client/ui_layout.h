@@ -57,7 +57,7 @@ public:
     void move(const Scene& scene, int width, int height, Vec2 p);
     // Clicks the pressed button if the pointer is released over it; true then.
     bool up(const Scene& scene, int width, int height, Vec2 p);
-    void cancel() { pressed_ = {}; }
+    void cancel() { pressed_ = {}; slider_ = {}; }
 
     InputField* focused() const;
     void unfocus() { focused_ = {}; }

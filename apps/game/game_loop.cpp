@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "apps/driver/driver.h"
+#include "apps/game/game_services.h"
 #include "client/audio.h"
 #include "client/input_map.h"
 #include "client/renderer.h"
@@ -59,6 +60,10 @@ bool loadStart(Driver& d, const ClientOptions& o) {
     return true;
 }
 
+void announce(const std::vector<std::string>& warnings) {
+    for (auto& w : warnings) std::fprintf(stderr, "duskward: %s\n", w.c_str());
+}
+
 bool saveStore(Driver& d) {
     if (d.store().flush()) return true;
     std::fprintf(stderr, "duskward: the save could not be written to %s\n", d.store().file().string().c_str());
@@ -69,7 +74,10 @@ bool saveStore(Driver& d) {
 
 int runHeadless(const ClientOptions& o, const std::string& why) {
     std::fprintf(stderr, "duskward: %s; playing headless with autoplay instead\n", why.c_str());
+    GameServices services;
     Driver d(driverOptions(o));
+    announce(loadGameSettings(d.engine()));
+    installGameServices(d, services, false);
     enableAutoplay(d);
     // Without a scene asked for, the autoplay plays a match rather than wait at the intro.
     ClientOptions h = o;
@@ -114,8 +122,12 @@ int runClient(const ClientOptions& o) {
         return 1;
     }
 
+    GameServices services;
     Driver driver(driverOptions(o));
     Engine& engine = driver.engine();
+    announce(loadGameSettings(engine));
+    installGameServices(driver, services, true);
+    client::HouseAds& card = *services.card;
     if (o.autoplay) enableAutoplay(driver);
     if (!loadStart(driver, o)) return 1;
 
@@ -149,7 +161,7 @@ int runClient(const ClientOptions& o) {
     }
     if (std::string(win.driver()) == "offscreen") std::fprintf(stderr, "duskward: rendering offscreen (no X server)\n");
 
-    bool running = true, fullscreen = o.fullscreen, showStats = o.stats;
+    bool running = true, fullscreen = o.fullscreen, showStats = o.stats, cardWasShown = false;
     long long frame = 0;
     const Scene* lastScene = nullptr;
     auto last = Clock::now();
@@ -159,6 +171,7 @@ int runClient(const ClientOptions& o) {
         auto frameStart = Clock::now();
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) {
+            if (card.takeEvent(ev)) continue;
             if (ev.type == SDL_QUIT) running = false;
             else if (ev.type == SDL_WINDOWEVENT && (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                                                     ev.window.event == SDL_WINDOWEVENT_RESIZED))
@@ -190,19 +203,24 @@ int runClient(const ClientOptions& o) {
             driver.stepFrame(dt);
             logicMs = std::chrono::duration<double, std::milli>(Clock::now() - tl).count();
         }
+        // The advert card takes the screen: what the player held goes, nothing clicks.
+        if (card.shown() && !cardWasShown) input.releaseAll();
+        card.update();
+        cardWasShown = card.shown();
         if (engine.scene() != lastScene) {
             lastScene = engine.scene();
             if (lastScene) audio.prepare(*lastScene);
         }
         audio.update(engine);
 
-        bool lock = engine.input().cursorLocked && !input.paused && !shot;
+        bool lock = engine.input().cursorLocked && !input.paused && !shot && !card.shown();
         SDL_SetRelativeMouseMode(lock ? SDL_TRUE : SDL_FALSE);
-        SDL_ShowCursor(!lock && (engine.input().cursorVisible || input.paused) ? SDL_ENABLE : SDL_DISABLE);
+        SDL_ShowCursor(!lock && (engine.input().cursorVisible || input.paused || card.shown()) ? SDL_ENABLE : SDL_DISABLE);
 
         client::OverlayState ov;
         ov.input = &input;
         ov.ui = &ui;
+        ov.card = &card;
         if (showStats) {
             const auto& st = renderer.stats();
             char line[256];
