@@ -1061,7 +1061,7 @@ void Renderer::render(Engine& engine, int width, int height, const OverlayState&
         }
         text(card.title, {0, H * 0.6f, W, H * 0.2f}, 112 * s, 1, {1, 0.95f, 0.86f, 1}, false);
         text(card.line, {W * 0.1f, H * 0.5f, W * 0.8f, H * 0.08f}, 34 * s, 1, {1, 0.9f, 0.8f, 1});
-        float pulse = 0.6f + 0.4f * std::cos(static_cast<float>(engine.realtime()) * 4.0f);
+        float pulse = 0.75f + 0.25f * std::cos(static_cast<float>(engine.realtime()) * 4.0f);
         text(card.hint, {0, ground * 0.35f, W, ground * 0.4f}, 30 * s, 1, {1, 1, 1, pulse});
         I.rect({0, 0, W * (1.0f - card.progress()), 6 * s}, {1.0f, 0.78f, 0.42f, 0.9f});
     }
