@@ -33,33 +33,50 @@ void SceneObject::refreshActive(bool parentActive) {
     for (auto* c : children_) c->refreshActive(now);
 }
 
-// World position, rotation and scale in one walk from the root down.
-void SceneObject::worldTransform(Vec3& pos, Quat& rot, Vec3& scale) const {
+void SceneObject::markStale() {
+    worldStale_ = true;
+    for (auto* c : children_)
+        if (!c->worldStale_) c->markStale();
+}
+
+// Recomputes the stale objects from the nearest fresh ancestor down, with the
+// same steps (in the same order) as a walk from the root.
+void SceneObject::refreshWorld() const {
     const SceneObject* chain[32];
     int n = 0;
     const SceneObject* o = this;
-    for (; o && n < 32; o = o->parent_) chain[n++] = o;
-    if (o) {  // deeper than the fixed chain: start from the ancestor's own result
-        o->worldTransform(pos, rot, scale);
-    } else {
-        pos = Vec3{};
-        rot = Quat{};
-        scale = Vec3::one();
+    for (; o && o->worldStale_ && n < 32; o = o->parent_) chain[n++] = o;
+    Vec3 pos, scale = Vec3::one();
+    Quat rot;
+    if (o) {  // a fresh ancestor, or the end of the fixed chain
+        if (o->worldStale_) o->refreshWorld();
+        pos = o->worldPos_;
+        rot = o->worldRot_;
+        scale = o->worldScale_;
     }
     for (int i = n - 1; i >= 0; --i) {
         const SceneObject* c = chain[i];
         pos = pos + rot * scale.scaled(c->localPos_);
         rot = rot * c->localRot_;
         scale = scale.scaled(c->localScale_);
+        c->worldPos_ = pos;
+        c->worldRot_ = rot;
+        c->worldScale_ = scale;
+        c->worldStale_ = false;
     }
+}
+
+void SceneObject::worldTransform(Vec3& pos, Quat& rot, Vec3& scale) const {
+    if (worldStale_) refreshWorld();
+    pos = worldPos_;
+    rot = worldRot_;
+    scale = worldScale_;
 }
 
 Vec3 SceneObject::position() const {
     if (!parent_) return localPos_;
-    Vec3 p, s;
-    Quat r;
-    worldTransform(p, r, s);
-    return p;
+    if (worldStale_) refreshWorld();
+    return worldPos_;
 }
 Quat SceneObject::rotation() const {
     return parent_ ? parent_->rotation() * localRot_ : localRot_;
@@ -69,10 +86,8 @@ Vec3 SceneObject::lossyScale() const {
 }
 Vec3 SceneObject::transformPoint(Vec3 local) const {
     if (!parent_) return localPos_ + localRot_ * localScale_.scaled(local);
-    Vec3 p, s;
-    Quat r;
-    worldTransform(p, r, s);
-    return p + r * s.scaled(local);
+    if (worldStale_) refreshWorld();
+    return worldPos_ + worldRot_ * worldScale_.scaled(local);
 }
 Vec3 SceneObject::inverseTransformPoint(Vec3 world) const {
     Vec3 wp, s;
@@ -84,9 +99,11 @@ Vec3 SceneObject::inverseTransformPoint(Vec3 world) const {
 }
 void SceneObject::setPosition(Vec3 world) {
     localPos_ = parent_ ? parent_->inverseTransformPoint(world) : world;
+    moved();
 }
 void SceneObject::setRotation(Quat world) {
     localRot_ = parent_ ? parent_->rotation().inverse() * world : world;
+    moved();
 }
 
 void SceneObject::addChild(SceneObject* c) { children_.push_back(c); }
@@ -102,12 +119,14 @@ void SceneObject::setParent(SceneObject* p, bool keepWorld) {
     if (parent_) parent_->removeChild(this);
     parent_ = p;
     if (p) p->addChild(this);
+    markStale();
     if (keepWorld) {
         setPosition(wp);
         setRotation(wr);
         Vec3 ps = p ? p->lossyScale() : Vec3::one();
         auto safe = [](float v, float d) { return std::fabs(d) > 1e-12f ? v / d : v; };
         localScale_ = {safe(ws.x, ps.x), safe(ws.y, ps.y), safe(ws.z, ps.z)};
+        moved();
     }
     if (!isTemplate_ && scene_ && scene_->live()) {
         refreshActive(parent_ ? parent_->activeInHierarchy_ : true);

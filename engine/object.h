@@ -34,11 +34,11 @@ public:
     Vec3 localPosition() const { return localPos_; }
     Quat localRotation() const { return localRot_; }
     Vec3 localScale() const { return localScale_; }
-    void setLocalPosition(Vec3 p) { localPos_ = p; }
-    void setLocalRotation(Quat q) { localRot_ = q; }
-    void setLocalScale(Vec3 s) { localScale_ = s; }
+    void setLocalPosition(Vec3 p) { localPos_ = p; moved(); }
+    void setLocalRotation(Quat q) { localRot_ = q; moved(); }
+    void setLocalScale(Vec3 s) { localScale_ = s; moved(); }
     Vec3 localEulerAngles() const { return localRot_.eulerAngles(); }
-    void setLocalEulerAngles(Vec3 e) { localRot_ = Quat::euler(e); }
+    void setLocalEulerAngles(Vec3 e) { localRot_ = Quat::euler(e); moved(); }
 
     Vec3 position() const;
     Quat rotation() const;
@@ -51,7 +51,7 @@ public:
     Vec3 right() const { return rotation() * Vec3::right(); }
     Vec3 up() const { return rotation() * Vec3::up(); }
     void translate(Vec3 worldDelta) { setPosition(position() + worldDelta); }
-    void rotate(Vec3 eulerDegrees) { localRot_ = localRot_ * Quat::euler(eulerDegrees); }
+    void rotate(Vec3 eulerDegrees) { localRot_ = localRot_ * Quat::euler(eulerDegrees); moved(); }
     Vec3 transformPoint(Vec3 local) const;
     void worldTransform(Vec3& position, Quat& rotation, Vec3& scale) const;
     Vec3 inverseTransformPoint(Vec3 world) const;
@@ -92,6 +92,11 @@ private:
     friend class Scene;
     friend class SceneBuilder;
     void refreshActive(bool parentActive);
+    // The world transform is kept until this object or an ancestor moves. A stale
+    // object's descendants are all stale too, so marking stops at the first one.
+    void moved() { if (!worldStale_) markStale(); }
+    void markStale();
+    void refreshWorld() const;
     void addChild(SceneObject* c);
     void removeChild(SceneObject* c);
 
@@ -102,6 +107,10 @@ private:
     Vec3 localPos_;
     Quat localRot_;
     Vec3 localScale_ = Vec3::one();
+    mutable Vec3 worldPos_;
+    mutable Quat worldRot_;
+    mutable Vec3 worldScale_ = Vec3::one();
+    mutable bool worldStale_ = true;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;  // set when placed in a live scene
     bool isTemplate_ = false;
