@@ -208,30 +208,53 @@ struct Physics::Item {
 Physics::Physics() : items_(new std::vector<Item>()) {}
 Physics::~Physics() { delete items_; }
 
+namespace {
+bool liveCollider(const Collider* c) { return c->enabled && c->object()->activeInHierarchy(); }
+}  // namespace
+
+// A contact between two shapes whose bounds overlap in x. The pair is told in
+// the order of their bounds along x (the lower first), as a sweep finds them.
+void Physics::touch(const Item& p, const Item& q) {
+    if (p.c->object() == q.c->object()) return;
+    if (!overlaps(p.s, q.s)) return;
+    bool pFirst = p.s.lo.x < q.s.lo.x || (p.s.lo.x == q.s.lo.x && p.id < q.id);
+    const Item& a = pFirst ? p : q;
+    const Item& b = pFirst ? q : p;
+    uint64_t key = (static_cast<uint64_t>(std::min(a.id, b.id)) << 32) | std::max(a.id, b.id);
+    now_.insert(key);
+    if (!contacts_.count(key)) began_.emplace_back(a.c, b.c);
+}
+
 void Physics::step(Scene& scene) {
-    std::vector<Item>& items = *items_;
-    items.clear();
-    bool anyTrigger = false;
-    for (Collider* c : scene.colliders()) {
-        if (!c->isActiveAndEnabled()) continue;
-        anyTrigger |= c->isTrigger;
-        items.push_back({c, shapeOf(*c), c->serial()});
-    }
-    if (!anyTrigger) { contacts_.clear(); return; }
-    // Sweep along x: only shapes whose bounds overlap in x are compared.
-    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.s.lo.x < b.s.lo.x; });
+    // Only a pair with a trigger in it can make a contact, and triggers are few:
+    // each other collider is tested against the triggers its bounds meet in x.
+    std::vector<Item>& triggers = *items_;
+    triggers.clear();
+    for (Collider* c : scene.colliders())
+        if (c->isTrigger && liveCollider(c)) triggers.push_back({c, shapeOf(*c), c->serial()});
+    if (triggers.empty()) { contacts_.clear(); return; }
+    std::sort(triggers.begin(), triggers.end(), [](const Item& a, const Item& b) {
+        return a.s.lo.x < b.s.lo.x || (a.s.lo.x == b.s.lo.x && a.id < b.id);
+    });
+    maxHi_.resize(triggers.size());
+    float hi = triggers[0].s.hi.x;
+    for (size_t i = 0; i < triggers.size(); ++i) maxHi_[i] = hi = std::max(hi, triggers[i].s.hi.x);
     now_.clear();
     began_.clear();
-    for (size_t i = 0; i < items.size(); ++i) {
-        for (size_t j = i + 1; j < items.size() && items[j].s.lo.x <= items[i].s.hi.x; ++j) {
-            const Item& p = items[i];
-            const Item& q = items[j];
-            if (!p.c->isTrigger && !q.c->isTrigger) continue;
-            if (p.c->object() == q.c->object()) continue;
-            if (!overlaps(p.s, q.s)) continue;
-            uint64_t key = (static_cast<uint64_t>(std::min(p.id, q.id)) << 32) | std::max(p.id, q.id);
-            now_.insert(key);
-            if (!contacts_.count(key)) began_.emplace_back(p.c, q.c);
+    for (size_t i = 0; i < triggers.size(); ++i)
+        for (size_t j = i + 1; j < triggers.size() && triggers[j].s.lo.x <= triggers[i].s.hi.x; ++j)
+            touch(triggers[i], triggers[j]);
+    for (Collider* c : scene.colliders()) {
+        if (c->isTrigger || !liveCollider(c)) continue;
+        Item q{c, shapeOf(*c), c->serial()};
+        // Triggers starting at or before q's end; walk back while one may reach q.
+        size_t k = static_cast<size_t>(
+            std::upper_bound(triggers.begin(), triggers.end(), q.s.hi.x,
+                             [](float x, const Item& t) { return x < t.s.lo.x; }) -
+            triggers.begin());
+        while (k > 0 && maxHi_[k - 1] >= q.s.lo.x) {
+            --k;
+            if (triggers[k].s.hi.x >= q.s.lo.x) touch(triggers[k], q);
         }
     }
     contacts_.swap(now_);

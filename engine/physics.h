@@ -63,8 +63,10 @@ public:
     void reset() { contacts_.clear(); }
 private:
     struct Item;
+    void touch(const Item& p, const Item& q);
     std::unordered_set<uint64_t> contacts_, now_;
-    std::vector<Item>* items_ = nullptr;  // reused every step
+    std::vector<Item>* items_ = nullptr;  // triggers, reused every step
+    std::vector<float> maxHi_;            // per sorted trigger: the largest hi.x up to it
     std::vector<std::pair<Collider*, Collider*>> began_;
 public:
     Physics();
