@@ -45,6 +45,9 @@ public:
     const std::filesystem::path& quarantined() const { return quarantined_; }
     std::vector<std::string> keys() const;
     const Value* find(std::string_view key) const;
+    // The number of keys. Keys are never removed, so an unchanged count means a
+    // key that was missing is still missing (readers cache their misses on it).
+    size_t keyCount() const { return values_.size(); }
 
     // $DUSKWARD_DATA_DIR, else $XDG_DATA_HOME/duskward, else ~/.local/share/duskward.
     static std::filesystem::path defaultDataDir();

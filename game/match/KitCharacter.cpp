@@ -39,9 +39,13 @@ void KitCharacter::start() {
 
 int KitCharacter::KeyRead::read(const dw::SettingsStore& st, const std::string& key) {
     if (store != &st || !value) {
+        if (store == &st && keysAtMiss == st.keyCount()) return 0;  // still never written
         store = &st;
         value = st.find(key);
-        if (!value) return 0;  // never written: reads 0, looked up again next time
+        if (!value) {  // never written: reads 0
+            keysAtMiss = st.keyCount();
+            return 0;
+        }
     }
     const int32_t* i = std::get_if<int32_t>(value);
     return i ? *i : 0;

@@ -29,10 +29,12 @@ public:
     dw::Routine deletar();
 
     // A key read without hashing its name every frame: the store keeps each
-    // value at a fixed place once the key exists (keys are never removed).
+    // value at a fixed place once the key exists (keys are never removed), and a
+    // missing key is looked up again only once the store has gained keys.
     struct KeyRead {
         const dw::SettingsStore* store = nullptr;
         const dw::SettingsStore::Value* value = nullptr;
+        size_t keysAtMiss = 0;
         KeyRead() = default;
         KeyRead(const KeyRead&) {}
         KeyRead& operator=(const KeyRead&) { store = nullptr; value = nullptr; return *this; }
