@@ -197,6 +197,12 @@ int runClient(const ClientOptions& o) {
         float dt = shot ? driver.frameTime()
                         : std::clamp(std::chrono::duration<float>(now - last).count(), 1e-4f, 0.1f);
         last = now;
+        // A screenshot shows the answers a player would have waited for (the score
+        // board's), not whatever a fast offscreen loop reached first.
+        if (shot) {
+            auto until = Clock::now() + std::chrono::seconds(15);
+            while (engine.web().busy() && Clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         if (!input.paused) {
             input.beginFrame(dt);
             auto tl = Clock::now();
