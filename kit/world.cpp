@@ -57,14 +57,45 @@ void World::rebuild(long long frame) {
     movers_.clear();
     statics_.clear();
     float maxR = 0.25f;
+    groupCount_ = 0;
+    bool few = true;
     for (Character* c : all_) {
         if (!c->targetable()) continue;
         Vec3 p = c->position();
-        Entry e{c, p.x, p.z, c->radius, c->side(), 0, 0, c->structure};
-        if (c->structure) statics_.push_back(e);
-        else {
-            movers_.push_back(e);
-            maxR = std::max(maxR, c->radius);
+        bool st = c->structure;
+        int side = c->side();
+        // Filled in place: an entry built aside and copied in stalls on the copy.
+        Entry& e = (st ? statics_ : movers_).emplace_back();
+        e.c = c;
+        e.x = p.x;
+        e.z = p.z;
+        e.radius = c->radius;
+        e.side = side;
+        e.structure = st;
+        if (st) continue;
+        maxR = std::max(maxR, c->radius);
+        if (!few) continue;
+        int g = 0;
+        while (g < groupCount_ && groups_[g].side != side) ++g;
+        if (g == groupCount_) {
+            if (groupCount_ == kMaxGroups) { few = false; continue; }
+            groups_[groupCount_++] = {side, 0, 0};
+        }
+        ++groups_[g].end;  // a count until the offsets are laid out below
+    }
+    grouped_ = few;
+    if (few) {
+        uint32_t at = 0;
+        for (int g = 0; g < groupCount_; ++g) {
+            uint32_t n = groups_[g].end;
+            groups_[g].begin = groups_[g].end = at;
+            at += n;
+        }
+        bySide_.resize(movers_.size());
+        for (uint32_t i = 0; i < movers_.size(); ++i) {
+            int g = 0;
+            while (groups_[g].side != movers_[i].side) ++g;
+            bySide_[groups_[g].end++] = i;
         }
     }
     maxRadius_ = maxR;
@@ -94,15 +125,40 @@ Character* World::nearestHostile(const Character& self, float maxRange, bool inc
     int side = self.side();
     float best = maxRange * maxRange;
     Character* found = nullptr;
-    auto consider = [&](const Entry& e) {
-        if (e.side == side || e.c == &self) return;
-        float dx = e.x - p.x, dz = e.z - p.z;
-        float d = dx * dx + dz * dz;
-        if (d < best) { best = d; found = e.c; }
-    };
-    for (const Entry& e : movers_) consider(e);
+    if (grouped_) {
+        // The nearest, and of equally near ones the first registered: what one
+        // pass over the movers in order finds.
+        uint32_t bestAt = 0;
+        for (int g = 0; g < groupCount_; ++g) {
+            if (groups_[g].side == side) continue;
+            for (uint32_t k = groups_[g].begin; k < groups_[g].end; ++k) {
+                uint32_t i = bySide_[k];
+                const Entry& e = movers_[i];
+                if (e.c == &self) continue;
+                float dx = e.x - p.x, dz = e.z - p.z;
+                float d = dx * dx + dz * dz;
+                if (d < best || (found && d == best && i < bestAt)) {
+                    best = d;
+                    found = e.c;
+                    bestAt = i;
+                }
+            }
+        }
+    } else {
+        for (const Entry& e : movers_) {
+            if (e.side == side || e.c == &self) continue;
+            float dx = e.x - p.x, dz = e.z - p.z;
+            float d = dx * dx + dz * dz;
+            if (d < best) { best = d; found = e.c; }
+        }
+    }
     if (includeStructures)
-        for (const Entry& e : statics_) consider(e);
+        for (const Entry& e : statics_) {
+            if (e.side == side || e.c == &self) continue;
+            float dx = e.x - p.x, dz = e.z - p.z;
+            float d = dx * dx + dz * dz;
+            if (d < best) { best = d; found = e.c; }
+        }
     // An entry may have died since the rebuild this frame.
     if (found && !found->targetable()) return nullptr;
     return found;

@@ -75,6 +75,14 @@ private:
     }
 
     static constexpr uint32_t kBuckets = 512;
+    // Movers grouped by side while the sides are few (a wave match has two): a
+    // nearest-hostile query then passes its own side without looking at it.
+    static constexpr int kMaxGroups = 4;
+    struct Group { int side; uint32_t begin, end; };
+    Group groups_[kMaxGroups] = {};
+    int groupCount_ = 0;
+    bool grouped_ = false;
+    std::vector<uint32_t> bySide_;  // indices into movers_, by group, in order within one
     std::vector<Character*> all_;
     std::unordered_map<const SceneObject*, Character*> byObject_;
     std::vector<Entry> movers_, statics_;
