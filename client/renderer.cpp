@@ -42,8 +42,9 @@ layout(location = 7) in vec4 iParams;
 uniform mat4 uViewProj;
 out vec3 vWorld;
 out vec3 vNormal;
-out vec4 vColor;
-out float vEmissive;
+// Constant over an instance: flat, so a software GL sets up fewer interpolants.
+flat out vec4 vColor;
+flat out float vEmissive;
 void main() {
     mat4 m = mat4(iM0, iM1, iM2, iM3);
     vec4 w = m * vec4(aPos, 1.0);
@@ -60,8 +61,8 @@ void main() {
 const char* kMeshFS = R"(
 in vec3 vWorld;
 in vec3 vNormal;
-in vec4 vColor;
-in float vEmissive;
+flat in vec4 vColor;
+flat in float vEmissive;
 uniform vec3 uCamPos;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
@@ -298,6 +299,7 @@ struct Renderer::Impl {
     struct GpuMesh {
         GLuint vao = 0, vbo = 0, ibo = 0;
         GLsizei indexCount = 0;
+        int vertexCount = 0;
     };
     std::unordered_map<int, GpuMesh> meshes;
     std::unordered_map<int, ShapeFit> fits;  // a representative fit per mesh key
@@ -351,6 +353,7 @@ struct Renderer::Impl {
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(uint32_t)),
                      m.indices.data(), GL_STATIC_DRAW);
         g.indexCount = static_cast<GLsizei>(m.indices.size());
+        g.vertexCount = static_cast<int>(m.vertexCount());
         for (GLuint a = 2; a <= 7; ++a) {
             glEnableVertexAttribArray(a);
             glVertexAttribDivisor(a, 1);
@@ -786,6 +789,7 @@ void Renderer::render(Engine& engine, int width, int height, const OverlayState&
             glDrawElementsInstanced(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr,
                                     static_cast<GLsizei>(b.count));
             ++I.drawCalls;
+            stats_.vertices += static_cast<long long>(gm.vertexCount) * static_cast<long long>(b.count);
         }
         glDisable(GL_CULL_FACE);
 

@@ -25,6 +25,7 @@ struct FrameStats {
     double gpuMs = 0;        // waiting for the GL to finish (when measured)
     int drawCalls = 0;
     int instances = 0;
+    long long vertices = 0;  // mesh vertices drawn (instances × their mesh's vertices)
     int cameras = 0;
     int widgets = 0;
 };

@@ -230,8 +230,9 @@ int runClient(const ClientOptions& o) {
         if (showStats) {
             const auto& st = renderer.stats();
             char line[256];
-            std::snprintf(line, sizeof line, "%.0f fps  logic %.2f ms  scene %.2f ms  GL %.2f ms  %d draws  %d meshes  %s",
-                          fps, logicMs, st.traversalMs, st.submitMs, st.drawCalls, st.instances,
+            std::snprintf(line, sizeof line,
+                          "%.0f fps  logic %.2f ms  scene %.2f ms  GL %.2f ms  %d draws  %d meshes  %lld vertices  %s",
+                          fps, logicMs, st.traversalMs, st.submitMs, st.drawCalls, st.instances, st.vertices,
                           engine.scene() ? engine.scene()->name().c_str() : "-");
             ov.corner = line;
         }
