@@ -73,8 +73,7 @@ void SceneObject::worldTransform(Vec3& pos, Quat& rot, Vec3& scale) const {
     scale = worldScale_;
 }
 
-Vec3 SceneObject::position() const {
-    if (!parent_) return localPos_;
+Vec3 SceneObject::parentedPosition() const {
     if (worldStale_) refreshWorld();
     return worldPos_;
 }
@@ -97,8 +96,8 @@ Vec3 SceneObject::inverseTransformPoint(Vec3 world) const {
     auto safe = [](float v, float d) { return std::fabs(d) > 1e-12f ? v / d : 0.0f; };
     return {safe(p.x, s.x), safe(p.y, s.y), safe(p.z, s.z)};
 }
-void SceneObject::setPosition(Vec3 world) {
-    localPos_ = parent_ ? parent_->inverseTransformPoint(world) : world;
+void SceneObject::setParentedPosition(Vec3 world) {
+    localPos_ = parent_->inverseTransformPoint(world);
     moved();
 }
 void SceneObject::setRotation(Quat world) {

@@ -40,10 +40,14 @@ public:
     Vec3 localEulerAngles() const { return localRot_.eulerAngles(); }
     void setLocalEulerAngles(Vec3 e) { localRot_ = Quat::euler(e); moved(); }
 
-    Vec3 position() const;
+    // Root objects (most moving ones) answer from their local values inline.
+    Vec3 position() const { return parent_ ? parentedPosition() : localPos_; }
     Quat rotation() const;
     Vec3 lossyScale() const;
-    void setPosition(Vec3 world);
+    void setPosition(Vec3 world) {
+        if (parent_) setParentedPosition(world);
+        else { localPos_ = world; moved(); }
+    }
     void setRotation(Quat world);
     Vec3 eulerAngles() const { return rotation().eulerAngles(); }
     void setEulerAngles(Vec3 e) { setRotation(Quat::euler(e)); }
@@ -97,6 +101,8 @@ private:
     void moved() { if (!worldStale_) markStale(); }
     void markStale();
     void refreshWorld() const;
+    Vec3 parentedPosition() const;
+    void setParentedPosition(Vec3 world);
     void addChild(SceneObject* c);
     void removeChild(SceneObject* c);
 

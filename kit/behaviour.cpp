@@ -50,7 +50,7 @@ void EnemyBehaviour::think() {
 void EnemyBehaviour::update() {
     if (!self_ || !self_->alive) return;
     Character& me = *self_;
-    double now = engine().time();
+    double now = me.cachedEngine().time();
     if (now >= nextThink_) {
         think();
         nextThink_ = now + thinkInterval;

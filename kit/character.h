@@ -81,6 +81,9 @@ public:
     bool isHostileTo(const Character& other) const { return side() != other.side(); }
     bool targetable() const { return alive && object()->activeInHierarchy() && !object()->destroyPending(); }
     uint32_t ticket() const { return ticket_; }
+    // The engine, kept at set-up: per-frame steps of the character's components
+    // use it rather than walking object, scene and engine each time.
+    Engine& cachedEngine() const { return engine_ ? *engine_ : engine(); }
 
 private:
     void link();

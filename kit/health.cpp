@@ -26,8 +26,9 @@ bool Health::isAlive() const {
 }
 
 void Health::update() {
-    if (!isAlive()) return;
-    health += regeneration * engine().deltaTime();
+    Character* c = character();
+    if (c ? !c->alive : dead_) return;
+    health += regeneration * (c ? c->cachedEngine() : engine()).deltaTime();
     if (health > maxHealth) health = maxHealth;
 }
 

@@ -42,7 +42,7 @@ public:
     void equip(int i);
     Weapon* weapon() const;
     // The weapon in the hand can attack now (cheap: asked every frame).
-    bool ready() const { return held_ && weapon() && now() >= nextAttack_; }
+    bool ready() const { return held_ && now() >= nextAttack_ && weapon(); }
     // Attacks along `dir` (guns) or at `target`/the nearest enemy in front in
     // reach (melee). False when not ready, no weapon, or nothing was attacked.
     bool attack(Vec3 dir, Character* target = nullptr);

@@ -36,7 +36,6 @@ void World::onDestroy() {
 
 void World::awake() { engine_ = &engine(); }
 
-long long World::frameNow() const { return engine_->frameCount(); }
 
 void World::add(Character* c) {
     all_.push_back(c);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/component.h"
+#include "engine/engine.h"
 #include "engine/object.h"
 
 namespace dw {
@@ -62,7 +63,7 @@ private:
         long long f = frameNow();
         if (f != builtFrame_) rebuild(f);
     }
-    long long frameNow() const;
+    long long frameNow() const { return engine_->frameCount(); }
     Engine* engine_ = nullptr;
     void rebuild(long long frame);
     static int cellOf(float v, float inv) {

@@ -52,7 +52,7 @@ int KitCharacter::KeyRead::read(const dw::SettingsStore& st, const std::string& 
 }
 
 void KitCharacter::update() {
-    const dw::SettingsStore& st = store();
+    const dw::SettingsStore& st = cachedEngine().store();
     xp = rXp_.read(st, kXp);
     if (modojogo == 0) totalalive = rTotalalive_.read(st, kTotalalive);
     if (modojogo == 2) {
