@@ -165,7 +165,7 @@ Mesh makeMesh(const ShapeFit& fit) {
     switch (static_cast<Shape>(fit.shape)) {
         case Shape::Box: return makeBox();
         case Shape::Sphere: return makeSphere(sl, st);
-        case Shape::Capsule: return makeCapsule(fit.capsuleRatio, sl, st);
+        case Shape::Capsule: return makeCapsule(fit.capsuleRatio, sl, fit.detail == 2 ? kTinyCapsuleStacks : st);
         case Shape::Cylinder: return makeCylinder(sl);
         case Shape::Plane: return makePlane();
     }

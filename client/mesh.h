@@ -30,6 +30,9 @@ constexpr int kLowSlices = 8;
 constexpr int kLowStacks = 6;
 constexpr int kTinySlices = 6;
 constexpr int kTinyStacks = 4;
+// A capsule that small keeps its outline with cone caps: half the triangles,
+// and a software GL's cost follows the triangle count (crowds of far enemies).
+constexpr int kTinyCapsuleStacks = 2;
 constexpr int kLowDetailKey = 500;  // added to a mesh key per coarser form (×1 coarse, ×2 tiny)
 
 Mesh makeBox();

@@ -42,7 +42,7 @@ layout(location = 7) in vec4 iParams;
 uniform mat4 uViewProj;
 out vec3 vWorld;
 out vec3 vNormal;
-// Constant over an instance: flat, so a software GL sets up fewer interpolants.
+// Constant over an instance.
 flat out vec4 vColor;
 flat out float vEmissive;
 void main() {
