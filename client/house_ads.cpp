@@ -7,7 +7,7 @@ namespace dw::client {
 void HouseAds::showInterstitial() {
     if (!isInterstitialReady()) return;
     shown_ = true;
-    shownAt_ = engine_.realtime();
+    shownAt_ = now();
     ++shownCount_;
     engine_.log().info(shownLine);
 }
@@ -15,12 +15,12 @@ void HouseAds::showInterstitial() {
 void HouseAds::dismiss() { shown_ = false; }
 
 void HouseAds::update() {
-    if (shown_ && engine_.realtime() - shownAt_ >= duration) dismiss();
+    if (shown_ && now() - shownAt_ >= duration) dismiss();
 }
 
 float HouseAds::progress() const {
     if (!shown_ || duration <= 0) return 0.0f;
-    return std::clamp(static_cast<float>((engine_.realtime() - shownAt_) / duration), 0.0f, 1.0f);
+    return std::clamp(static_cast<float>((now() - shownAt_) / duration), 0.0f, 1.0f);
 }
 
 bool HouseAds::takeEvent(const SDL_Event& e) {

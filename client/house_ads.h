@@ -5,6 +5,7 @@
 // scene. Readiness follows the setting "ads_ready", as headless.
 #include <SDL.h>
 
+#include <functional>
 #include <string>
 
 #include "engine/ads.h"
@@ -27,6 +28,7 @@ public:
     // false for what the window needs (quitting, resizing, fullscreen, devices).
     bool takeEvent(const SDL_Event& e);
     void dismiss();
+    double now() const { return clock ? clock() : engine_.realtime(); }
 
     bool shown() const { return shown_; }
     int shownCount() const { return shownCount_; }
@@ -34,6 +36,9 @@ public:
     float progress() const;
 
     float duration = 4.0f;
+    // Seconds of real time; unset, the engine's real-time clock (which a frame
+    // longer than a tenth of a second advances by less).
+    std::function<double()> clock;
     std::string title = "DUSKWARD";
     std::string line = "Hold the houses. Last one standing.";
     std::string hint = "Tap to continue";

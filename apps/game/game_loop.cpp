@@ -128,6 +128,11 @@ int runClient(const ClientOptions& o) {
     announce(loadGameSettings(engine));
     installGameServices(driver, services, true);
     client::HouseAds& card = *services.card;
+    // The card's seconds are the wall clock's in a window; a screenshot keeps the frames' own time.
+    if (!shot) {
+        const auto start = Clock::now();
+        card.clock = [start] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+    }
     if (o.autoplay) enableAutoplay(driver);
     if (!loadStart(driver, o)) return 1;
 

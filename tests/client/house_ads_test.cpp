@@ -83,6 +83,21 @@ TEST_F(CardFixture, ALoadingSceneShowsTheCardForFourSecondsOfRealTime) {
     EXPECT_EQ(card.shownCount(), 1);
 }
 
+TEST_F(CardFixture, AClockOfItsOwnCountsTheSeconds) {
+    double now = 100.0;
+    card.clock = [&] { return now; };
+    load("loadgame0");
+    ASSERT_TRUE(card.shown());
+    seconds(10);  // frames without the clock moving
+    EXPECT_TRUE(card.shown());
+    now = 103.99;
+    card.update();
+    EXPECT_TRUE(card.shown());
+    now = 104.0;
+    card.update();
+    EXPECT_FALSE(card.shown());
+}
+
 TEST_F(CardFixture, NotReadyMeansNeverShown) {
     d.engine().settings["ads_ready"] = "off";
     load("loadgame0");
