@@ -15,6 +15,7 @@
 #include "client/renderer.h"
 #include "client/ui_layout.h"
 #include "client/window.h"
+#include "game/state/keys.h"
 
 namespace dw::game_app {
 
@@ -78,6 +79,13 @@ int runHeadless(const ClientOptions& o, const std::string& why) {
     Driver d(driverOptions(o));
     announce(loadGameSettings(d.engine()));
     installGameServices(d, services, false);
+    // A save that never reached the menu has no hero yet, and a match without one
+    // leaves the autoplay nothing to play: it gets the first-run hero, as the
+    // intro would give it.
+    if (d.store().getInt(keys::hero, 0) == 0) {
+        d.store().setInt(keys::hero, 1);
+        std::fprintf(stderr, "duskward: this save has no hero yet; the autoplay plays hero 1\n");
+    }
     enableAutoplay(d);
     // Without a scene asked for, the autoplay plays a match rather than wait at the intro.
     ClientOptions h = o;
