@@ -101,7 +101,9 @@ void World::rebuild(long long frame) {
     // Cells about one body across: a push query then touches at most 3×3 cells.
     cell_ = std::max(1.0f, 2.0f * maxR);
     invCell_ = 1.0f / cell_;
-    bucketStart_.assign(kBuckets + 1, 0);
+    buckets_ = kMinBuckets;
+    while (buckets_ < kMaxBuckets && buckets_ < 4 * movers_.size()) buckets_ *= 2;
+    bucketStart_.assign(buckets_ + 1, 0);
     bucketOf_.resize(movers_.size());
     sorted_.resize(movers_.size());
     for (size_t i = 0; i < movers_.size(); ++i) {
@@ -112,7 +114,7 @@ void World::rebuild(long long frame) {
         bucketOf_[i] = b;
         ++bucketStart_[b + 1];
     }
-    for (uint32_t b = 0; b < kBuckets; ++b) bucketStart_[b + 1] += bucketStart_[b];
+    for (uint32_t b = 0; b < buckets_; ++b) bucketStart_[b + 1] += bucketStart_[b];
     // Stable within a bucket: movers keep their registration order.
     next_.assign(bucketStart_.begin(), bucketStart_.end() - 1);
     for (size_t i = 0; i < movers_.size(); ++i) sorted_[next_[bucketOf_[i]]++] = movers_[i];

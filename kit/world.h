@@ -72,10 +72,13 @@ private:
         return i - (f < static_cast<float>(i) ? 1 : 0);  // floor without a library call
     }
     uint32_t hashCell(int cx, int cz) const {
-        return (static_cast<uint32_t>(cx) * 73856093u ^ static_cast<uint32_t>(cz) * 19349663u) & (kBuckets - 1);
+        return (static_cast<uint32_t>(cx) * 73856093u ^ static_cast<uint32_t>(cz) * 19349663u) & (buckets_ - 1);
     }
 
-    static constexpr uint32_t kBuckets = 512;
+    // Buckets grow with the movers (about four per mover), so a near-empty map
+    // costs little per frame. A query wider than kWideCells cells reads the list.
+    static constexpr uint32_t kMinBuckets = 16, kMaxBuckets = 8192, kWideCells = 128;
+    uint32_t buckets_ = kMinBuckets;  // a power of two
     // Movers grouped by side while the sides are few (a wave match has two): a
     // nearest-hostile query then passes its own side without looking at it.
     static constexpr int kMaxGroups = 4;
@@ -87,7 +90,7 @@ private:
     std::vector<Character*> all_;
     std::unordered_map<const SceneObject*, Character*> byObject_;
     std::vector<Entry> movers_, statics_;
-    std::vector<uint32_t> bucketStart_;  // kBuckets + 1 offsets into sorted_
+    std::vector<uint32_t> bucketStart_;  // buckets_ + 1 offsets into sorted_
     std::vector<Entry> sorted_;          // movers grouped by bucket (contiguous for the queries)
     std::vector<uint32_t> bucketOf_;     // scratch: bucket of each mover
     std::vector<uint32_t> next_;         // scratch: fill cursor per bucket
@@ -103,23 +106,30 @@ template <class F> void World::forMoversNear(float x, float z, float r, F&& f) {
     int x0 = cellOf(x - r, invCell_), x1 = cellOf(x + r, invCell_);
     int z0 = cellOf(z - r, invCell_), z1 = cellOf(z + r, invCell_);
     long long cells = static_cast<long long>(x1 - x0 + 1) * (z1 - z0 + 1);
-    if (cells > static_cast<long long>(movers_.size()) || cells > kBuckets / 4) {
+    if (cells > static_cast<long long>(movers_.size()) || cells > kWideCells) {
         for (const Entry& e : movers_) {  // a wide query: the plain list is cheaper
             ++candidates;
             if (!f(e)) return;
         }
         return;
     }
+    const uint32_t* starts = bucketStart_.data();
+    const Entry* entries = sorted_.data();
+    uint64_t seen = 0;  // counted aside: the loop then keeps its bounds in registers
     for (int cx = x0; cx <= x1; ++cx)
         for (int cz = z0; cz <= z1; ++cz) {
             uint32_t b = hashCell(cx, cz);
-            for (uint32_t i = bucketStart_[b]; i < bucketStart_[b + 1]; ++i) {
-                const Entry& e = sorted_[i];
+            for (uint32_t i = starts[b], end = starts[b + 1]; i < end; ++i) {
+                const Entry& e = entries[i];
                 // Buckets are shared by distant cells; keep only this cell's.
-                ++candidates;
-                if (e.cx == cx && e.cz == cz && !f(e)) return;
+                ++seen;
+                if (e.cx == cx && e.cz == cz && !f(e)) {
+                    candidates += seen;
+                    return;
+                }
             }
         }
+    candidates += seen;
 }
 
 }  // namespace dw::kit
