@@ -187,9 +187,6 @@ void Scene::runStarts() {
 void Scene::runUpdates() {
     size_t n = updaters_.size();
     for (size_t i = 0; i < n; ++i) {
-        // Components lie scattered on the heap: ask for the next ones early.
-        if (i + 4 < n) __builtin_prefetch(updaters_[i + 4]);
-        if (i + 2 < n) __builtin_prefetch(updaters_[i + 2]->object_);
         Component* c = updaters_[i];
         if (c->started_ && c->enabled && c->object_->activeInHierarchy_ && !c->dead_) c->update();
     }

@@ -72,7 +72,6 @@ void Character::onDestroy() {
 
 World* Character::world() const { return worldObject_ ? world_.get() : nullptr; }
 
-int Character::side() const { return actor_ ? actor_->side : 0; }
 
 Vec3 Character::facing() const {
     if (facingYaw_ != yaw_) {

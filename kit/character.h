@@ -13,6 +13,7 @@
 
 #include "engine/component.h"
 #include "engine/object.h"
+#include "kit/actor.h"
 #include "kit/link.h"
 
 namespace dw {
@@ -22,7 +23,6 @@ class Engine;
 
 namespace dw::kit {
 
-class Actor;
 class Health;
 class World;
 class Character;
@@ -74,7 +74,7 @@ public:
 
     // --- what the kit knows about the body
     Vec3 position() const { return object()->position(); }
-    int side() const;
+    int side() const { return actor_ ? actor_->side : 0; }
     Actor* actor() const { return actor_.get(); }
     Health* health() const { return health_.get(); }
     World* world() const;
