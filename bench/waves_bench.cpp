@@ -62,7 +62,8 @@ void BM_WaveMatchFrame(benchmark::State& state) {
     state.counters["enemies"] = liveEnemies(*d.engine().scene());
     state.counters["peak_MB"] = peakResidentMB();
 }
-BENCHMARK(BM_WaveMatchFrame)->Arg(10)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
+// 400 shows whether the cost still grows in step with the enemies.
+BENCHMARK(BM_WaveMatchFrame)->Arg(10)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMicrosecond);
 
 // A whole match played by the autoplay controller, from the load to "rank".
 void BM_WaveMatchAutoplay(benchmark::State& state) {

@@ -16,6 +16,22 @@ class Scene;
 class SceneObject;
 
 class SceneObject : public std::enable_shared_from_this<SceneObject> {
+    // What every frame reads of many objects (flags, parent, local transform)
+    // comes first, within a cache line or two of the object's start.
+    SceneObject* parent_ = nullptr;
+    Vec3 localPos_;
+    Quat localRot_;
+    Vec3 localScale_ = Vec3::one();
+    mutable bool worldStale_ = true;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;  // set when placed in a live scene
+    bool isTemplate_ = false;
+    bool destroyPending_ = false;
+    bool awoken_ = false;
+    mutable Vec3 worldPos_;
+    mutable Quat worldRot_;
+    mutable Vec3 worldScale_ = Vec3::one();
+
 public:
     SceneObject(std::string name, Scene* scene) : name(std::move(name)), scene_(scene) {}
     ~SceneObject();
@@ -107,21 +123,8 @@ private:
     void removeChild(SceneObject* c);
 
     Scene* scene_;
-    SceneObject* parent_ = nullptr;
     std::vector<SceneObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
-    Vec3 localPos_;
-    Quat localRot_;
-    Vec3 localScale_ = Vec3::one();
-    mutable Vec3 worldPos_;
-    mutable Quat worldRot_;
-    mutable Vec3 worldScale_ = Vec3::one();
-    mutable bool worldStale_ = true;
-    bool activeSelf_ = true;
-    bool activeInHierarchy_ = false;  // set when placed in a live scene
-    bool isTemplate_ = false;
-    bool destroyPending_ = false;
-    bool awoken_ = false;
 };
 
 } // namespace dw

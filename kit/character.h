@@ -44,7 +44,6 @@ public:
     float groundY = 0.0f;       // the map ground is flat at this height
     bool structure = false;     // a destructible structure: never moves, an obstacle
     bool alive = true;          // cleared by the death handling
-    std::string deathClip = "death";
     static void describe(ScriptInfo<Character>& s);
 
     void awake() override;
@@ -87,22 +86,26 @@ public:
 
 private:
     void link();
-    Link<Actor> actor_;
-    Link<Health> health_;
-    Link<World> world_;
+    // The body's per-frame state, next to the public fields it is read with.
     Link<Engine> engine_;  // cached: the body's step runs for every character each frame
-    ObjRef worldObject_;
-    LinkList<DeathListener> listeners_;
+    Link<World> world_;
+    Link<Actor> actor_;
     Vec3 move_;
     Vec3 velocity_;
     float yaw_ = 0, wantYaw_ = 0, appliedYaw_ = 0;
     Vec3 wantDir_;
-    mutable Vec3 facing_{0, 0, 1};
-    mutable float facingYaw_ = 0;
+    uint32_t ticket_ = 0;
     bool grounded_ = false;
     bool registered_ = false;
     bool linked_ = false;
-    uint32_t ticket_ = 0;
+    mutable float facingYaw_ = 0;
+    mutable Vec3 facing_{0, 0, 1};
+    Link<Health> health_;
+    ObjRef worldObject_;
+    LinkList<DeathListener> listeners_;
+
+public:
+    std::string deathClip = "death";  // played on an Animation at death, if any
 };
 
 }  // namespace dw::kit
