@@ -221,8 +221,8 @@ void Physics::touch(const Item& p, const Item& q) {
     const Item& a = pFirst ? p : q;
     const Item& b = pFirst ? q : p;
     uint64_t key = (static_cast<uint64_t>(std::min(a.id, b.id)) << 32) | std::max(a.id, b.id);
-    now_.insert(key);
-    if (!contacts_.count(key)) began_.emplace_back(a.c, b.c);
+    now_.push_back(key);  // each pair is met once per step
+    if (!std::binary_search(contacts_.begin(), contacts_.end(), key)) began_.emplace_back(a.c, b.c);
 }
 
 void Physics::step(Scene& scene) {
@@ -257,6 +257,7 @@ void Physics::step(Scene& scene) {
             if (triggers[k].s.hi.x >= q.s.lo.x) touch(triggers[k], q);
         }
     }
+    std::sort(now_.begin(), now_.end());
     contacts_.swap(now_);
     if (began_.empty()) return;
     // The order of contacts follows the colliders' creation, not the sort.

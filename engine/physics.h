@@ -3,7 +3,6 @@
 // upright capsules; rotation of boxes is ignored (axis-aligned in world space).
 #include <cstdint>
 #include <optional>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/component.h"
@@ -64,7 +63,7 @@ public:
 private:
     struct Item;
     void touch(const Item& p, const Item& q);
-    std::unordered_set<uint64_t> contacts_, now_;
+    std::vector<uint64_t> contacts_, now_;  // pair keys, sorted (reused: no allocation per frame)
     std::vector<Item>* items_ = nullptr;  // triggers, reused every step
     std::vector<float> maxHi_;            // per sorted trigger: the largest hi.x up to it
     std::vector<std::pair<Collider*, Collider*>> began_;
