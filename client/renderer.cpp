@@ -84,8 +84,8 @@ void main() {
     vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
     vec3 v = normalize(uCamPos - vWorld);
     vec3 h = normalize(v + uSunDir);
-    float spec = pow(max(dot(n, h), 0.0), 24.0) * 0.12;
-    vec3 lit = base * (ambient + uSunColor * diff) + uSunColor * spec;
+    float specular = pow(max(dot(n, h), 0.0), 24.0) * 0.12;
+    vec3 lit = base * (ambient + uSunColor * diff) + uSunColor * specular;
     lit = mix(lit, base, vEmissive);
     float d = length(vWorld - uCamPos) * uFogDensity;
     float fog = 1.0 - exp(-d * d);

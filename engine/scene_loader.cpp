@@ -72,7 +72,7 @@ public:
 private:
     struct Pending {
         Component* comp;
-        const json* spec;
+        const json* def;
         std::string objectPath;
         std::string file;
     };
@@ -98,25 +98,25 @@ private:
     }
 
     // Returns the built object; `templateRoot` is non-null inside a template.
-    SceneObject* buildObject(const json& spec, SceneObject* parent, const std::string& parentPath,
+    SceneObject* buildObject(const json& def, SceneObject* parent, const std::string& parentPath,
                              const std::string& file, SceneObject* templateRoot,
                              std::vector<Pending>& pending, bool inTemplate) {
-        if (!spec.is_object()) fail(file, parentPath.empty() ? "(root)" : parentPath, "an object must be a JSON object");
-        std::string name = spec.value("name", std::string());
-        if (name.empty() && spec.contains("template") && spec["template"].is_string())
-            name = spec["template"].get<std::string>();
+        if (!def.is_object()) fail(file, parentPath.empty() ? "(root)" : parentPath, "an object must be a JSON object");
+        std::string name = def.value("name", std::string());
+        if (name.empty() && def.contains("template") && def["template"].is_string())
+            name = def["template"].get<std::string>();
         std::string path = parentPath.empty() ? name : parentPath + "/" + name;
         if (name.empty()) fail(file, path.empty() ? "(unnamed)" : path, "an object needs a \"name\"");
         if (name.find('/') != std::string::npos) fail(file, path, "a name may not hold '/'");
         static const std::set<std::string> keys{"name", "tag", "active", "position", "rotation", "scale",
                                                 "components", "children", "template", "comment"};
-        for (auto it = spec.begin(); it != spec.end(); ++it)
+        for (auto it = def.begin(); it != def.end(); ++it)
             if (!keys.count(it.key())) fail(file, path, "unknown key '" + it.key() + "'");
 
         SceneObject* obj = nullptr;
-        if (spec.contains("template")) {
-            if (!spec["template"].is_string()) fail(file, path, "\"template\" must be a template name");
-            std::string tname = spec["template"].get<std::string>();
+        if (def.contains("template")) {
+            if (!def["template"].is_string()) fail(file, path, "\"template\" must be a template name");
+            std::string tname = def["template"].get<std::string>();
             auto proto = templateNamed(tname, file, path);
             std::vector<std::shared_ptr<SceneObject>> owned;
             auto root = cloneTree(*proto, &scene_, owned);
@@ -131,33 +131,33 @@ private:
             if (parent) obj->setParent(parent, false);
         }
         if (!templateRoot && inTemplate) templateRoot = obj;
-        if (spec.contains("tag")) {
-            if (!spec["tag"].is_string()) fail(file, path, "\"tag\" must be text");
-            obj->tag = spec["tag"].get<std::string>();
+        if (def.contains("tag")) {
+            if (!def["tag"].is_string()) fail(file, path, "\"tag\" must be text");
+            obj->tag = def["tag"].get<std::string>();
         }
-        if (spec.contains("active")) {
-            if (!spec["active"].is_boolean()) fail(file, path, "\"active\" must be true or false");
-            obj->setActive(spec["active"].get<bool>());
+        if (def.contains("active")) {
+            if (!def["active"].is_boolean()) fail(file, path, "\"active\" must be true or false");
+            obj->setActive(def["active"].get<bool>());
         }
         bool ok = true;
-        if (spec.contains("position")) {
-            obj->setLocalPosition(readVec3(spec["position"], ok));
+        if (def.contains("position")) {
+            obj->setLocalPosition(readVec3(def["position"], ok));
             if (!ok) fail(file, path, "\"position\" must be [x, y, z]");
         }
-        if (spec.contains("rotation")) {
-            obj->setLocalEulerAngles(readVec3(spec["rotation"], ok));
+        if (def.contains("rotation")) {
+            obj->setLocalEulerAngles(readVec3(def["rotation"], ok));
             if (!ok) fail(file, path, "\"rotation\" must be [x, y, z] in degrees");
         }
-        if (spec.contains("scale")) {
-            const json& s = spec["scale"];
+        if (def.contains("scale")) {
+            const json& s = def["scale"];
             if (s.is_number()) obj->setLocalScale(Vec3::one() * s.get<float>());
             else {
                 obj->setLocalScale(readVec3(s, ok));
                 if (!ok) fail(file, path, "\"scale\" must be [x, y, z] or a number");
             }
         }
-        if (spec.contains("components")) {
-            const json& comps = spec["components"];
+        if (def.contains("components")) {
+            const json& comps = def["components"];
             if (!comps.is_array()) fail(file, path, "\"components\" must be a list");
             for (auto& c : comps) {
                 if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
@@ -170,8 +170,8 @@ private:
                 pending.push_back({raw, &c, path, file});
             }
         }
-        if (spec.contains("children")) {
-            const json& kids = spec["children"];
+        if (def.contains("children")) {
+            const json& kids = def["children"];
             if (!kids.is_array()) fail(file, path, "\"children\" must be a list");
             for (auto& k : kids) buildObject(k, obj, path, file, templateRoot, pending, inTemplate);
         }
@@ -198,11 +198,11 @@ private:
                                                const std::string& path) {
         if (auto it = templates_.find(name); it != templates_.end()) return it->second;
         if (building_.count(name)) fail(file, path, "template '" + name + "' contains itself");
-        const json* spec = nullptr;
+        const json* def = nullptr;
         json external;
         std::string tfile = label_;
         if (doc_.contains("templates") && doc_["templates"].contains(name)) {
-            spec = &doc_["templates"][name];
+            def = &doc_["templates"][name];
         } else {
             if (!validName(name)) fail(file, path, "bad template name '" + name + "'");
             auto p = engine_.contentDir() / "templates" / (name + ".json");
@@ -211,11 +211,11 @@ private:
             tfile = "templates/" + name + ".json";
             external = parseOrThrow(tfile, text);
             externalDocs_.push_back(std::make_unique<json>(std::move(external)));
-            spec = externalDocs_.back().get();
+            def = externalDocs_.back().get();
         }
         building_.insert(name);
         std::vector<Pending> pending;
-        json named = *spec;
+        json named = *def;
         if (!named.contains("name")) named["name"] = name;
         auto owned = std::make_unique<json>(std::move(named));
         const json* kept = owned.get();
@@ -263,9 +263,9 @@ private:
         for (auto& n : t.unknownRequired)
             fail(file, path, "component '" + t.name + "': requires an unregistered field '" + n + "'");
         for (auto& f : t.fields)
-            if (f.required && !p.spec->contains(f.name))
+            if (f.required && !p.def->contains(f.name))
                 fail(file, path, "component '" + t.name + "': field '" + f.name + "' is required");
-        for (auto it = p.spec->begin(); it != p.spec->end(); ++it) {
+        for (auto it = p.def->begin(); it != p.def->end(); ++it) {
             const std::string& key = it.key();
             if (key == "type" || key == "comment") continue;
             const FieldInfo* f = t.field(key);
