@@ -16,6 +16,9 @@ import os
 import re
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from scenelib import obj  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 
@@ -33,28 +36,6 @@ GREY = [0.55, 0.58, 0.64, 1]
 DIM = [0.7, 0.74, 0.82, 1]
 
 # ----------------------------------------------------------------- builders
-
-
-def obj(name, components=None, children=None, active=None, position=None,
-        rotation=None, scale=None, tag=None, template=None):
-    o = {"name": name}
-    if template:
-        o["template"] = template
-    if tag:
-        o["tag"] = tag
-    if active is not None:
-        o["active"] = active
-    if position is not None:
-        o["position"] = position
-    if rotation is not None:
-        o["rotation"] = rotation
-    if scale is not None:
-        o["scale"] = scale
-    if components:
-        o["components"] = components
-    if children:
-        o["children"] = children
-    return o
 
 
 def mesh(shape, size, color, emissive=False):

@@ -10,6 +10,10 @@ The files are committed; edit this script, not the JSON, and run it again.
 """
 import json
 import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from scenelib import obj  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 CONTENT = os.path.dirname(HERE)
@@ -69,28 +73,6 @@ def text(t, anchor, offset, size, font=24, colour=WHITE, align=1):
 def image(sprite, anchor, offset, size, colour=WHITE):
     return {"type": "Image", "sprite": sprite, "anchor": anchor, "pivot": [0.5, 0.5], "offset": offset,
             "size": size, "color": colour}
-
-
-def obj(name, components=None, children=None, active=None, position=None, rotation=None, tag=None,
-        template=None, comment=None):
-    o = {"name": name}
-    if comment:
-        o["comment"] = comment
-    if template:
-        o["template"] = template
-    if tag:
-        o["tag"] = tag
-    if active is not None:
-        o["active"] = active
-    if position is not None:
-        o["position"] = position
-    if rotation is not None:
-        o["rotation"] = rotation
-    if components:
-        o["components"] = components
-    if children:
-        o["children"] = children
-    return o
 
 
 # ---------------------------------------------------------------- templates
