@@ -7,29 +7,14 @@
 #include "engine/components.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
+#include "tests/game/headless_scene.h"
 #include "game/heroes/HealPulse.h"
 #include "game/heroes/premio.h"
 #include "game/match/KitHealth.h"
 
 namespace {
 
-struct Headless : ::testing::Test {
-    dw::SettingsStore store;
-    dw::Engine engine{store};
-    static constexpr float dt = 1.0f / 60.0f;
-    void load(const std::string& json) {
-        std::string err;
-        ASSERT_TRUE(engine.loadSceneFromText("t", json, &err)) << err;
-    }
-    void step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) engine.step(dt);
-    }
-    void run(double seconds) {
-        double until = engine.time() + seconds;
-        while (engine.time() < until - 1e-9) engine.step(dt);
-    }
-    dw::SceneObject* at(const std::string& p) { return engine.scene()->findPath(p); }
-    bool shown(const std::string& p) { return at(p) && at(p)->activeInHierarchy(); }
+struct Headless : HeadlessScene {
     void moveTo(const std::string& p, dw::Vec3 v) { at(p)->setPosition(v); }
 };
 

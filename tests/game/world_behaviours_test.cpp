@@ -8,22 +8,11 @@
 #include "game/world/Compass.h"
 #include "game/world/MiniMapFollow.h"
 #include "game/world/SpinObject.h"
+#include "tests/game/headless_scene.h"
 
 namespace {
 
-struct World : ::testing::Test {
-    dw::SettingsStore store;
-    dw::Engine engine{store};
-    static constexpr float dt = 1.0f / 60.0f;
-    void load(const std::string& json) {
-        std::string err;
-        ASSERT_TRUE(engine.loadSceneFromText("t", json, &err)) << err;
-    }
-    void step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) engine.step(dt);
-    }
-    dw::SceneObject* at(const std::string& p) { return engine.scene()->findPath(p); }
-};
+struct World : HeadlessScene {};
 
 TEST(CompassReadout, LettersAtMainDirectionsAndRoundedDegreesElsewhere) {
     struct Case { float heading; const char* text; };
