@@ -12,6 +12,7 @@ namespace dw {
 Engine::Engine(SettingsStore& store, EngineOptions options)
     : options_(std::move(options)),
       store_(&store),
+      log_(options_.log ? options_.log : &ownLog_),
       random_(options_.seed),
       web_(&fakeWeb_),
       browser_(&headlessBrowser_),
@@ -79,7 +80,7 @@ void Engine::finishPendingLoad() {
     std::string err;
     if (!loadSceneNow(name, &err)) {
         lastLoadError_ = err;
-        log_.error(err);
+        log_->error(err);
     }
 }
 

@@ -62,6 +62,9 @@ struct EngineOptions {
     int screenWidth = 1280;
     int screenHeight = 720;
     uint64_t seed = 0x5eed;
+    // The app's log, when it must exist before the engine (the save reports
+    // through it while it opens); null: the engine keeps its own.
+    Log* log = nullptr;
 };
 
 class Engine {
@@ -74,7 +77,7 @@ public:
     // --- services (replaceable; the engine does not own replacements)
     SettingsStore& store() { return *store_; }
     Input& input() { return input_; }
-    Log& log() { return log_; }
+    Log& log() { return *log_; }
     Random& random() { return random_; }
     WebService& web() { return *web_; }
     Browser& browser() { return *browser_; }
@@ -141,7 +144,8 @@ private:
     EngineOptions options_;
     SettingsStore* store_;
     Input input_;
-    Log log_;
+    Log ownLog_;
+    Log* log_;
     Random random_;
     FakeWeb fakeWeb_;
     Browser headlessBrowser_;

@@ -1,6 +1,7 @@
 #include "engine/services.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace dw {
@@ -86,6 +87,26 @@ float Input::getAxis(std::string_view axis) const {
     return v;
 }
 
+namespace {
+bool finite(float v) { return std::isfinite(v); }
+bool finite(Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+}  // namespace
+
+void Input::setAxis(const std::string& axis, float value) {
+    if (finite(value)) axes_[axis] = value;
+}
+void Input::addAxis(const std::string& axis, float delta) {
+    if (!finite(delta)) return;
+    float& v = axes_[axis];
+    if (finite(v + delta)) v += delta;
+}
+void Input::setHeldAxis(const std::string& axis, float value) {
+    if (finite(value)) heldAxes_[axis] = value;
+}
+void Input::mouseMove(Vec2 at) {
+    if (finite(at)) mouse_ = at;
+}
+
 void Input::keyDown(const std::string& key) {
     if (held_.insert(key).second) down_.insert(key);
 }
@@ -93,23 +114,26 @@ void Input::keyUp(const std::string& key) {
     if (held_.erase(key)) up_.insert(key);
 }
 void Input::mouseDown(int b, Vec2 at) {
+    if (!finite(at)) return;
     mouse_ = at;
     if (b < 0 || b >= 3) return;
     if (!button_[b]) buttonDown_[b] = true;
     button_[b] = true;
 }
 void Input::mouseUp(int b, Vec2 at) {
-    mouse_ = at;
+    if (finite(at)) mouse_ = at;  // a release is never lost to a bad position
     if (b < 0 || b >= 3) return;
     if (button_[b]) buttonUp_[b] = true;
     button_[b] = false;
 }
 void Input::touchBegin(int finger, Vec2 at) {
+    if (!finite(at)) return;
     for (auto& t : touches_)
         if (t.fingerId == finger) { t.position = at; t.phase = TouchPhase::Began; return; }
     touches_.push_back({finger, at, TouchPhase::Began});
 }
 void Input::touchMove(int finger, Vec2 at) {
+    if (!finite(at)) return;
     for (auto& t : touches_)
         if (t.fingerId == finger) {
             t.position = at;
@@ -117,8 +141,12 @@ void Input::touchMove(int finger, Vec2 at) {
         }
 }
 void Input::touchEnd(int finger, Vec2 at) {
+    // An end always ends the touch; a bad position keeps the last good one.
     for (auto& t : touches_)
-        if (t.fingerId == finger) { t.position = at; t.phase = TouchPhase::Ended; }
+        if (t.fingerId == finger) {
+            if (finite(at)) t.position = at;
+            t.phase = TouchPhase::Ended;
+        }
 }
 
 void Input::endFrame() {

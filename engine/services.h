@@ -81,18 +81,21 @@ public:
     bool cursorVisible = true;
 
     // --- fed by the client or driver
+    // A value or position that is not a finite number is refused (a release
+    // still releases, at the last good position): one NaN would spread through
+    // every rule that reads it.
     void keyDown(const std::string& key);
     void keyUp(const std::string& key);
-    void setAxis(const std::string& axis, float value) { axes_[axis] = value; }
-    void addAxis(const std::string& axis, float delta) { axes_[axis] += delta; }
+    void setAxis(const std::string& axis, float value);
+    void addAxis(const std::string& axis, float delta);
     void mouseDown(int button, Vec2 at);
     void mouseUp(int button, Vec2 at);
-    void mouseMove(Vec2 at) { mouse_ = at; }
+    void mouseMove(Vec2 at);
     void touchBegin(int finger, Vec2 at);
     void touchMove(int finger, Vec2 at);
     void touchEnd(int finger, Vec2 at);
     // Axes named here keep their value across frames (held sticks); others are deltas.
-    void setHeldAxis(const std::string& axis, float value) { heldAxes_[axis] = value; }
+    void setHeldAxis(const std::string& axis, float value);
     void endFrame();
 
 private:

@@ -65,20 +65,15 @@ void FakeWeb::post(const std::string& url, const FormFields& fields,
 
 namespace {
 
-struct ParsedUrl {
-    bool https = false;
-    std::string host;  // without brackets for IPv6 literals
-    int port = 0;
-    std::string path;  // path and query, never empty
-};
-
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
-bool parseUrl(const std::string& url, ParsedUrl& out) {
+}  // namespace
+
+bool parseWebAddress(const std::string& url, WebAddress& out) {
     const auto sep = url.find("://");
     if (sep == std::string::npos) return false;
     const std::string scheme = lower(url.substr(0, sep));
@@ -146,6 +141,10 @@ bool isLoopbackHost(const std::string& host) {
     return false;
 }
 
+bool webPostAllowed(const WebAddress& a) { return a.https || isLoopbackHost(a.host); }
+
+namespace {
+
 // Seconds as httplib wants them; a non-positive or absurd value falls back to the default.
 void splitSeconds(double seconds, double fallback, time_t& sec, time_t& usec) {
     if (!(seconds > 0.0) || !std::isfinite(seconds) || seconds > 86400.0) seconds = fallback;
@@ -163,7 +162,7 @@ constexpr std::size_t kMaxWorkers = 4;
 
 struct HttpsWebService::Impl {
     struct Job {
-        ParsedUrl url;
+        WebAddress url;
         std::string body;
         std::shared_ptr<WebAnswer> answer;
     };
@@ -271,8 +270,8 @@ HttpsWebService::~HttpsWebService() {
 
 void HttpsWebService::post(const std::string& url, const FormFields& fields,
                            std::shared_ptr<WebAnswer> answer) {
-    ParsedUrl parsed;
-    const bool allowed = parseUrl(url, parsed) && (parsed.https || isLoopbackHost(parsed.host));
+    WebAddress parsed;
+    const bool allowed = parseWebAddress(url, parsed) && webPostAllowed(parsed);
     std::lock_guard lock(impl_->mutex);
     if (!allowed) {
         // Refused without touching the network; still answered through poll().

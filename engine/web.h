@@ -61,6 +61,21 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// An http or https address as the web layer reads it.
+struct WebAddress {
+    bool https = false;
+    std::string host;  // without brackets for IPv6 literals
+    int port = 0;
+    std::string path;  // path and query, never empty
+};
+// False for anything but a plain http(s) address with a host (no credentials,
+// no control characters, a port from 1 to 65535).
+bool parseWebAddress(const std::string& url, WebAddress& out);
+bool isLoopbackHost(const std::string& host);
+// Posts go out over https, or over plain http to a loopback host only: a form
+// in the clear would give the score secret away to anyone on the path.
+bool webPostAllowed(const WebAddress& address);
+
 // URL-encoding of a form body (application/x-www-form-urlencoded, UTF-8 bytes).
 std::string urlEncode(const std::string& text);
 std::string encodeForm(const FormFields& fields);
