@@ -34,6 +34,8 @@ const char* GlWindow::driver() const {
 
 bool GlWindow::open(int width, int height, bool visible, bool fullscreen, bool resizable, std::string* error) {
     close();
+    // SIGINT and SIGTERM are the app's: it saves before it ends.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error) *error = std::string("no display (") + SDL_GetError() + ")";
         return false;

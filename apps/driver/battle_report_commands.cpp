@@ -25,16 +25,16 @@ namespace keys = dw::keys;
 
 double rounded(double v) { return std::round(v * 100.0) / 100.0; }
 
-json battlematch(dw::Driver& d, const json& cmd) {
+json battlematch(dw::Driver& d, const dw::DriverArgs& a) {
     dw::Engine& e = d.engine();
     dw::SettingsStore& st = d.store();
-    if (cmd.contains("modo") && !cmd["modo"].is_number_integer())
+    if (a.has("modo") && !a.command()["modo"].is_number_integer())
         throw dw::DriverError("'modo' must be a whole number (0 fighters, 1 zombies)");
-    int modo = cmd.value("modo", 0);
-    std::string via = cmd.value("via", std::string(dw::scenes::voo));
-    double maxSeconds = cmd.value("max_seconds", 900.0);
-    if (!(maxSeconds > 0) || maxSeconds > 1.0e6) throw dw::DriverError("'max_seconds' must be in (0, 1000000]");
-    bool print = cmd.value("print", true);
+    const int modo = static_cast<int>(a.whole("modo", 0, INT32_MIN, INT32_MAX));
+    const std::string via = a.text("via", dw::scenes::voo);
+    const double maxSeconds = a.number("max_seconds", 900.0, 0.0, 1.0e6);
+    if (!(maxSeconds > 0)) throw dw::DriverError("'max_seconds' must be in (0, 1000000]");
+    const bool print = a.flag("print", true);
 
     json defaults = json::object();
     if (st.getInt(keys::hero) == 0) {
@@ -42,18 +42,8 @@ json battlematch(dw::Driver& d, const json& cmd) {
         defaults[keys::hero] = 1;
     }
     st.setInt(keys::modo, modo);
-    if (cmd.contains("seed")) {
-        const json& s = cmd["seed"];
-        if (!s.is_number_integer() || (!s.is_number_unsigned() && s.get<int64_t>() < 0))
-            throw dw::DriverError("'seed' must be a non-negative whole number");
-        e.random().setSeed(s.is_number_unsigned() ? s.get<uint64_t>() : static_cast<uint64_t>(s.get<int64_t>()));
-    }
-    if (cmd.value("autoplay", true)) {
-        auto& extra = dw::Driver::extraCommands();
-        auto it = extra.find("autoplay");
-        if (it == extra.end()) throw dw::DriverError("this build has no autoplay controller");
-        it->second(d, json{{"cmd", "autoplay"}, {"on", true}});
-    }
+    if (a.has("seed")) e.random().setSeed(a.seed("seed"));
+    if (a.flag("autoplay", true)) d.host().setAutoplay(true);
     // The menu sets time scale 1 before any battle; a previous match may have left 0.6.
     e.setTimeScale(1.0f);
     std::string err;
@@ -62,7 +52,7 @@ json battlematch(dw::Driver& d, const json& cmd) {
     const double startTime = e.time();
     const std::string errorBefore = e.lastLoadError();
     auto emit = [&](const json& line) {
-        if (print) std::cout << line.dump() << '\n' << std::flush;
+        if (print) std::cout << dw::Driver::dump(line) << '\n' << std::flush;
     };
     auto timeUp = [&] { return e.time() - startTime >= maxSeconds; };
     auto loadFailed = [&] { return e.lastLoadError() != errorBefore; };
@@ -155,4 +145,6 @@ json battlematch(dw::Driver& d, const json& cmd) {
 
 }  // namespace
 
-DW_DRIVER_COMMAND("battlematch", battlematch);
+DW_DRIVER_COMMAND("battlematch", "[modo=0] [seed] [via=voo] [autoplay=true] [max_seconds=900] [print=true]",
+                  "plays a battle match from the flight to the menu loader: a line per alive count, then a summary",
+                  battlematch);

@@ -2,10 +2,10 @@
 
 #include <chrono>
 #include <cmath>
-#include <thread>
-#include <fstream>
 #include <sstream>
+#include <thread>
 
+#include "apps/host/stop_signal.h"
 #include "engine/components.h"
 #include "engine/ui.h"
 
@@ -13,51 +13,148 @@ namespace dw {
 
 using json = nlohmann::json;
 
-std::map<std::string, Driver::Handler>& Driver::extraCommands() {
-    static std::map<std::string, Handler> m;
-    return m;
-}
-
-Driver::Driver(DriverOptions options) : options_(std::move(options)) {
-    store_ = options_.storePath.empty() ? std::make_unique<SettingsStore>()
-                                        : std::make_unique<SettingsStore>(options_.storePath);
-    EngineOptions eo;
-    if (!options_.contentDir.empty()) eo.contentDir = options_.contentDir;
-    eo.seed = options_.seed;
-    engine_ = std::make_unique<Engine>(*store_, eo);
-    engine_->log().echo = options_.echoLog;
-}
-
-Driver::~Driver() {
-    engine_.reset();
-    if (store_) store_->flush();
-}
-
-void Driver::stepFrame(float dt) {
-    for (auto& [name, hook] : frameHooks) hook(*this);
-    engine_->step(dt);
-}
+// ---------------------------------------------------------------- arguments
 
 namespace {
 
-std::string needString(const json& cmd, const char* key) {
-    if (!cmd.contains(key) || !cmd[key].is_string())
-        throw DriverError(std::string("'") + key + "' must be given as text");
-    return cmd[key].get<std::string>();
+std::string quoted(const char* key) { return std::string("'") + key + "'"; }
+
+// The first `n` bytes of `text`, cut back to end on a whole UTF-8 character.
+std::string prefix(const std::string& text, size_t n) {
+    if (text.size() <= n) return text;
+    size_t end = n;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end) + "...";
 }
 
-json vec(Vec3 v) { return json::array({v.x, v.y, v.z}); }
+}  // namespace
 
-Vec2 needPoint(const json& cmd) {
-    if (!cmd.contains("x") || !cmd.contains("y") || !cmd["x"].is_number() || !cmd["y"].is_number())
-        throw DriverError("'x' and 'y' must be numbers (pixels from the bottom-left corner)");
-    return {cmd["x"].get<float>(), cmd["y"].get<float>()};
+std::string DriverArgs::text(const char* key) const {
+    if (!cmd_.contains(key) || !cmd_[key].is_string()) throw DriverError(quoted(key) + " must be given as text");
+    return cmd_[key].get<std::string>();
 }
 
-Scene& needScene(Driver& d) {
+std::string DriverArgs::text(const char* key, const std::string& fallback) const {
+    return cmd_.contains(key) ? text(key) : fallback;
+}
+
+bool DriverArgs::flag(const char* key, bool fallback) const {
+    if (!cmd_.contains(key)) return fallback;
+    if (!cmd_[key].is_boolean()) throw DriverError(quoted(key) + " must be true or false");
+    return cmd_[key].get<bool>();
+}
+
+long long DriverArgs::whole(const char* key, long long fallback, long long lo, long long hi) const {
+    if (!cmd_.contains(key)) return fallback;
+    const json& v = cmd_[key];
+    // Unsigned first: 2^64 − 1 read as a signed number would be −1.
+    bool ok = false;
+    long long n = 0;
+    if (v.is_number_unsigned()) {
+        const uint64_t u = v.get<uint64_t>();
+        ok = u <= static_cast<uint64_t>(hi) && static_cast<long long>(u) >= lo;
+        n = static_cast<long long>(u);
+    } else if (v.is_number_integer()) {
+        n = v.get<int64_t>();
+        ok = n >= lo && n <= hi;
+    }
+    if (!ok)
+        throw DriverError(quoted(key) + " must be a whole number from " + std::to_string(lo) + " to " +
+                          std::to_string(hi));
+    return n;
+}
+
+uint64_t DriverArgs::seed(const char* key) const {
+    const json* v = cmd_.contains(key) ? &cmd_[key] : nullptr;
+    if (v && v->is_number_unsigned()) return v->get<uint64_t>();
+    if (v && v->is_number_integer() && v->get<int64_t>() >= 0) return static_cast<uint64_t>(v->get<int64_t>());
+    throw DriverError(quoted(key) + " must be a non-negative whole number");
+}
+
+double DriverArgs::number(const char* key, double lo, double hi) const {
+    const json* v = cmd_.contains(key) ? &cmd_[key] : nullptr;
+    const double d = v && v->is_number() ? v->get<double>() : NAN;
+    if (std::isfinite(d) && d >= lo && d <= hi) return d;
+    if (lo == -FLT_MAX && hi == FLT_MAX) throw DriverError(quoted(key) + " must be a finite number that a float holds");
+    std::ostringstream m;
+    m << quoted(key) << " must be a number from " << lo << " to " << hi;
+    throw DriverError(m.str());
+}
+
+double DriverArgs::number(const char* key, double fallback, double lo, double hi) const {
+    return cmd_.contains(key) ? number(key, lo, hi) : fallback;
+}
+
+// ---------------------------------------------------------------- the driver
+
+std::map<std::string, Driver::Command>& Driver::commands() {
+    static std::map<std::string, Command> m;
+    return m;
+}
+
+std::string Driver::commandHelp() {
+    std::string out;
+    for (auto& [name, c] : commands()) out += "  " + name + (c.args.empty() ? "" : " " + c.args) + "\n      " + c.help + "\n";
+    return out;
+}
+
+Driver::Driver(DriverOptions options) : host_(std::move(options)) {}
+
+void Driver::stepFrame(float dt) {
+    if (Host::stopRequested()) throw DriverError(std::string("stopped by ") + stopsignal::name(Host::stopSignal()));
+    host_.step(dt);
+}
+
+json Driver::handle(const json& cmd) {
+    try {
+        if (!cmd.is_object() || !cmd.contains("cmd") || !cmd["cmd"].is_string())
+            throw DriverError("a command is a JSON object with \"cmd\"");
+        const std::string name = cmd["cmd"].get<std::string>();
+        auto it = commands().find(name);
+        if (it == commands().end()) throw DriverError("unknown command '" + name + "' (see {\"cmd\":\"help\"})");
+        json out = it->second.run(*this, DriverArgs(cmd));
+        json answer{{"ok", true}};
+        if (out.is_object())
+            for (auto f = out.begin(); f != out.end(); ++f) answer[f.key()] = f.value();
+        return answer;
+    } catch (const DriverError& ex) {
+        return json{{"ok", false}, {"error", ex.what()}};
+    } catch (const json::exception& ex) {
+        return json{{"ok", false}, {"error", std::string("bad argument: ") + ex.what()}};
+    } catch (const std::exception& ex) {
+        return json{{"ok", false}, {"error", ex.what()}};
+    }
+}
+
+std::string Driver::dump(const json& answer) { return answer.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+json Driver::handleText(const std::string& line) {
+    const auto first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos || line[first] == '#') return json{{"ok", true}};
+    json cmd = json::parse(line, nullptr, false);
+    if (cmd.is_discarded()) return json{{"ok", false}, {"error", "not a JSON object: " + prefix(line, 80)}};
+    return handle(cmd);
+}
+
+std::string Driver::handleLine(const std::string& line) { return dump(handleText(line)); }
+
+Scene& driverScene(Driver& d) {
     if (!d.engine().scene()) throw DriverError("no scene is loaded");
     return *d.engine().scene();
 }
+
+SceneObject& driverObject(Driver& d, const DriverArgs& args, const char* key) {
+    std::string path = args.text(key);
+    SceneObject* o = driverScene(d).findPath(path);
+    if (!o) throw DriverError("no object at '" + path + "'");
+    return *o;
+}
+
+// ---------------------------------------------------------------- built-in commands
+
+namespace {
+
+json vec(Vec3 v) { return json::array({v.x, v.y, v.z}); }
 
 json fieldValue(Component& c, const FieldInfo& f) {
     void* a = f.address(c);
@@ -132,222 +229,265 @@ json describeObject(SceneObject& o) {
     return out;
 }
 
+Vec2 point(const DriverArgs& a) {
+    return {static_cast<float>(a.number("x")), static_cast<float>(a.number("y"))};
+}
+
+// After a handler ran between frames: the scene it asked for, if any, now.
+json sceneAfterHandler(Driver& d) {
+    d.engine().finishPendingLoad();
+    return {{"scene", d.engine().scene() ? d.engine().scene()->name() : ""}};
+}
+
+json load(Driver& d, const DriverArgs& a) {
+    std::string err, name = a.text("scene");
+    if (!d.host().load(name, &err)) throw DriverError(err);
+    return {{"scene", name}};
+}
+
+json step(Driver& d, const DriverArgs& a) {
+    const long long frames = a.count("frames", 1);
+    const float dt = static_cast<float>(a.number("dt", d.frameTime(), 0.0, 1.0));
+    if (!(dt > 0)) throw DriverError("'dt' must be a number of seconds in (0, 1]");
+    // Optionally stop early once that scene is running.
+    const std::string until = a.text("until_scene", "");
+    long long done = 0;
+    for (; done < frames; ++done) {
+        d.stepFrame(dt);
+        if (!until.empty() && d.engine().scene() && d.engine().scene()->name() == until) {
+            ++done;
+            break;
+        }
+    }
+    return {{"frames", done}};
+}
+
+json waitWeb(Driver& d, const DriverArgs& a) {
+    // Steps frames until every web request has been answered and handed over,
+    // or `seconds` of real time have passed.
+    const double limit = a.number("seconds", 15.0, 0.0, 600.0);
+    if (!(limit > 0)) throw DriverError("'seconds' must be in (0, 600]");
+    const auto t0 = std::chrono::steady_clock::now();
+    long long frames = 0;
+    while (d.engine().web().busy()) {
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() > limit)
+            throw DriverError("web requests still unanswered after " + std::to_string(limit) + " s");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        d.stepFrame(d.frameTime());
+        ++frames;
+    }
+    // One more frame hands the last answers to their routines.
+    d.stepFrame(d.frameTime());
+    return {{"frames", frames + 1}};
+}
+
+json seed(Driver& d, const DriverArgs& a) {
+    d.engine().random().setSeed(a.seed("value"));
+    return {};
+}
+
+json get(Driver& d, const DriverArgs& a) {
+    SettingsStore& st = d.store();
+    const std::string key = a.text("key"), type = a.text("type", "int");
+    json out{{"exists", st.hasKey(key)}};
+    if (type == "int") out["value"] = st.getInt(key);
+    else if (type == "float") out["value"] = st.getFloat(key);
+    else if (type == "string") out["value"] = st.getString(key);
+    else throw DriverError("'type' must be int, float or string");
+    return out;
+}
+
+json set(Driver& d, const DriverArgs& a) {
+    SettingsStore& st = d.store();
+    const std::string key = a.text("key"), type = a.text("type", "int");
+    if (!a.has("value")) throw DriverError("'value' is missing");
+    const json& v = a.command()["value"];
+    if (type == "int" && v.is_number_integer()) {
+        auto n = v.get<int64_t>();
+        if (n < INT32_MIN || n > INT32_MAX) throw DriverError("'value' does not fit a 32-bit integer");
+        st.setInt(key, static_cast<int32_t>(n));
+    } else if (type == "float" && v.is_number()) st.setFloat(key, v.get<float>());
+    else if (type == "string" && v.is_string()) st.setString(key, v.get<std::string>());
+    else throw DriverError("'type' must be int, float or string, and 'value' of that type");
+    return {};
+}
+
+json press(Driver& d, const DriverArgs& a) {
+    SceneObject& o = driverObject(d, a);
+    auto* b = o.getComponent<Button>();
+    if (!b) throw DriverError("'" + o.path() + "' has no Button");
+    const bool pressed = b->click();
+    json out = sceneAfterHandler(d);
+    out["pressed"] = pressed;
+    return out;
+}
+
+json call(Driver& d, const DriverArgs& a) {
+    SceneObject& o = driverObject(d, a);
+    const std::string m = a.text("method");
+    if (!o.callMethod(m)) throw DriverError("'" + o.path() + "' has no handler '" + m + "'");
+    return sceneAfterHandler(d);
+}
+
+json key(Driver& d, const DriverArgs& a) {
+    Input& in = d.engine().input();
+    const std::string k = a.text("key"), action = a.text("action", "tap");
+    if (action == "down") in.keyDown(k);
+    else if (action == "up") in.keyUp(k);
+    else if (action == "tap") {
+        in.keyDown(k);
+        in.keyUp(k);
+    } else throw DriverError("'action' must be down, up or tap");
+    return {};
+}
+
+json axis(Driver& d, const DriverArgs& a) {
+    const std::string name = a.text("axis");
+    const float v = static_cast<float>(a.number("value"));
+    if (a.flag("held", false)) d.engine().input().setHeldAxis(name, v);
+    else d.engine().input().setAxis(name, v);
+    return {};
+}
+
+json touch(Driver& d, const DriverArgs& a) {
+    Input& in = d.engine().input();
+    const Vec2 p = point(a);
+    const int finger = static_cast<int>(a.whole("finger", 0, 0, 99));
+    const std::string phase = a.text("phase", "began");
+    if (phase == "began") {
+        in.touchBegin(finger, p);
+        if (finger == 0) in.mouseDown(0, p);
+    } else if (phase == "moved") in.touchMove(finger, p);
+    else if (phase == "ended") {
+        in.touchEnd(finger, p);
+        if (finger == 0) in.mouseUp(0, p);
+    } else throw DriverError("'phase' must be began, moved or ended");
+    return {};
+}
+
+json drag(Driver& d, const DriverArgs& a) {
+    SceneObject& o = driverObject(d, a);
+    const float dx = static_cast<float>(a.number("mouse_x", 0.0, -FLT_MAX, FLT_MAX));
+    const long long frames = a.count("frames", 1);
+    Engine& e = d.engine();
+    e.dragTarget = ObjRef(&o);
+    e.input().setAxis("Mouse X", dx);
+    try {
+        for (long long i = 0; i < frames; ++i) {
+            e.input().setAxis("Mouse X", dx);
+            d.stepFrame(d.frameTime());
+        }
+    } catch (...) {
+        e.dragTarget = {};
+        throw;
+    }
+    e.dragTarget = {};
+    return {};
+}
+
+json type(Driver& d, const DriverArgs& a) {
+    SceneObject& o = driverObject(d, a);
+    auto* in = o.getComponent<InputField>();
+    if (!in) throw DriverError("'" + o.path() + "' has no InputField");
+    const long long back = a.has("backspace") ? a.count("backspace", 1) : 0;
+    for (long long i = 0; i < back && !in->text.empty(); ++i) in->backspace();
+    if (a.has("text")) in->type(a.text("text"));
+    return {{"text", in->text}};
+}
+
+json object(Driver& d, const DriverArgs& a) {
+    SceneObject* o = driverScene(d).findPath(a.text("path"));
+    return o ? describeObject(*o) : json{{"exists", false}};
+}
+
+json field(Driver& d, const DriverArgs& a) {
+    SceneObject& o = driverObject(d, a);
+    const std::string fname = a.text("field"), tname = a.text("component", "");
+    for (auto& comp : o.components()) {
+        if (!tname.empty() && comp->type().name != tname) continue;
+        if (const FieldInfo* f = comp->type().field(fname))
+            return {{"value", fieldValue(*comp, *f)}, {"component", comp->type().name}};
+    }
+    throw DriverError("'" + o.path() + "' has no field '" + fname + "'" + (tname.empty() ? "" : " on " + tname));
+}
+
+json list(Driver& d, const DriverArgs& a) {
+    json names = json::array();
+    if (a.text("path", "").empty()) {
+        for (auto* r : driverScene(d).roots()) names.push_back(r->name);
+    } else {
+        for (auto* ch : driverObject(d, a).children()) names.push_back(ch->name);
+    }
+    return {{"children", names}};
+}
+
+json find(Driver& d, const DriverArgs& a) {
+    const std::string script = a.text("script");
+    if (!ComponentRegistry::instance().find(script)) throw DriverError("no script named '" + script + "'");
+    json paths = json::array();
+    for (auto* comp : driverScene(d).findComponents(script)) paths.push_back(comp->object()->path());
+    return {{"objects", paths}};
+}
+
+json state(Driver& d, const DriverArgs&) {
+    Engine& e = d.engine();
+    return {{"scene", e.scene() ? e.scene()->name() : ""},
+            {"frame", e.frameCount()},
+            {"time", e.time()},
+            {"timeScale", e.timeScale()},
+            {"cursorLocked", e.input().cursorLocked},
+            {"cursorVisible", e.input().cursorVisible},
+            {"objects", e.scene() ? e.scene()->objectCount() : 0},
+            {"routines", e.routines().size()},
+            {"pendingLoad", e.pendingLoad()},
+            {"lastLoadError", e.lastLoadError()}};
+}
+
+json help(Driver&, const DriverArgs&) {
+    json out = json::object();
+    for (auto& [name, c] : Driver::commands()) out[name] = {{"args", c.args}, {"help", c.help}};
+    return {{"commands", out}};
+}
+
 }  // namespace
 
-SceneObject& driverObject(Driver& d, const json& cmd, const char* key) {
-    std::string path = needString(cmd, key);
-    SceneObject* o = needScene(d).findPath(path);
-    if (!o) throw DriverError("no object at '" + path + "'");
-    return *o;
-}
-
-json Driver::handle(const json& cmd) {
-    try {
-        if (!cmd.is_object() || !cmd.contains("cmd") || !cmd["cmd"].is_string())
-            throw DriverError("a command is a JSON object with \"cmd\"");
-        std::string c = cmd["cmd"].get<std::string>();
-        Engine& e = *engine_;
-        json out = json::object();
-
-        if (c == "load") {
-            std::string err;
-            std::string name = needString(cmd, "scene");
-            if (!e.loadSceneNow(name, &err)) throw DriverError(err);
-            out["scene"] = name;
-        } else if (c == "step") {
-            if (cmd.contains("frames") && !cmd["frames"].is_number_integer())
-                throw DriverError("'frames' must be a whole number from 0 to 100000000");
-            long long frames = cmd.value("frames", 1LL);
-            if (frames < 0 || frames > 100000000)
-                throw DriverError("'frames' must be a whole number from 0 to 100000000");
-            float dt = options_.frameTime;
-            if (cmd.contains("dt")) {
-                if (!cmd["dt"].is_number() || cmd["dt"].get<float>() <= 0 || cmd["dt"].get<float>() > 1)
-                    throw DriverError("'dt' must be a number of seconds in (0, 1]");
-                dt = cmd["dt"].get<float>();
-            }
-            // Optionally stop early once a scene other than the current one is running.
-            std::string until = cmd.value("until_scene", std::string());
-            long long done = 0;
-            for (; done < frames; ++done) {
-                stepFrame(dt);
-                if (!until.empty() && e.scene() && e.scene()->name() == until) { ++done; break; }
-            }
-            out["frames"] = done;
-        } else if (c == "wait_web") {
-            // Steps frames until every web request has been answered and handed
-            // over, or `seconds` of real time have passed.
-            double limit = cmd.value("seconds", 15.0);
-            if (!(limit > 0 && limit <= 600)) throw DriverError("'seconds' must be in (0, 600]");
-            auto t0 = std::chrono::steady_clock::now();
-            long long frames = 0;
-            while (e.web().busy()) {
-                if (std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() > limit)
-                    throw DriverError("web requests still unanswered after " + std::to_string(limit) + " s");
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                stepFrame(options_.frameTime);
-                ++frames;
-            }
-            // One more frame hands the last answers to their routines.
-            stepFrame(options_.frameTime);
-            out["frames"] = frames + 1;
-        } else if (c == "seed") {
-            if (!cmd.contains("value") || !cmd["value"].is_number_unsigned())
-                throw DriverError("'value' must be a non-negative whole number");
-            e.random().setSeed(cmd["value"].get<uint64_t>());
-        } else if (c == "get") {
-            std::string key = needString(cmd, "key");
-            std::string type = cmd.value("type", std::string("int"));
-            out["exists"] = store_->hasKey(key);
-            if (type == "int") out["value"] = store_->getInt(key);
-            else if (type == "float") out["value"] = store_->getFloat(key);
-            else if (type == "string") out["value"] = store_->getString(key);
-            else throw DriverError("'type' must be int, float or string");
-        } else if (c == "set") {
-            std::string key = needString(cmd, "key");
-            std::string type = cmd.value("type", std::string("int"));
-            if (!cmd.contains("value")) throw DriverError("'value' is missing");
-            const json& v = cmd["value"];
-            if (type == "int" && v.is_number_integer()) {
-                auto n = v.get<int64_t>();
-                if (n < INT32_MIN || n > INT32_MAX) throw DriverError("'value' does not fit a 32-bit integer");
-                store_->setInt(key, static_cast<int32_t>(n));
-            } else if (type == "float" && v.is_number()) store_->setFloat(key, v.get<float>());
-            else if (type == "string" && v.is_string()) store_->setString(key, v.get<std::string>());
-            else throw DriverError("'type' must be int, float or string, and 'value' of that type");
-        } else if (c == "press") {
-            SceneObject& o = driverObject(*this, cmd);
-            auto* b = o.getComponent<Button>();
-            if (!b) throw DriverError("'" + o.path() + "' has no Button");
-            out["pressed"] = b->click();
-            e.finishPendingLoad();
-            out["scene"] = e.scene() ? e.scene()->name() : "";
-        } else if (c == "call") {
-            SceneObject& o = driverObject(*this, cmd);
-            std::string m = needString(cmd, "method");
-            if (!o.callMethod(m)) throw DriverError("'" + o.path() + "' has no handler '" + m + "'");
-            e.finishPendingLoad();
-            out["scene"] = e.scene() ? e.scene()->name() : "";
-        } else if (c == "key") {
-            std::string k = needString(cmd, "key");
-            std::string action = cmd.value("action", std::string("tap"));
-            if (action == "down") e.input().keyDown(k);
-            else if (action == "up") e.input().keyUp(k);
-            else if (action == "tap") { e.input().keyDown(k); e.input().keyUp(k); }
-            else throw DriverError("'action' must be down, up or tap");
-        } else if (c == "axis") {
-            std::string a = needString(cmd, "axis");
-            if (!cmd.contains("value") || !cmd["value"].is_number()) throw DriverError("'value' must be a number");
-            if (cmd.value("held", false)) e.input().setHeldAxis(a, cmd["value"].get<float>());
-            else e.input().setAxis(a, cmd["value"].get<float>());
-        } else if (c == "touch") {
-            Vec2 p = needPoint(cmd);
-            int finger = cmd.value("finger", 0);
-            std::string phase = cmd.value("phase", std::string("began"));
-            if (phase == "began") {
-                e.input().touchBegin(finger, p);
-                if (finger == 0) e.input().mouseDown(0, p);
-            } else if (phase == "moved") e.input().touchMove(finger, p);
-            else if (phase == "ended") {
-                e.input().touchEnd(finger, p);
-                if (finger == 0) e.input().mouseUp(0, p);
-            } else throw DriverError("'phase' must be began, moved or ended");
-        } else if (c == "drag") {
-            SceneObject& o = driverObject(*this, cmd);
-            e.dragTarget = ObjRef(&o);
-            float dx = cmd.value("mouse_x", 0.0f);
-            e.input().setAxis("Mouse X", dx);
-            long long frames = cmd.value("frames", 1LL);
-            for (long long i = 0; i < frames; ++i) {
-                e.input().setAxis("Mouse X", dx);
-                stepFrame(options_.frameTime);
-            }
-            e.dragTarget = {};
-        } else if (c == "type") {
-            SceneObject& o = driverObject(*this, cmd);
-            auto* in = o.getComponent<InputField>();
-            if (!in) throw DriverError("'" + o.path() + "' has no InputField");
-            if (cmd.contains("backspace")) {
-                int n = cmd.value("backspace", 1);
-                for (int i = 0; i < n; ++i) in->backspace();
-            }
-            if (cmd.contains("text")) in->type(needString(cmd, "text"));
-            out["text"] = in->text;
-        } else if (c == "object") {
-            std::string path = needString(cmd, "path");
-            SceneObject* o = needScene(*this).findPath(path);
-            out = o ? describeObject(*o) : json{{"exists", false}};
-        } else if (c == "field") {
-            SceneObject& o = driverObject(*this, cmd);
-            std::string fname = needString(cmd, "field");
-            std::string tname = cmd.value("component", std::string());
-            for (auto& comp : o.components()) {
-                if (!tname.empty() && comp->type().name != tname) continue;
-                if (const FieldInfo* f = comp->type().field(fname)) {
-                    out["value"] = fieldValue(*comp, *f);
-                    out["component"] = comp->type().name;
-                    return json{{"ok", true}, {"value", out["value"]}, {"component", out["component"]}};
-                }
-            }
-            throw DriverError("'" + o.path() + "' has no field '" + fname + "'" +
-                              (tname.empty() ? "" : " on " + tname));
-        } else if (c == "list") {
-            std::string path = cmd.value("path", std::string());
-            json names = json::array();
-            if (path.empty()) {
-                for (auto* r : needScene(*this).roots()) names.push_back(r->name);
-            } else {
-                SceneObject& o = driverObject(*this, cmd);
-                for (auto* ch : o.children()) names.push_back(ch->name);
-            }
-            out["children"] = names;
-        } else if (c == "find") {
-            std::string script = needString(cmd, "script");
-            if (!ComponentRegistry::instance().find(script)) throw DriverError("no script named '" + script + "'");
-            json paths = json::array();
-            for (auto* comp : needScene(*this).findComponents(script)) paths.push_back(comp->object()->path());
-            out["objects"] = paths;
-        } else if (c == "log") {
-            out["lines"] = e.log().take();
-        } else if (c == "scenes") {
-            out["scenes"] = e.sceneNames();
-        } else if (c == "state") {
-            out["scene"] = e.scene() ? e.scene()->name() : "";
-            out["frame"] = e.frameCount();
-            out["time"] = e.time();
-            out["timeScale"] = e.timeScale();
-            out["cursorLocked"] = e.input().cursorLocked;
-            out["cursorVisible"] = e.input().cursorVisible;
-            out["objects"] = e.scene() ? e.scene()->objectCount() : 0;
-            out["routines"] = e.routines().size();
-            out["pendingLoad"] = e.pendingLoad();
-            out["lastLoadError"] = e.lastLoadError();
-        } else if (c == "flush") {
-            if (!store_->flush()) throw DriverError("the store could not be written (see stderr)");
-        } else if (c == "quit") {
-            quit_ = true;
-        } else if (auto it = extraCommands().find(c); it != extraCommands().end()) {
-            json r = it->second(*this, cmd);
-            if (r.is_object()) out = r;
-        } else {
-            throw DriverError("unknown command '" + c + "'");
-        }
-        json answer{{"ok", true}};
-        for (auto it = out.begin(); it != out.end(); ++it) answer[it.key()] = it.value();
-        return answer;
-    } catch (const DriverError& ex) {
-        return json{{"ok", false}, {"error", ex.what()}};
-    } catch (const json::exception& ex) {
-        return json{{"ok", false}, {"error", std::string("bad argument: ") + ex.what()}};
-    } catch (const std::exception& ex) {
-        return json{{"ok", false}, {"error", ex.what()}};
-    }
-}
-
-std::string Driver::handleLine(const std::string& line) {
-    json cmd = json::parse(line, nullptr, false);
-    if (cmd.is_discarded()) return json{{"ok", false}, {"error", "not a JSON object: " + line.substr(0, 80)}}.dump();
-    return handle(cmd).dump();
-}
+DW_DRIVER_COMMAND("load", "scene", "loads a scene at once", load);
+DW_DRIVER_COMMAND("step", "[frames=1] [dt] [until_scene]",
+                  "steps frames of dt seconds (default the fixed frame time); stops early once until_scene runs",
+                  step);
+DW_DRIVER_COMMAND("wait_web", "[seconds=15]",
+                  "steps frames until every web request is answered (at most that much real time)", waitWeb);
+DW_DRIVER_COMMAND("seed", "value", "seeds the shared random generator", seed);
+DW_DRIVER_COMMAND("get", "key [type=int|float|string]", "reads a store key (and whether it exists)", get);
+DW_DRIVER_COMMAND("set", "key value [type=int|float|string]", "writes a store key", set);
+DW_DRIVER_COMMAND("press", "path", "clicks the Button of an object: its bound handlers run", press);
+DW_DRIVER_COMMAND("call", "path method", "calls a handler bound by name", call);
+DW_DRIVER_COMMAND("key", "key [action=tap|down|up]", "a key of the input layer (e.g. h, space)", key);
+DW_DRIVER_COMMAND("axis", "axis value [held=false]",
+                  "an input axis (e.g. Mouse X, Horizontal) for the next frame, or held until changed", axis);
+DW_DRIVER_COMMAND("touch", "x y [phase=began|moved|ended] [finger=0]",
+                  "a touch at pixels from the bottom left (finger 0 is also the primary button)", touch);
+DW_DRIVER_COMMAND("drag", "path [mouse_x=0] [frames=1]", "drags an object by mouse_x per frame for some frames",
+                  drag);
+DW_DRIVER_COMMAND("type", "path [text] [backspace]", "erases then types into an input field", type);
+DW_DRIVER_COMMAND("object", "path", "whether it exists; name, tag, active, position, rotation, text, components",
+                  object);
+DW_DRIVER_COMMAND("field", "path field [component]", "the value of a script's field", field);
+DW_DRIVER_COMMAND("list", "[path]", "the children of an object (none given: the scene's roots)", list);
+DW_DRIVER_COMMAND("find", "script", "the objects that carry a script", find);
+DW_DRIVER_COMMAND("log", "", "the log lines written since the last log",
+                  [](Driver& d, const DriverArgs&) -> json { return {{"lines", d.engine().log().take()}}; });
+DW_DRIVER_COMMAND("scenes", "", "the scenes there are",
+                  [](Driver& d, const DriverArgs&) -> json { return {{"scenes", d.engine().sceneNames()}}; });
+DW_DRIVER_COMMAND("state", "", "scene, frame, time, time scale, cursor, objects, routines, loads", state);
+DW_DRIVER_COMMAND("flush", "", "writes the store to its file now", [](Driver& d, const DriverArgs&) -> json {
+    if (!d.host().save()) throw DriverError("the store could not be written (see the log)");
+    return {};
+});
+DW_DRIVER_COMMAND("quit", "", "ends the driver after this answer", [](Driver& d, const DriverArgs&) -> json {
+    d.requestQuit();
+    return {};
+});
+DW_DRIVER_COMMAND("help", "", "every command with its arguments", help);
 
 }  // namespace dw

@@ -1,45 +1,91 @@
 // duskward-driver: plays the game headless. Reads one JSON command per line on
 // stdin (or from --script FILE) and answers each with one JSON line on stdout.
+// SIGTERM or SIGINT ends it after the answer in progress, with the save written.
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <string>
 
 #include "apps/driver/driver.h"
-#include "engine/ads.h"
+#include "apps/host/stop_signal.h"
+#include "game/highscores/score_settings.h"
 
 namespace {
 
-void usage() {
-    std::puts(
-        "usage: duskward-driver [options]\n"
-        "  --scene NAME     load this scene first\n"
-        "  --frames N       step N frames after loading, print the state and exit\n"
-        "  --seed N         seed of the shared random generator (default 1)\n"
-        "  --dt SECONDS     fixed frame time (default 1/60)\n"
-        "  --store PATH     save file (default: an in-memory store that is not kept)\n"
-        "  --content DIR    content folder (default: the built-in one)\n"
-        "  --script FILE    read commands from FILE instead of stdin\n"
-        "  --autoplay       let the autoplay controller play the hero\n"
-        "  --log            echo the game's log to stderr\n"
-        "  --help           this text\n"
-        "Commands (one JSON object per line), e.g. {\"cmd\":\"step\",\"frames\":600}:\n"
-        "  load scene | step frames [dt] [until_scene] | seed value | get key [type] |\n"
-        "  set key value [type] | press path | call path method | key key [action] |\n"
-        "  axis axis value [held] | touch x y [phase] [finger] | drag path mouse_x [frames] |\n"
-        "  type path text [backspace] | object path | field path field [component] |\n"
-        "  list [path] | find script | log | scenes | state | flush | quit");
-}
+const char* kFlags =
+    "usage: duskward-driver [options]\n"
+    "  --scene NAME     load this scene first\n"
+    "  --frames N       step N frames after loading, print the state and exit\n"
+    "  --seed N         seed of the shared random generator (default 1)\n"
+    "  --dt SECONDS     fixed frame time (default 1/60)\n"
+    "  --store PATH     save file (default: $DUSKWARD_STORE, else an in-memory store that is not kept)\n"
+    "  --content DIR    content folder (default: the built-in one)\n"
+    "  --script FILE    read commands from FILE instead of stdin\n"
+    "  --autoplay       let the autoplay controller play the hero\n"
+    "  --log            echo the game's log to stderr\n"
+    "  --help           this text\n"
+    "Commands, one JSON object per line (e.g. {\"cmd\":\"step\",\"frames\":600}), each answered\n"
+    "by one line {\"ok\":true,...} or {\"ok\":false,\"error\":\"...\"}; a blank or '#' line answers\n"
+    "{\"ok\":true}:\n";
+
+// Lines of a file descriptor. A stop signal ends the wait for the next line.
+class LineReader {
+public:
+    explicit LineReader(int fd) : fd_(fd) {}
+    bool next(std::string& line) {
+        for (;;) {
+            if (auto nl = buffer_.find('\n', scanned_); nl != std::string::npos) {
+                line.assign(buffer_, 0, nl);
+                buffer_.erase(0, nl + 1);
+                scanned_ = 0;
+                return true;
+            }
+            scanned_ = buffer_.size();
+            if (eof_ || dw::Host::stopRequested()) break;
+            if (!waitForInput()) break;
+            char chunk[65536];
+            const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+            if (n > 0) buffer_.append(chunk, static_cast<size_t>(n));
+            else if (n == 0 || (errno != EINTR && errno != EAGAIN)) eof_ = true;
+        }
+        // The last line may lack its newline.
+        if (buffer_.empty() || dw::Host::stopRequested()) return false;
+        line.swap(buffer_);
+        buffer_.clear();
+        scanned_ = 0;
+        return true;
+    }
+
+private:
+    // False once a stop signal came. Input that cannot be polled is read as it is.
+    bool waitForInput() {
+        pollfd fds[2] = {{fd_, POLLIN, 0}, {dw::stopsignal::wakeFd(), POLLIN, 0}};
+        for (;;) {
+            const int r = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, -1);
+            if (dw::Host::stopRequested()) return false;
+            if (r > 0 || (r < 0 && errno != EINTR)) return true;
+        }
+    }
+    int fd_;
+    std::string buffer_;
+    size_t scanned_ = 0;
+    bool eof_ = false;
+};
 
 bool printAnswer(const nlohmann::json& a) {
-    std::cout << a.dump() << '\n' << std::flush;
+    std::cout << dw::Driver::dump(a) << '\n' << std::flush;
     return a.value("ok", false);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    dw::stopsignal::install();
     dw::DriverOptions options;
     std::string scene, script;
     long long frames = -1;
@@ -54,8 +100,11 @@ int main(int argc, char** argv) {
             return argv[++i];
         };
         try {
-            if (a == "--help" || a == "-h") { usage(); return 0; }
-            else if (a == "--scene") scene = value("--scene");
+            if (a == "--help" || a == "-h") {
+                std::fputs(kFlags, stdout);
+                std::fputs(dw::Driver::commandHelp().c_str(), stdout);
+                return 0;
+            } else if (a == "--scene") scene = value("--scene");
             else if (a == "--frames") frames = std::stoll(value("--frames"));
             else if (a == "--seed") options.seed = std::stoull(value("--seed"));
             else if (a == "--dt") options.frameTime = std::stof(value("--dt"));
@@ -73,44 +122,43 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (const char* env = std::getenv("DUSKWARD_STORE"); env && options.storePath.empty()) options.storePath = env;
+    if (frames < -1 || frames > dw::kMaxDriverCount) {
+        std::fprintf(stderr, "duskward-driver: --frames must be from 0 to %lld\n", dw::kMaxDriverCount);
+        return 2;
+    }
+    if (!(options.frameTime > 0 && options.frameTime <= 1)) {
+        std::fprintf(stderr, "duskward-driver: --dt must be a number of seconds in (0, 1]\n");
+        return 2;
+    }
+    if (options.storePath.empty()) options.storePath = dw::Configuration::load().storePath();
+
+    int fd = STDIN_FILENO;
+    if (!script.empty() && (fd = ::open(script.c_str(), O_RDONLY | O_CLOEXEC)) < 0) {
+        std::fprintf(stderr, "duskward-driver: cannot read %s: %s\n", script.c_str(), std::strerror(errno));
+        return 2;
+    }
 
     dw::Driver driver(options);
     // Adverts headless are log lines; readiness follows the "ads_ready" setting.
-    dw::HeadlessAds ads(driver.engine());
-    driver.engine().addService(&ads);
+    driver.host().installHeadlessAds();
     bool ok = true;
-    if (autoplay) {
-        auto& extra = dw::Driver::extraCommands();
-        if (extra.count("autoplay")) ok &= printAnswer(driver.handle({{"cmd", "autoplay"}, {"on", true}}));
-        else std::fprintf(stderr, "duskward-driver: this build has no autoplay controller\n");
-    }
+    if (autoplay) ok &= printAnswer(driver.handle({{"cmd", "autoplay"}, {"on", true}}));
     if (!scene.empty()) ok &= printAnswer(driver.handle({{"cmd", "load"}, {"scene", scene}}));
     if (frames >= 0) {
         if (ok) ok &= printAnswer(driver.handle({{"cmd", "step"}, {"frames", frames}}));
         printAnswer(driver.handle({{"cmd", "state"}}));
         for (auto& line : driver.engine().log().take()) std::fprintf(stderr, "%s\n", line.c_str());
-        return ok ? 0 : 1;
+    } else {
+        LineReader in(fd);
+        std::string line;
+        while (!driver.quitRequested() && in.next(line)) ok &= printAnswer(driver.handleText(line));
     }
-    std::ifstream file;
-    std::istream* in = &std::cin;
-    if (!script.empty()) {
-        file.open(script);
-        if (!file) {
-            std::fprintf(stderr, "duskward-driver: cannot read %s\n", script.c_str());
-            return 2;
-        }
-        in = &file;
+    const bool saved = driver.host().save();
+    if (const int sig = dw::Host::stopSignal()) {
+        std::fprintf(stderr, "duskward-driver: stopped by %s%s\n", dw::stopsignal::name(sig),
+                     saved ? "; the save is written" : "; the save could not be written");
+        return 128 + sig;
     }
-    std::string line;
-    bool allOk = ok;
-    while (!driver.quitRequested() && std::getline(*in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        auto cmd = nlohmann::json::parse(line, nullptr, false);
-        nlohmann::json answer = cmd.is_discarded()
-            ? nlohmann::json{{"ok", false}, {"error", "not a JSON object: " + line.substr(0, 80)}}
-            : driver.handle(cmd);
-        allOk &= printAnswer(answer);
-    }
-    return script.empty() || allOk ? 0 : 1;
+    if (!saved) return 1;
+    return frames >= 0 || !script.empty() ? (ok ? 0 : 1) : 0;
 }

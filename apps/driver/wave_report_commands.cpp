@@ -39,14 +39,14 @@ json snapshot(dw::Driver& d, const char* event, double t0) {
                 {"houses", e.scene() ? housesStanding(*e.scene()) : 0}};
 }
 
-json wavematch(dw::Driver& d, const json& cmd) {
+json wavematch(dw::Driver& d, const dw::DriverArgs& a) {
     dw::Engine& e = d.engine();
     dw::SettingsStore& st = d.store();
-    std::string scene = cmd.value("scene", std::string());
+    std::string scene = a.text("scene", "");
     if (scene.empty()) scene = e.scene() ? e.scene()->name() : "wave0";
-    double maxSeconds = cmd.value("max_seconds", 4.0 * 3600.0);
-    if (!(maxSeconds > 0) || maxSeconds > 1.0e6) throw dw::DriverError("'max_seconds' must be in (0, 1000000]");
-    bool print = cmd.value("print", true);
+    const double maxSeconds = a.number("max_seconds", 4.0 * 3600.0, 0.0, 1.0e6);
+    if (!(maxSeconds > 0)) throw dw::DriverError("'max_seconds' must be in (0, 1000000]");
+    const bool print = a.flag("print", true);
 
     json defaults = json::object();
     auto fill = [&](const std::string& key, int value) {
@@ -59,17 +59,8 @@ json wavematch(dw::Driver& d, const json& cmd) {
     fill(keys::suportehero(1), 2);
     fill(keys::suportehero(2), 3);
 
-    if (cmd.contains("seed")) {
-        if (!cmd["seed"].is_number_integer() || cmd["seed"].get<int64_t>() < 0)
-            throw dw::DriverError("'seed' must be a non-negative whole number");
-        e.random().setSeed(cmd["seed"].get<uint64_t>());
-    }
-    if (cmd.value("autoplay", true)) {
-        auto& extra = dw::Driver::extraCommands();
-        auto it = extra.find("autoplay");
-        if (it == extra.end()) throw dw::DriverError("this build has no autoplay controller");
-        it->second(d, json{{"cmd", "autoplay"}, {"on", true}});
-    }
+    if (a.has("seed")) e.random().setSeed(a.seed("seed"));
+    if (a.flag("autoplay", true)) d.host().setAutoplay(true);
     std::string err;
     if (!e.loadSceneNow(scene, &err)) throw dw::DriverError(err);
     if (!e.scene()->findComponentOf<waves>())
@@ -87,7 +78,7 @@ json wavematch(dw::Driver& d, const json& cmd) {
     json loaded = nullptr;
 
     auto emit = [&](const json& line) {
-        if (print) std::cout << line.dump() << '\n' << std::flush;
+        if (print) std::cout << dw::Driver::dump(line) << '\n' << std::flush;
     };
     while (e.time() - startTime < maxSeconds) {
         d.stepFrame(d.frameTime());
@@ -136,4 +127,6 @@ json wavematch(dw::Driver& d, const json& cmd) {
 
 }  // namespace
 
-DW_DRIVER_COMMAND("wavematch", wavematch);
+DW_DRIVER_COMMAND("wavematch", "[scene] [seed] [autoplay=true] [max_seconds=14400] [print=true]",
+                  "plays a wave-defence match to its end: a line per wave while it runs, then a summary",
+                  wavematch);

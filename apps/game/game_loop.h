@@ -1,11 +1,12 @@
 #pragma once
+#include <string>
+
 #include "client/options.h"
 
 namespace dw::game_app {
 
-// The game in a window; falls back to runHeadless when no window can be made.
-int runClient(const client::ClientOptions& options);
-// The driver's autoplay path, for a machine with no display.
-int runHeadless(const client::ClientOptions& options, const std::string& why);
+// The game: in a window when one can be made (a loop around ClientSession's
+// frame with its pacing), else headless with the autoplay controller.
+int runGame(const client::ClientOptions& options);
 
 }  // namespace dw::game_app

@@ -3,8 +3,11 @@
 #include <string>
 
 #include "apps/game/game_loop.h"
+#include "apps/host/stop_signal.h"
 
 int main(int argc, char** argv) {
+    // First: a stop signal from here on saves before the game ends.
+    dw::stopsignal::install();
     dw::client::ClientOptions options;
     std::string error;
     if (!dw::client::parseOptions(argc, argv, options, error)) {
@@ -15,5 +18,5 @@ int main(int argc, char** argv) {
         std::fputs(dw::client::usageText().c_str(), stdout);
         return 0;
     }
-    return dw::game_app::runClient(options);
+    return dw::game_app::runGame(options);
 }

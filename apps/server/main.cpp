@@ -41,10 +41,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "duskward-score-server: --cert and --key are required (HTTPS only)\n");
         return 2;
     }
-    dw::scoresettings::Settings settings;
-    const auto loaded = dw::scoresettings::load(settings);
-    for (const auto& w : loaded.warnings) std::fprintf(stderr, "duskward-score-server: %s\n", w.c_str());
-    o.secretKey = settings[dw::scoresettings::kSecretKey];
+    const auto settings = dw::Configuration::load();
+    for (const auto& w : settings.warnings()) std::fprintf(stderr, "duskward-score-server: %s\n", w.c_str());
+    o.secretKey = settings.get(dw::scoresettings::kSecretKey);
     if (o.secretKey == dw::scoresettings::kDefaultSecretKey)
         std::fprintf(stderr, "duskward-score-server: using the default secret key; set DUSKWARD_SCORE_SECRET_KEY\n");
     try {

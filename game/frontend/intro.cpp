@@ -1,5 +1,7 @@
 #include "game/frontend/intro.h"
 
+#include "game/highscores/score_settings.h"
+
 void intro::describe(dw::ScriptInfo<intro>& s) {
     s.field("cena", &intro::cena);
     s.method("chamarjogo", &intro::chamarjogo);
@@ -10,6 +12,6 @@ DW_REGISTER(intro);
 void intro::chamarjogo() { loadScene(cena); }
 
 void intro::chamarsite() {
-    dw::Engine& e = engine();
-    e.browser().open(e.setting(storeUrlSetting, e.setting(storePageUrlSetting, defaultStoreUrl)));
+    namespace ss = dw::scoresettings;
+    engine().browser().open(engine().setting(ss::kStorePageUrl, ss::kDefaultStorePageUrl));
 }

@@ -9,13 +9,7 @@ public:
     std::string cena;  // the scene the play button loads (the name entry)
 
     void chamarjogo();
-    void chamarsite();
-
-    // The store page's address: the setting "store_url", else "store_page_url"
-    // (the one the apps fill for the score board's store button too), else this.
-    static constexpr const char* storeUrlSetting = "store_url";
-    static constexpr const char* storePageUrlSetting = "store_page_url";
-    static constexpr const char* defaultStoreUrl = "https://duskward.example/store";
+    void chamarsite();  // the store page of the setting "store_page_url", as the score board's
 
     static void describe(dw::ScriptInfo<intro>& s);
 };

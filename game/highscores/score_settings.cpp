@@ -2,78 +2,89 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-namespace dw::scoresettings {
+#include "engine/ads.h"
 
-namespace {
+namespace dw {
 
-const char* env(const Getenv& getenv, const char* name) {
-    return getenv ? getenv(name) : std::getenv(name);
-}
+namespace ss = scoresettings;
 
-struct Entry {
-    const char* key;
-    const char* fallback;
-    const char* envName;
-};
-constexpr Entry kEntries[] = {
-    {kServerUrl, kDefaultServerUrl, "DUSKWARD_SCORE_SERVER_URL"},
-    {kSecretKey, kDefaultSecretKey, "DUSKWARD_SCORE_SECRET_KEY"},
-    {kStorePageUrl, kDefaultStorePageUrl, "DUSKWARD_STORE_PAGE_URL"},
-    {kCaCert, "", "DUSKWARD_SCORE_CA_CERT"},
-    {kTimeout, kDefaultTimeout, "DUSKWARD_SCORE_TIMEOUT"},
-    {kSocialSignIn, kDefaultSocialSignIn, "DUSKWARD_SOCIAL_SIGN_IN"},
-    {kSocialUserName, kDefaultSocialUserName, "DUSKWARD_SOCIAL_USER_NAME"},
-};
-
-// A value is taken only when it makes sense; the previous one stays otherwise.
-bool acceptable(const std::string& key, const std::string& value, std::string& why) {
-    if (key == kSecretKey && !isSecretKey(value)) {
-        why = "is not six decimal digits";
-        return false;
-    }
-    if (key == kServerUrl) {
-        if (value.rfind("https://", 0) != 0 && value.rfind("http://", 0) != 0) {
-            why = "is not an https:// address";
-            return false;
-        }
-        if (!value.empty() && value.back() == '/') {
-            why = "must not end with '/'";
-            return false;
-        }
-    }
-    if (key == kTimeout) {
-        char* end = nullptr;
-        const double v = std::strtod(value.c_str(), &end);
-        if (value.empty() || *end != '\0' || !(v > 0.0) || v > 600.0) {
-            why = "is not a number of seconds from 0 to 600";
-            return false;
-        }
-    }
-    return true;
-}
-
-void take(Settings& out, const std::string& key, const std::string& value, const std::string& from,
-          LoadResult& result) {
-    std::string why;
-    if (acceptable(key, value, why)) out[key] = value;
-    else result.warnings.push_back(key + " from " + from + " " + why + "; it is ignored");
-}
-
-}  // namespace
-
-bool isSecretKey(const std::string& text) {
+bool scoresettings::isSecretKey(const std::string& text) {
     if (text.size() != 6) return false;
     for (char c : text)
         if (c < '0' || c > '9') return false;
     return true;
 }
 
-std::filesystem::path defaultSettingsFile(const Getenv& getenv) {
+namespace {
+
+const char* env(const Configuration::Getenv& getenv, const char* name) {
+    return getenv ? getenv(name) : std::getenv(name);
+}
+
+// Seconds from text; false for anything but a plain number in the timeout's range.
+bool timeoutSeconds(const std::string& text, double& out) {
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(v >= ss::kMinTimeout && v <= ss::kMaxTimeout)) return false;
+    out = v;
+    return true;
+}
+
+struct Verdict {
+    bool take = true;
+    std::string why;  // empty: nothing to say
+};
+
+Verdict check(const std::string& name, const std::string& value) {
+    if (name == ss::kSecretKey && !ss::isSecretKey(value)) return {false, "is not six decimal digits"};
+    if (name == ss::kServerUrl) {
+        WebAddress a;
+        if (!parseWebAddress(value, a)) return {false, "is not an https:// address"};
+        if (value.back() == '/') return {false, "must not end with '/'"};
+        // Kept, since it is what was asked for, but said: the web layer refuses it.
+        if (!webPostAllowed(a))
+            return {true, "uses plain http to " + a.host +
+                              ", which is not a loopback address: plain http is used only for loopback, "
+                              "so no score will be posted (use https://)"};
+    }
+    if (double t = 0; name == ss::kTimeout && !timeoutSeconds(value, t))
+        return {false, "is not a number of seconds from 0.1 to 600"};
+    if (name == ss::kSocialSignIn && value != "0" && value != "1") return {false, "is not 0 or 1"};
+    return {};
+}
+
+}  // namespace
+
+const std::vector<SettingInfo>& Configuration::settings() {
+    static const std::vector<SettingInfo> table = {
+        {ss::kServerUrl, "DUSKWARD_SCORE_SERVER_URL", ss::kDefaultServerUrl,
+         "the score server's base address (https://; plain http only to a loopback host)"},
+        {ss::kSecretKey, "DUSKWARD_SCORE_SECRET_KEY", ss::kDefaultSecretKey,
+         "six digits, the same as the server's (never logged or shown)"},
+        {ss::kCaCert, "DUSKWARD_SCORE_CA_CERT", "", "CA file of a self-hosted server (empty: the system's)"},
+        {ss::kTimeout, "DUSKWARD_SCORE_TIMEOUT", ss::kDefaultTimeout, "seconds per score request, 0.1 to 600"},
+        {ss::kStorePageUrl, "DUSKWARD_STORE_PAGE_URL", ss::kDefaultStorePageUrl,
+         "the page the store buttons open in the web browser"},
+        {ss::kSocialSignIn, "DUSKWARD_SOCIAL_SIGN_IN", ss::kDefaultSocialSignIn,
+         "1: the local platform player signs in; 0: never"},
+        {ss::kSocialUserName, "DUSKWARD_SOCIAL_USER_NAME", ss::kDefaultSocialUserName,
+         "the local platform player's name"},
+        {HeadlessAds::readySetting, "DUSKWARD_ADS_READY", "1", "0, false, no or off: no advert is ever shown"},
+    };
+    return table;
+}
+
+Configuration::Configuration() {
+    for (const auto& s : settings()) values_[s.name] = s.fallback;
+}
+
+std::filesystem::path Configuration::defaultFile(const Getenv& getenv) {
     if (const char* d = env(getenv, "DUSKWARD_CONFIG_DIR"); d && *d) return std::filesystem::path(d) / "settings.json";
     if (const char* x = env(getenv, "XDG_CONFIG_HOME"); x && *x)
         return std::filesystem::path(x) / "duskward" / "settings.json";
@@ -82,11 +93,11 @@ std::filesystem::path defaultSettingsFile(const Getenv& getenv) {
     return std::filesystem::path("duskward-settings.json");
 }
 
-LoadResult load(Settings& out, const std::filesystem::path& file, const Getenv& getenv) {
-    LoadResult result;
-    result.file = file;
-    for (const auto& e : kEntries) out[e.key] = e.fallback;
+Configuration Configuration::load(const Getenv& getenv) { return load(defaultFile(getenv), getenv); }
 
+Configuration Configuration::load(const std::filesystem::path& file, const Getenv& getenv) {
+    Configuration c;
+    c.file_ = file;
     std::ifstream in(file, std::ios::binary);
     if (in) {
         std::stringstream text;
@@ -94,37 +105,63 @@ LoadResult load(Settings& out, const std::filesystem::path& file, const Getenv& 
         const auto doc = nlohmann::json::parse(text.str(), nullptr, false);
         const std::string label = file.string();
         if (doc.is_discarded() || !doc.is_object()) {
-            result.warnings.push_back(label + " is not a JSON object; its settings are ignored");
+            c.warnings_.push_back(label + " is not a JSON object; its settings are ignored");
         } else {
-            result.fileRead = true;
-            for (const auto& e : kEntries) {
-                if (!doc.contains(e.key)) continue;
-                const auto& v = doc[e.key];
-                if (v.is_string()) take(out, e.key, v.get<std::string>(), label, result);
-                else result.warnings.push_back(std::string(e.key) + " in " + label + " is not text; it is ignored");
+            c.fileRead_ = true;
+            for (auto it = doc.begin(); it != doc.end(); ++it) {
+                const std::string& name = it.key();
+                if (!c.values_.count(name)) {
+                    // The name may hold bytes of any kind; the warning says it only when it is plain.
+                    const bool plain = std::all_of(name.begin(), name.end(),
+                                                   [](unsigned char ch) { return ch >= ' ' && ch < 0x7F; });
+                    c.warnings_.push_back(label + ": unknown setting " + (plain ? "'" + name + "'" : "name") +
+                                          "; it is ignored");
+                } else if (!it.value().is_string()) {
+                    c.warnings_.push_back(name + " in " + label + " is not text; it is ignored");
+                } else {
+                    c.take(name, it.value().get<std::string>(), label);
+                }
             }
             struct stat st{};
-            if (doc.contains(kSecretKey) && ::stat(file.c_str(), &st) == 0 && (st.st_mode & 077))
-                result.warnings.push_back(label + " holds the score secret but other users may read it (chmod 600)");
+            if (doc.contains(ss::kSecretKey) && ::stat(file.c_str(), &st) == 0 && (st.st_mode & 077))
+                c.warnings_.push_back(label + " holds the score secret but other users may read it (chmod 600)");
         }
     }
-    for (const auto& e : kEntries)
-        if (const char* v = env(getenv, e.envName)) take(out, e.key, v, e.envName, result);
-    return result;
+    for (const auto& s : settings())
+        if (const char* v = env(getenv, s.envName)) c.take(s.name, v, s.envName);
+    if (const char* store = env(getenv, "DUSKWARD_STORE"); store && *store) c.storePath_ = store;
+    return c;
 }
 
-HttpsOptions httpsOptions(const Settings& settings) {
-    HttpsOptions o;
-    if (auto it = settings.find(kCaCert); it != settings.end()) o.caCertPath = it->second;
-    double timeout = 10.0;
-    if (auto it = settings.find(kTimeout); it != settings.end()) {
-        char* end = nullptr;
-        const double v = std::strtod(it->second.c_str(), &end);
-        if (!it->second.empty() && *end == '\0' && v > 0.0 && v <= 600.0) timeout = v;
+bool Configuration::take(const std::string& name, const std::string& value, const std::string& source) {
+    const Verdict v = check(name, value);
+    if (v.take) values_[name] = value;
+    if (!v.why.empty()) warnings_.push_back(name + " from " + source + " " + v.why + (v.take ? "" : "; it is ignored"));
+    return v.take;
+}
+
+bool Configuration::set(const std::string& name, const std::string& value, const std::string& source) {
+    if (!values_.count(name)) {
+        warnings_.push_back("unknown setting '" + name + "' from " + source + "; it is ignored");
+        return false;
     }
+    return take(name, value, source);
+}
+
+const std::string& Configuration::get(const std::string& name) const {
+    static const std::string none;
+    auto it = values_.find(name);
+    return it == values_.end() ? none : it->second;
+}
+
+HttpsOptions Configuration::httpsOptions() const {
+    HttpsOptions o;
+    o.caCertPath = get(ss::kCaCert);
+    double timeout = 10.0;
+    timeoutSeconds(get(ss::kTimeout), timeout);
     o.connectTimeout = std::min(timeout, 5.0);
     o.readTimeout = timeout;
     return o;
 }
 
-}  // namespace dw::scoresettings
+}  // namespace dw

@@ -1,17 +1,17 @@
 #pragma once
-// Settings of the high-score screen that are not scene data: where the score
-// server lives, the secret shared with it, the maker's store page and the local
-// platform service. Apps fill Engine::settings with them at start:
+// The game's settings that are not scene data (the score server, the store
+// page, the local platform service, adverts), and the one object that reads
+// them, once, at start:
 //
 //   1. the defaults below,
-//   2. then a JSON object of strings in the settings file
+//   2. then a JSON object of texts in the settings file
 //      ($DUSKWARD_CONFIG_DIR/settings.json, else $XDG_CONFIG_HOME/duskward/settings.json,
 //      else ~/.config/duskward/settings.json), e.g. {"score_server_url": "https://scores.example.org"},
-//   3. then the environment: DUSKWARD_SCORE_SERVER_URL, DUSKWARD_SCORE_SECRET_KEY,
-//      DUSKWARD_STORE_PAGE_URL, DUSKWARD_SCORE_CA_CERT, DUSKWARD_SCORE_TIMEOUT,
-//      DUSKWARD_SOCIAL_SIGN_IN, DUSKWARD_SOCIAL_USER_NAME.
+//   3. then the environment: each setting's variable in Configuration::settings().
 //
-// The secret is never logged or shown: warnings name the setting, never its value.
+// A value that makes no sense is warned about and the one before it stays; a
+// name the game does not read is warned about too. Warnings name the setting,
+// never the secret's value.
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -39,25 +39,61 @@ inline constexpr const char* kDefaultTimeout = "10";
 inline constexpr const char* kDefaultSocialSignIn = "1";
 inline constexpr const char* kDefaultSocialUserName = "Player";
 
-using Settings = std::unordered_map<std::string, std::string>;
-using Getenv = std::function<const char*(const char*)>;
-
-std::filesystem::path defaultSettingsFile(const Getenv& getenv = nullptr);
-
-struct LoadResult {
-    std::filesystem::path file;
-    bool fileRead = false;
-    std::vector<std::string> warnings;  // for stderr at start; hold no secret
-};
-
-// Writes every score setting into `out` (keys already there are overwritten).
-// A missing file is fine; a bad file or value is warned about and skipped.
-LoadResult load(Settings& out, const std::filesystem::path& file, const Getenv& getenv = nullptr);
-inline LoadResult load(Settings& out) { return load(out, defaultSettingsFile()); }
+// The range of score_timeout, in seconds.
+inline constexpr double kMinTimeout = 0.1;
+inline constexpr double kMaxTimeout = 600.0;
 
 bool isSecretKey(const std::string& text);  // exactly six decimal digits
 
-// The HTTPS client options these settings ask for.
-HttpsOptions httpsOptions(const Settings& settings);
-
 }  // namespace dw::scoresettings
+
+namespace dw {
+
+struct SettingInfo {
+    const char* name;
+    const char* envName;   // the environment variable that overrides the file
+    const char* fallback;
+    const char* help;      // one line for the apps' --help
+};
+
+class Configuration {
+public:
+    using Getenv = std::function<const char*(const char*)>;
+    using Values = std::unordered_map<std::string, std::string>;
+
+    // Every setting at its default; nothing read.
+    Configuration();
+    // Reads the settings file and the environment (`getenv` stands in for the
+    // process's environment in tests).
+    static Configuration load(const Getenv& getenv = nullptr);
+    static Configuration load(const std::filesystem::path& file, const Getenv& getenv = nullptr);
+
+    // Every setting the game reads, in the order --help shows them.
+    static const std::vector<SettingInfo>& settings();
+    static std::filesystem::path defaultFile(const Getenv& getenv = nullptr);
+
+    const std::string& get(const std::string& name) const;
+    // A value from elsewhere (a command's argument), checked as the file's are;
+    // false, after a warning naming `source`, when it is refused.
+    bool set(const std::string& name, const std::string& value, const std::string& source);
+
+    const Values& values() const { return values_; }
+    const std::filesystem::path& file() const { return file_; }
+    bool fileRead() const { return fileRead_; }
+    const std::vector<std::string>& warnings() const { return warnings_; }
+    // The save file the environment names (DUSKWARD_STORE); empty when none.
+    const std::string& storePath() const { return storePath_; }
+    // The HTTPS client options these settings ask for.
+    HttpsOptions httpsOptions() const;
+
+private:
+    bool take(const std::string& name, const std::string& value, const std::string& source);
+
+    Values values_;
+    std::filesystem::path file_;
+    bool fileRead_ = false;
+    std::vector<std::string> warnings_;
+    std::string storePath_;
+};
+
+}  // namespace dw

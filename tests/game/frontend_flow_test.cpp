@@ -184,10 +184,7 @@ TEST(FrontendFlow, StoreButtonOpensTheAddressFromTheSettings) {
     press(d, "Canvas/Store");
     d.engine().settings["store_page_url"] = "https://example.org/shared-page";
     press(d, "Canvas/Store");
-    d.engine().settings["store_url"] = "https://example.org/our-games";
-    press(d, "Canvas/Store");
-    std::vector<std::string> want{"https://duskward.example/store", "https://example.org/shared-page",
-                                  "https://example.org/our-games"};
+    std::vector<std::string> want{"https://duskward.example/store", "https://example.org/shared-page"};
     EXPECT_EQ(d.engine().browser().opened, want);
     EXPECT_EQ(sceneName(d), "intro");
 }

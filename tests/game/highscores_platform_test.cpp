@@ -263,15 +263,14 @@ TEST(HighScoresSettings, DefaultsThenFileThenEnvironmentAndNoSecretInWarnings) {
         return it == env.end() ? nullptr : it->second.c_str();
     };
     env["XDG_CONFIG_HOME"] = dir.string();
-    const fs::path file = ss::defaultSettingsFile(getenv);
+    const fs::path file = dw::Configuration::defaultFile(getenv);
     EXPECT_EQ(file, dir / "duskward" / "settings.json");
 
-    ss::Settings s;
-    auto res = ss::load(s, file, getenv);
-    EXPECT_FALSE(res.fileRead);
-    EXPECT_TRUE(res.warnings.empty());
-    EXPECT_EQ(s[ss::kServerUrl], ss::kDefaultServerUrl);
-    EXPECT_EQ(s[ss::kSecretKey], "000000");
+    auto c = dw::Configuration::load(file, getenv);
+    EXPECT_FALSE(c.fileRead());
+    EXPECT_TRUE(c.warnings().empty());
+    EXPECT_EQ(c.get(ss::kServerUrl), ss::kDefaultServerUrl);
+    EXPECT_EQ(c.get(ss::kSecretKey), "000000");
 
     fs::create_directories(file.parent_path());
     {
@@ -282,19 +281,19 @@ TEST(HighScoresSettings, DefaultsThenFileThenEnvironmentAndNoSecretInWarnings) {
     ::chmod(file.c_str(), 0644);
     env["DUSKWARD_SCORE_SECRET_KEY"] = "424242";
     env["DUSKWARD_STORE_PAGE_URL"] = "https://env.example.org";
-    res = ss::load(s, file, getenv);
-    EXPECT_TRUE(res.fileRead);
-    EXPECT_EQ(s[ss::kServerUrl], "https://scores.example.org");
-    EXPECT_EQ(s[ss::kSecretKey], "424242");
-    EXPECT_EQ(s[ss::kStorePageUrl], "https://env.example.org");
-    EXPECT_EQ(s[ss::kTimeout], "10") << "a number is not text";
-    ASSERT_EQ(res.warnings.size(), 3u);  // bad secret, timeout not text, readable by others
-    for (const auto& w : res.warnings) {
+    c = dw::Configuration::load(file, getenv);
+    EXPECT_TRUE(c.fileRead());
+    EXPECT_EQ(c.get(ss::kServerUrl), "https://scores.example.org");
+    EXPECT_EQ(c.get(ss::kSecretKey), "424242");
+    EXPECT_EQ(c.get(ss::kStorePageUrl), "https://env.example.org");
+    EXPECT_EQ(c.get(ss::kTimeout), "10") << "a number is not text";
+    ASSERT_EQ(c.warnings().size(), 3u);  // bad secret, timeout not text, readable by others
+    for (const auto& w : c.warnings()) {
         EXPECT_EQ(w.find("98765x"), std::string::npos) << w;
         EXPECT_EQ(w.find("424242"), std::string::npos) << w;
     }
     env["DUSKWARD_SCORE_SERVER_URL"] = "ftp://nowhere";
-    res = ss::load(s, file, getenv);
-    EXPECT_EQ(s[ss::kServerUrl], "https://scores.example.org");
+    c = dw::Configuration::load(file, getenv);
+    EXPECT_EQ(c.get(ss::kServerUrl), "https://scores.example.org");
     fs::remove_all(dir);
 }

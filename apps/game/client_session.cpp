@@ -1,0 +1,227 @@
+#include "apps/game/client_session.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "client/browser.h"
+#include "client/house_ads.h"
+
+namespace dw::game_app {
+
+using client::ClientOptions;
+
+namespace {
+
+const char* kVolumeKey = "client.volume";
+const char* kMusicVolumeKey = "client.musicVolume";
+
+bool loadStart(Host& host, const std::string& asked) {
+    const std::string name = asked.empty() ? client::startScene(host.engine()) : asked;
+    if (name.empty()) {
+        host.log().error("no scenes in " + (host.engine().contentDir() / "scenes").string());
+        return false;
+    }
+    std::string err;
+    if (!host.load(name, &err)) {
+        host.log().error("cannot load the scene '" + name + "': " + err);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ClientSession::Opened ClientSession::open(Host& host, const Configuration& config, const ClientOptions& o) {
+    auto policy = std::make_unique<ScreenshotPolicy>(o);
+    policy->prepareDisplay();
+    if (!policy->on() && !client::displayAvailable()) return {nullptr, "no display found (DISPLAY is not set)", true};
+    auto screen = std::make_unique<Screen>();
+    std::string err;
+    if (!screen->window.open(o.width, o.height, policy->windowVisible(), policy->fullscreen(o.fullscreen), true,
+                             &err))
+        return {nullptr, policy->on() ? "cannot render the screenshot: " + err : err, !policy->on()};
+    if (!screen->renderer.init(&err, screen->window.es()))
+        return {nullptr, "OpenGL set-up failed: " + err, !policy->on()};
+    if (!policy->createTarget(&err)) return {nullptr, err, false};
+    return {std::unique_ptr<ClientSession>(new ClientSession(host, config, o, std::move(screen), std::move(policy))),
+            "", false};
+}
+
+ClientSession::ClientSession(Host& host, const Configuration& config, const ClientOptions& o,
+                             std::unique_ptr<Screen> screen, std::unique_ptr<ScreenshotPolicy> policy)
+    : options_(o),
+      screen_(std::move(screen)),
+      policy_(std::move(policy)),
+      host_(host),
+      input_(host.engine(), ui_),
+      fullscreen_(o.fullscreen),
+      showStats_(o.stats) {
+    Engine& engine = host_.engine();
+    host_.installWeb(config);
+    host_.installSocial(config);
+    host_.setBrowser(std::make_unique<client::DesktopBrowser>(host_.log()));
+    card_ = &host_.addService(std::make_unique<client::HouseAds>(engine));
+    // The card's seconds are the wall clock's in a window; a screenshot keeps the frames' own time.
+    if (policy_->interactive()) {
+        const auto start = Clock::now();
+        card_->clock = [start] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+    }
+    if (o.autoplay) host_.setAutoplay(true);
+    if (!loadStart(host_, o.scene)) {
+        running_ = false;
+        result_ = 1;
+        return;
+    }
+
+    SettingsStore& store = host_.store();
+    if (o.volume >= 0) store.setFloat(kVolumeKey, o.volume);
+    if (o.musicVolume >= 0) store.setFloat(kMusicVolumeKey, o.musicVolume);
+    audio_.masterVolume = store.hasKey(kVolumeKey) ? store.getFloat(kVolumeKey) : 1.0f;
+    audio_.musicVolume = store.hasKey(kMusicVolumeKey) ? store.getFloat(kMusicVolumeKey) : 0.6f;
+
+    input_.touch.enabled = o.touch || SDL_GetNumTouchDevices() > 0;
+    refreshSize();
+    SDL_GL_SetSwapInterval(o.vsync && policy_->interactive() ? 1 : 0);
+    if (policy_->interactive()) {
+        audio_.open();
+        SDL_StartTextInput();
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
+            for (int i = 0; i < SDL_NumJoysticks(); ++i)
+                if (SDL_IsGameController(i)) SDL_GameControllerOpen(i);
+    }
+    if (std::string(screen_->window.driver()) == "offscreen") host_.log().info("rendering offscreen (no X server)");
+}
+
+ClientSession::~ClientSession() { audio_.stopAll(); }
+
+void ClientSession::refreshSize() {
+    int dw = options_.width, dh = options_.height, ww = dw, wh = dh;
+    if (!policy_->on()) {
+        screen_->window.drawableSize(dw, dh);
+        screen_->window.windowSize(ww, wh);
+    }
+    input_.setWindowSize(dw, dh, ww, wh);
+    host_.engine().setScreenSize(input_.width(), input_.height());
+}
+
+void ClientSession::toggleFullscreen() {
+    fullscreen_ = !fullscreen_;
+    SDL_SetWindowFullscreen(screen_->window.window(), fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    refreshSize();
+}
+
+bool ClientSession::frame() {
+    const auto now = Clock::now();
+    if (frames_ > 0) {
+        const double interval = std::chrono::duration<double>(now - frameStart_).count();
+        if (interval > 0) fps_ = fps_ * 0.9 + (1.0 / interval) * 0.1;
+    }
+    frameStart_ = now;
+    pump();
+    step();
+    present();
+    return running_;
+}
+
+void ClientSession::pump() {
+    SDL_Event ev;
+    while (SDL_PollEvent(&ev)) {
+        if (card_->takeEvent(ev)) continue;
+        if (ev.type == SDL_QUIT) running_ = false;
+        else if (ev.type == SDL_WINDOWEVENT && (ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                                                ev.window.event == SDL_WINDOWEVENT_RESIZED))
+            refreshSize();
+        else if (ev.type == SDL_CONTROLLERDEVICEADDED) SDL_GameControllerOpen(ev.cdevice.which);
+        else if (ev.type == SDL_FINGERDOWN) input_.touch.enabled = true;
+        else if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_F3 && !ev.key.repeat) showStats_ = !showStats_;
+        switch (input_.handle(ev)) {
+            case client::InputAction::TogglePause: input_.paused = !input_.paused; break;
+            case client::InputAction::Resume: input_.paused = false; break;
+            case client::InputAction::Quit: running_ = false; break;
+            case client::InputAction::ToggleFullscreen: toggleFullscreen(); break;
+            case client::InputAction::None: break;
+        }
+    }
+    if (Host::stopRequested()) running_ = false;
+}
+
+void ClientSession::step() {
+    const auto now = Clock::now();
+    const float wall = std::clamp(std::chrono::duration<float>(now - lastStep_).count(), 1e-4f, 0.1f);
+    lastStep_ = now;
+    Engine& engine = host_.engine();
+    held_ = running_ && policy_->holdsFrame(engine);
+    if (!running_ || held_) return;
+    const float dt = policy_->frameTime(wall, host_.frameTime());
+    if (!input_.paused) {
+        input_.beginFrame(dt);
+        const auto t0 = Clock::now();
+        host_.step(dt);
+        logicMs_ = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    }
+    // The advert card takes the screen: what the player held goes, nothing clicks.
+    if (card_->shown() && !cardWasShown_) input_.releaseAll();
+    card_->update();
+    cardWasShown_ = card_->shown();
+    host_.store().autoSave(engine.realtime());
+}
+
+void ClientSession::present() {
+    if (!running_ || held_) return;
+    Engine& engine = host_.engine();
+    if (engine.scene() != lastScene_) {
+        lastScene_ = engine.scene();
+        if (lastScene_) audio_.prepare(*lastScene_);
+    }
+    audio_.update(engine);
+
+    const bool lock = engine.input().cursorLocked && !input_.paused && policy_->interactive() && !card_->shown();
+    SDL_SetRelativeMouseMode(lock ? SDL_TRUE : SDL_FALSE);
+    SDL_ShowCursor(!lock && (engine.input().cursorVisible || input_.paused || card_->shown()) ? SDL_ENABLE
+                                                                                               : SDL_DISABLE);
+    client::OverlayState ov;
+    ov.input = &input_;
+    ov.ui = &ui_;
+    ov.card = card_;
+    if (showStats_) ov.corner = statsLine();
+    policy_->beginDraw();
+    screen_->renderer.render(engine, input_.width(), input_.height(), ov);
+    ++frames_;
+    bool failed = false;
+    if (policy_->finishDraw(screen_->renderer, engine, frames_, host_.log(), failed)) {
+        running_ = false;
+        if (failed) result_ = 1;
+        return;
+    }
+    if (policy_->interactive()) SDL_GL_SwapWindow(screen_->window.window());
+    if (options_.frames > 0 && frames_ >= options_.frames) running_ = false;
+}
+
+std::string ClientSession::statsLine() const {
+    const auto& st = screen_->renderer.stats();
+    Scene* scene = host_.engine().scene();
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "%.0f fps  logic %.2f ms  scene %.2f ms  GL %.2f ms  %d draws  %d meshes  %lld vertices  %s", fps_,
+                  logicMs_, st.traversalMs, st.submitMs, st.drawCalls, st.instances, st.vertices,
+                  scene ? scene->name().c_str() : "-");
+    return line;
+}
+
+double ClientSession::secondsToNextFrame() const {
+    if (!running_) return 0;
+    if (held_) return policy_->restWhileHeld();
+    if (!policy_->interactive() || options_.fpsCap <= 0) return 0;
+    const double spent = std::chrono::duration<double>(Clock::now() - frameStart_).count();
+    return std::max(0.0, 1.0 / options_.fpsCap - spent);
+}
+
+int ClientSession::finish() {
+    audio_.stopAll();
+    if (!host_.save()) result_ = 1;
+    return result_;
+}
+
+}  // namespace dw::game_app

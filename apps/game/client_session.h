@@ -1,0 +1,83 @@
+#pragma once
+// The game in a window: a window, a renderer, sound and input around a host
+// session (which outlives it). A frame is pump (window events into the input
+// layer), step (the game, once) and present (sound, picture). frame() does one
+// of each and returns at once, so whatever owns the loop can drive it: the
+// desktop loop with its pacing (runClient), or a browser's frame callback.
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "apps/game/screenshot_policy.h"
+#include "apps/host/host.h"
+#include "game/highscores/score_settings.h"
+#include "client/audio.h"
+#include "client/input_map.h"
+#include "client/options.h"
+#include "client/renderer.h"
+#include "client/ui_layout.h"
+#include "client/window.h"
+
+namespace dw::client {
+class HouseAds;
+}
+
+namespace dw::game_app {
+
+class ClientSession {
+public:
+    struct Opened {
+        std::unique_ptr<ClientSession> session;
+        std::string error;      // why there is none
+        bool headless = false;  // no window or GL here: the host may play headless instead
+    };
+    // Opens the window (or the screenshot's offscreen picture) and GL, installs
+    // the window's services in the host (the score server's web, the browser,
+    // the advert card, the platform service) and loads the first scene.
+    static Opened open(Host& host, const Configuration& config, const client::ClientOptions& options);
+    ~ClientSession();
+
+    // One frame: pump, step, present. False once the session is over (quit, the
+    // window closed, a stop signal, the frames asked for, a screenshot written).
+    bool frame();
+    void pump();
+    void step();
+    void present();
+    bool running() const { return running_; }
+    // Real seconds the caller may wait before the next frame (the frame cap); 0: now.
+    double secondsToNextFrame() const;
+    // Sound off, the save written; the exit code.
+    int finish();
+
+    Host& host() { return host_; }
+
+private:
+    struct Screen {
+        client::GlWindow window;
+        client::Renderer renderer;
+    };
+    ClientSession(Host& host, const Configuration& config, const client::ClientOptions& options,
+                  std::unique_ptr<Screen> screen, std::unique_ptr<ScreenshotPolicy> policy);
+    void refreshSize();
+    void toggleFullscreen();
+    std::string statsLine() const;
+
+    using Clock = std::chrono::steady_clock;
+    client::ClientOptions options_;
+    std::unique_ptr<Screen> screen_;  // the GL context goes last
+    std::unique_ptr<ScreenshotPolicy> policy_;  // its framebuffer before the context
+    Host& host_;
+    client::Audio audio_;
+    client::UiPointer ui_;
+    client::InputMapper input_;
+    client::HouseAds* card_ = nullptr;  // kept by the host
+
+    bool running_ = true, fullscreen_ = false, showStats_ = false, cardWasShown_ = false, held_ = false;
+    int result_ = 0;
+    long long frames_ = 0;
+    const Scene* lastScene_ = nullptr;
+    Clock::time_point frameStart_ = Clock::now(), lastStep_ = Clock::now();
+    double fps_ = 0, logicMs_ = 0;
+};
+
+}  // namespace dw::game_app
