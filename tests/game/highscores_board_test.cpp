@@ -497,3 +497,24 @@ TEST(HighScoresKeyboard, NamesOfAnyUtf8AreCountedAndDeletedByCharacter) {
     r.tap("Key del");
     EXPECT_EQ(r.hs().Player.UserName, "Jo");
 }
+
+// A server may send back any bytes as a name: they reach the board and the save,
+// and every driver answer about them is still valid UTF-8.
+TEST(HighScoresServer, ANameThatIsNotUtf8IsAnsweredInValidUtf8) {
+    Rank r;
+    r.handOff(0, 0);
+    ASSERT_TRUE(r.open());
+    r.web.reply(0, "b\xff\xfe\xc3\t9000\t5\nana\t500\t3\n");
+    r.step();
+    r.hs().UpdateScores();
+    r.step();
+    ASSERT_EQ(r.hs().GScores[0].UserName, "b\xff\xfe\xc3");
+    const std::string replaced = "b\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd";
+    auto answer = [&](const nlohmann::json& cmd) {
+        auto a = nlohmann::json::parse(r.d.handleLine(cmd.dump()), nullptr, false);
+        EXPECT_FALSE(a.is_discarded()) << cmd.dump();
+        return a;
+    };
+    EXPECT_EQ(answer({{"cmd", "get"}, {"key", "0GScoreName"}, {"type", "string"}})["value"], replaced);
+    EXPECT_EQ(answer({{"cmd", "object"}, {"path", "Canvas/FrameContents/Row0/NameBox/Label"}})["text"], replaced);
+}

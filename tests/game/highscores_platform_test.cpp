@@ -297,3 +297,46 @@ TEST(HighScoresSettings, DefaultsThenFileThenEnvironmentAndNoSecretInWarnings) {
     EXPECT_EQ(c.get(ss::kServerUrl), "https://scores.example.org");
     fs::remove_all(dir);
 }
+
+// Settings that would fail later without a word are said at load: plain http to
+// a host the web layer will not post to, a timeout out of range, a name the game
+// does not read.
+TEST(HighScoresSettings, SettingsThatWouldFailSilentlyAreWarnedAboutAtLoad) {
+    namespace ss = dw::scoresettings;
+    struct Case {
+        const char* name;
+        const char* value;
+        bool kept;
+        const char* warning;  // "" for none
+    };
+    const Case cases[] = {
+        {ss::kServerUrl, "http://scores.example.org", true, "plain http is used only for loopback"},
+        {ss::kServerUrl, "http://10.0.0.7:8080", true, "plain http is used only for loopback"},
+        {ss::kServerUrl, "http://127.0.0.1:8080", true, ""},
+        {ss::kServerUrl, "http://localhost", true, ""},
+        {ss::kServerUrl, "http://[::1]:9000", true, ""},
+        {ss::kServerUrl, "https://scores.example.org", true, ""},
+        {ss::kServerUrl, "https://user@scores.example.org", false, "is not an https:// address"},
+        {ss::kTimeout, "1e-300", false, "from 0.1 to 600"},
+        {ss::kTimeout, "0.1", true, ""},
+        {ss::kTimeout, "601", false, "from 0.1 to 600"},
+        {ss::kTimeout, "nan", false, "from 0.1 to 600"},
+        {ss::kSocialSignIn, "yes", false, "is not 0 or 1"},
+        {"store_url", "https://shop.example.org", false, "unknown setting 'store_url'"},
+    };
+    const fs::path file = fs::temp_directory_path() / ("dw-cfg-warn-" + std::to_string(::getpid()) + ".json");
+    auto noEnv = [](const char*) -> const char* { return nullptr; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " = " + c.value);
+        std::ofstream(file) << nlohmann::json{{c.name, c.value}}.dump();
+        const auto config = dw::Configuration::load(file, noEnv);
+        EXPECT_EQ(config.get(c.name) == c.value, c.kept);
+        if (*c.warning == 0) {
+            EXPECT_TRUE(config.warnings().empty()) << config.warnings().front();
+        } else {
+            ASSERT_EQ(config.warnings().size(), 1u);
+            EXPECT_NE(config.warnings()[0].find(c.warning), std::string::npos) << config.warnings()[0];
+        }
+    }
+    fs::remove(file);
+}

@@ -1,0 +1,182 @@
+// SIGTERM and SIGINT end the apps cleanly: what was changed but not yet saved
+// is in the save file afterwards, and the process exits (128 + the signal)
+// instead of being killed by it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/store.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// A program run with pipes on its stdin, stdout and stderr.
+struct Child {
+    pid_t pid = -1;
+    int in = -1, out = -1, err = -1;
+    std::string outText, errText;
+
+    Child(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env) {
+        int pin[2], pout[2], perr[2];
+        if (::pipe(pin) || ::pipe(pout) || ::pipe(perr)) return;
+        std::vector<std::string> envText;
+        for (char** e = environ; *e; ++e) {
+            const std::string kv = *e;
+            if (!env.count(kv.substr(0, kv.find('=')))) envText.push_back(kv);
+        }
+        for (auto& [k, v] : env)
+            if (v != "<unset>") envText.push_back(k + "=" + v);
+        std::vector<char*> args, envp;
+        for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        for (auto& e : envText) envp.push_back(const_cast<char*>(e.c_str()));
+        args.push_back(nullptr);
+        envp.push_back(nullptr);
+        pid = ::fork();
+        if (pid == 0) {
+            ::dup2(pin[0], 0);
+            ::dup2(pout[1], 1);
+            ::dup2(perr[1], 2);
+            for (int fd : {pin[0], pin[1], pout[0], pout[1], perr[0], perr[1]}) ::close(fd);
+            ::execve(args[0], args.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(pin[0]);
+        ::close(pout[1]);
+        ::close(perr[1]);
+        in = pin[1];
+        out = pout[0];
+        err = perr[0];
+    }
+    ~Child() {
+        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        for (int fd : {in, out, err})
+            if (fd >= 0) ::close(fd);
+    }
+    void write(const std::string& text) const { ASSERT_EQ(::write(in, text.data(), text.size()), (ssize_t)text.size()); }
+    // Reads both outputs until `text` shows in `which` or the time is up.
+    bool waitFor(const std::string& text, bool inStderr, double seconds = 60) {
+        const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+        while ((inStderr ? errText : outText).find(text) == std::string::npos) {
+            if (Clock::now() > until) return false;
+            pollfd fds[2] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+            if (::poll(fds, 2, 100) <= 0) continue;
+            for (int i = 0; i < 2; ++i) {
+                if (!(fds[i].revents & (POLLIN | POLLHUP))) continue;
+                char buf[4096];
+                const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+                if (n > 0) (i == 0 ? outText : errText).append(buf, static_cast<size_t>(n));
+                else if (n == 0 && (fds[i].revents & POLLHUP) && !(fds[1 - i].revents & POLLIN)) return false;
+            }
+        }
+        return true;
+    }
+    // The exit status, -1 when it did not exit by itself in time.
+    int waitExit(double seconds = 60) {
+        const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+        int status = 0;
+        while (Clock::now() < until) {
+            waitFor("\x01never", false, 0.05);  // keeps the pipes drained
+            if (::waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1000 - WTERMSIG(status);
+            }
+        }
+        return -1;
+    }
+};
+
+struct SaveFile {
+    fs::path dir = fs::temp_directory_path() / ("dw-stop-" + std::to_string(::getpid()));
+    SaveFile() { fs::create_directories(dir); }
+    ~SaveFile() { fs::remove_all(dir); }
+    std::string path(const std::string& name) const { return (dir / name).string(); }
+};
+
+TEST(StopSignal, TheDriverAnswersSavesAndExits) {
+    SaveFile save;
+    for (int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
+        const std::string file = save.path("driver-" + std::to_string(sig) + ".db");
+        Child c({DUSKWARD_DRIVER_BIN, "--store", file}, {});
+        c.write("{\"cmd\":\"set\",\"key\":\"unsaved\",\"value\":42}\n{\"cmd\":\"step\",\"frames\":100000000}\n");
+        ASSERT_TRUE(c.waitFor("\n", false)) << c.errText;
+        ::usleep(300 * 1000);  // well into the long step
+        ::kill(c.pid, sig);
+        EXPECT_EQ(c.waitExit(), 128 + sig) << c.errText;
+        EXPECT_NE(c.outText.find("stopped by SIG"), std::string::npos) << "the step in progress answers: " << c.outText;
+        dw::SettingsStore disk(file);
+        EXPECT_EQ(disk.getInt("unsaved"), 42);
+    }
+}
+
+TEST(StopSignal, TheDriverWaitingForALineStopsToo) {
+    SaveFile save;
+    const std::string file = save.path("idle.db");
+    Child c({DUSKWARD_DRIVER_BIN, "--store", file}, {});
+    c.write("{\"cmd\":\"set\",\"key\":\"unsaved\",\"type\":\"string\",\"value\":\"ana\"}\n");
+    ASSERT_TRUE(c.waitFor("\n", false));
+    ::kill(c.pid, SIGTERM);
+    EXPECT_EQ(c.waitExit(), 128 + SIGTERM) << c.errText;
+    dw::SettingsStore disk(file);
+    EXPECT_EQ(disk.getString("unsaved"), "ana");
+}
+
+#ifdef DUSKWARD_GAME_BIN
+// The game without a display plays headless; with one (offscreen here) in a
+// window. Either way a stop signal saves what the start changed: the first-run
+// hero headless, the volume from the command line in a window.
+TEST(StopSignal, TheGameSavesAndExitsHeadlessAndInAWindow) {
+    SaveFile save;
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        const char* ready;  // on stderr, once the game runs
+    };
+    const Case cases[] = {
+        {"headless", {"--frames", "100000000"},
+         {{"DISPLAY", "<unset>"}, {"WAYLAND_DISPLAY", "<unset>"}, {"SDL_VIDEODRIVER", "<unset>"}},
+         "playing headless"},
+        {"window", {"--scene", "menu", "--volume", "0.25"},
+         {{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"},
+          // Mesa's software GL leaks a little when SDL unloads it.
+          {"ASAN_OPTIONS", "detect_leaks=0"}},
+         "rendering offscreen"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::string file = save.path(std::string(k.what) + ".db");
+        std::vector<std::string> argv{DUSKWARD_GAME_BIN, "--store", file};
+        argv.insert(argv.end(), k.args.begin(), k.args.end());
+        auto env = k.env;
+        env["DUSKWARD_CONFIG_DIR"] = save.dir.string();
+        Child c(argv, env);
+        ASSERT_TRUE(c.waitFor(k.ready, true)) << c.errText;
+        ::kill(c.pid, SIGTERM);
+        EXPECT_EQ(c.waitExit(), 128 + SIGTERM) << c.errText;
+        dw::SettingsStore disk(file);
+        if (std::string(k.what) == "headless") EXPECT_EQ(disk.getInt("hero"), 1);
+        else EXPECT_FLOAT_EQ(disk.getFloat("client.volume"), 0.25f);
+    }
+}
+#endif
+
+}  // namespace
