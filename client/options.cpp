@@ -27,15 +27,7 @@ std::string usageText() {
            "Keys: WASD or arrows move, mouse drag turns, left button fires, right button zooms,\n"
            "1 2 3 weapons, H heal, Esc pause, F11 fullscreen.\n"
            "Without a display it says so and plays headless with autoplay.\n"
-           "Settings come from $DUSKWARD_CONFIG_DIR/settings.json (else $XDG_CONFIG_HOME/duskward/\n"
-           "settings.json, else ~/.config/duskward/settings.json), a JSON object of texts:\n"
-           "  score_server_url, score_secret_key, score_ca_cert, score_timeout  the score server\n"
-           "  store_page_url    the page the store buttons open in the web browser (xdg-open)\n"
-           "  social_sign_in (\"1\" or \"0\"), social_user_name  the local platform player\n"
-           "  ads_ready         \"0\" turns the advert card off\n"
-           "and then from the environment: DUSKWARD_SCORE_SERVER_URL, DUSKWARD_SCORE_SECRET_KEY,\n"
-           "DUSKWARD_SCORE_CA_CERT, DUSKWARD_SCORE_TIMEOUT, DUSKWARD_STORE_PAGE_URL,\n"
-           "DUSKWARD_SOCIAL_SIGN_IN, DUSKWARD_SOCIAL_USER_NAME, DUSKWARD_ADS_READY, DUSKWARD_STORE (save file).\n";
+           "SIGTERM or SIGINT saves, then ends the game.\n";
 }
 
 bool parseOptions(int argc, char** argv, ClientOptions& o, std::string& error) {
@@ -50,7 +42,7 @@ bool parseOptions(int argc, char** argv, ClientOptions& o, std::string& error) {
             size_t used = 0;
             double d = 0;
             try { d = std::stod(v, &used); } catch (const std::exception&) { used = 0; }
-            if (used != v.size() || d < lo || d > hi) {
+            if (used != v.size() || !(d >= lo && d <= hi)) {  // NaN is no number here
                 std::ostringstream m;
                 m << a << ": '" << v << "' is not a number from " << lo << " to " << hi;
                 throw std::invalid_argument(m.str());

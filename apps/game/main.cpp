@@ -4,6 +4,7 @@
 
 #include "apps/game/game_loop.h"
 #include "apps/host/stop_signal.h"
+#include "game/highscores/score_settings.h"
 
 int main(int argc, char** argv) {
     // First: a stop signal from here on saves before the game ends.
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     }
     if (options.help) {
         std::fputs(dw::client::usageText().c_str(), stdout);
+        std::fputs(dw::Configuration::help().c_str(), stdout);
         return 0;
     }
     return dw::game_app::runGame(options);

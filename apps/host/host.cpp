@@ -28,6 +28,7 @@ struct Host::Autoplay {
 };
 
 Host::Host(HostOptions options) : options_(std::move(options)) {
+    // The log comes first: the save and the engine both write to it.
     log_.echo = options_.echoLog;
     store_ = options_.storePath.empty() ? std::make_unique<SettingsStore>()
                                         : std::make_unique<SettingsStore>(options_.storePath);

@@ -93,6 +93,19 @@ std::filesystem::path Configuration::defaultFile(const Getenv& getenv) {
     return std::filesystem::path("duskward-settings.json");
 }
 
+std::string Configuration::help() {
+    std::string out =
+        "Settings come from $DUSKWARD_CONFIG_DIR/settings.json (else $XDG_CONFIG_HOME/duskward/settings.json,\n"
+        "else ~/.config/duskward/settings.json), a JSON object of texts, then from the environment:\n";
+    for (const auto& s : settings()) {
+        out += "  " + std::string(s.name) + " (" + s.envName + ")";
+        if (*s.fallback) out += std::string(", default ") + s.fallback;
+        out += "\n      " + std::string(s.help) + "\n";
+    }
+    out += "The save file is DUSKWARD_STORE when set.\n";
+    return out;
+}
+
 Configuration Configuration::load(const Getenv& getenv) { return load(defaultFile(getenv), getenv); }
 
 Configuration Configuration::load(const std::filesystem::path& file, const Getenv& getenv) {

@@ -71,6 +71,8 @@ public:
     // Every setting the game reads, in the order --help shows them.
     static const std::vector<SettingInfo>& settings();
     static std::filesystem::path defaultFile(const Getenv& getenv = nullptr);
+    // Where the settings come from and what each one is, for --help.
+    static std::string help();
 
     const std::string& get(const std::string& name) const;
     // A value from elsewhere (a command's argument), checked as the file's are;

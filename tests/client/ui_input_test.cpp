@@ -314,12 +314,14 @@ TEST(ClientOptions, FlagsParseAndBadValuesAreNamed) {
     const char* bad1[] = {"duskward", "--volume", "loud"};
     const char* bad2[] = {"duskward", "--frames"};
     const char* bad3[] = {"duskward", "--jump"};
+    const char* bad4[] = {"duskward", "--volume", "nan"};
     ClientOptions p;
     EXPECT_FALSE(parseOptions(3, const_cast<char**>(bad1), p, err));
     EXPECT_NE(err.find("--volume"), std::string::npos);
     EXPECT_FALSE(parseOptions(2, const_cast<char**>(bad2), p, err));
     EXPECT_FALSE(parseOptions(2, const_cast<char**>(bad3), p, err));
     EXPECT_NE(err.find("--jump"), std::string::npos);
+    EXPECT_FALSE(parseOptions(3, const_cast<char**>(bad4), p, err)) << "NaN is refused";
     for (const char* flag : {"--scene", "--seed", "--store", "--touch", "--autoplay", "--screenshot", "--frames",
                              "--width", "--height", "--fullscreen", "--volume", "--help"})
         EXPECT_NE(usageText().find(flag), std::string::npos) << flag;
