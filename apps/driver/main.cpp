@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -82,10 +83,15 @@ bool printAnswer(const nlohmann::json& a) {
     return a.value("ok", false);
 }
 
+// Whoever reads the answers has gone (a closed pipe): nothing more can be said.
+bool readerGone() { return !std::cout; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
     dw::stopsignal::install();
+    // A closed output ends the session with the save written, instead of killing it.
+    std::signal(SIGPIPE, SIG_IGN);
     dw::DriverOptions options;
     std::string scene, script;
     long long frames = -1;
@@ -151,7 +157,7 @@ int main(int argc, char** argv) {
     } else {
         LineReader in(fd);
         std::string line;
-        while (!driver.quitRequested() && in.next(line)) ok &= printAnswer(driver.handleText(line));
+        while (!driver.quitRequested() && !readerGone() && in.next(line)) ok &= printAnswer(driver.handleText(line));
     }
     const bool saved = driver.host().save();
     if (const int sig = dw::Host::stopSignal()) {
@@ -159,6 +165,6 @@ int main(int argc, char** argv) {
                      saved ? "; the save is written" : "; the save could not be written");
         return 128 + sig;
     }
-    if (!saved) return 1;
+    if (!saved || readerGone()) return 1;
     return frames >= 0 || !script.empty() ? (ok ? 0 : 1) : 0;
 }

@@ -139,6 +139,18 @@ TEST(StopSignal, TheDriverWaitingForALineStopsToo) {
     EXPECT_EQ(disk.getString("unsaved"), "ana");
 }
 
+TEST(StopSignal, TheDriverWhoseReaderWentAwaySavesAndExits) {
+    SaveFile save;
+    const std::string file = save.path("gone.db");
+    Child c({DUSKWARD_DRIVER_BIN, "--store", file}, {});
+    ::close(c.out);
+    c.out = -1;
+    c.write("{\"cmd\":\"set\",\"key\":\"unsaved\",\"value\":7}\n{\"cmd\":\"state\"}\n");
+    EXPECT_EQ(c.waitExit(), 1) << "not killed by SIGPIPE: " << c.errText;
+    dw::SettingsStore disk(file);
+    EXPECT_EQ(disk.getInt("unsaved"), 7);
+}
+
 #ifdef DUSKWARD_GAME_BIN
 // The game without a display plays headless; with one (offscreen here) in a
 // window. Either way a stop signal saves what the start changed: the first-run
