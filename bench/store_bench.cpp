@@ -142,3 +142,81 @@ static void BM_StoreSetStringChanging(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_StoreSetStringChanging);
+
+// The same reads and writes through typed keys, as the scripts make them: an
+// index into the store's slots instead of a lookup by name.
+namespace {
+template <class T>
+std::vector<dw::Key<T>> typedKeys(const std::vector<std::string>& names) {
+    std::vector<dw::Key<T>> out;
+    for (const auto& n : names) out.emplace_back(n);
+    return out;
+}
+}  // namespace
+
+static void BM_StoreGetIntKey(benchmark::State& state) {
+    SettingsStore s;
+    const auto keys = typedKeys<int32_t>(makeKeys(1000));
+    for (size_t i = 0; i < keys.size(); ++i) s.set(keys[i], static_cast<int>(i));
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(s.get(keys[i]));
+        if (++i == keys.size()) i = 0;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StoreGetIntKey);
+
+static void BM_StoreGetStringKey(benchmark::State& state) {
+    SettingsStore s;
+    const auto keys = typedKeys<std::string>(makeKeys(1000));
+    for (const auto& k : keys) s.set(k, "Player name");
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(s.get(keys[i]));
+        if (++i == keys.size()) i = 0;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StoreGetStringKey);
+
+static void BM_StoreSetIntKeyUnchanged(benchmark::State& state) {
+    SettingsStore s;
+    const auto keys = typedKeys<int32_t>(makeKeys(1000));
+    for (const auto& k : keys) s.set(k, 5);
+    size_t i = 0;
+    for (auto _ : state) {
+        s.set(keys[i], 5);
+        if (++i == keys.size()) i = 0;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StoreSetIntKeyUnchanged);
+
+static void BM_StoreSetIntKeyChanging(benchmark::State& state) {
+    SettingsStore s;
+    const auto keys = typedKeys<int32_t>(makeKeys(1000));
+    for (const auto& k : keys) s.set(k, 0);
+    size_t i = 0;
+    int v = 0;
+    for (auto _ : state) {
+        s.set(keys[i], ++v);
+        if (++i == keys.size()) i = 0;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StoreSetIntKeyChanging);
+
+static void BM_StoreSetStringKeyChanging(benchmark::State& state) {
+    SettingsStore s;
+    const auto keys = typedKeys<std::string>(makeKeys(1000));
+    const std::string values[2] = {"Player one", "Player two"};
+    size_t i = 0;
+    int v = 0;
+    for (auto _ : state) {
+        s.set(keys[i], values[++v & 1]);
+        if (++i == keys.size()) i = 0;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StoreSetStringKeyChanging);

@@ -12,6 +12,7 @@
 #include "client/house_ads.h"
 #include "client/input_map.h"
 #include "client/mesh.h"
+#include "client/notice_overlay.h"
 #include "client/ui_layout.h"
 #include "engine/components.h"
 #include "engine/scene.h"
@@ -1068,6 +1069,16 @@ void Renderer::render(Engine& engine, int width, int height, const OverlayState&
         float pulse = 0.75f + 0.25f * std::cos(static_cast<float>(engine.realtime()) * 4.0f);
         text(card.hint, {0, ground * 0.35f, W, ground * 0.4f}, 30 * s, 1, {1, 1, 1, pulse});
         I.rect({0, 0, W * (1.0f - card.progress()), 6 * s}, {1.0f, 0.78f, 0.42f, 0.9f});
+    }
+    // The engine's notices, over everything (client/notice_overlay.h).
+    for (const NoticeBox& b : layoutNotices(engine.notices(), font_, width, height)) {
+        I.rect(b.box, {0.1f, 0.06f, 0.05f, 0.92f});
+        I.frame(b.box, 2 * s, {1.0f, 0.72f, 0.3f, 0.95f});
+        float y = b.box.y + b.box.h - (b.box.h - b.lineHeight * static_cast<float>(b.lines.size())) * 0.5f;
+        for (const std::string& line : b.lines) {
+            y -= b.lineHeight;
+            text(line, {b.box.x, y, b.box.w, b.lineHeight}, b.textPx, 1, {1.0f, 0.93f, 0.8f, 1}, false);
+        }
     }
     traversalInside += msSince(ts);
     I.drawFlat(Mat4::pixels(static_cast<float>(width), static_cast<float>(height)));

@@ -9,6 +9,12 @@
 
 namespace dw {
 
+namespace {
+// How long a passing notice stays, in seconds of real time.
+constexpr double kAsideNoticeSeconds = 20.0;
+constexpr double kSceneNoticeSeconds = 10.0;
+}  // namespace
+
 Engine::Engine(SettingsStore& store, EngineOptions options)
     : options_(std::move(options)),
       store_(&store),
@@ -17,11 +23,41 @@ Engine::Engine(SettingsStore& store, EngineOptions options)
       web_(&fakeWeb_),
       browser_(&headlessBrowser_),
       physics_(std::make_unique<Physics>()),
-      routines_(*this) {}
+      routines_(*this) {
+    store_->setLog(log_);
+    showSaveNotices();
+}
 
 Engine::~Engine() {
     routines_.endAll();
     scene_.reset();
+    if (store_->log() == &ownLog_) store_->setLog(nullptr);  // an app's log outlives the engine
+}
+
+void Engine::showSaveNotices() {
+    const SaveStatus& s = store_->status();
+    if (s.version == saveVersion_) return;
+    saveVersion_ = s.version;
+    if (s.state == SaveState::NotSaving) notices_.show("save", "progress is not being saved: " + s.reason);
+    else if (s.state == SaveState::Waiting) notices_.show("save", "waiting for the save: " + s.reason);
+    else notices_.clear("save");
+    if (!s.movedAside.empty() && s.movedAside != shownAside_) {
+        shownAside_ = s.movedAside;
+        notices_.show("save.damaged", "the old save was damaged; it was kept as " + s.movedAside.string(),
+                      realtime_ + kAsideNoticeSeconds);
+    }
+}
+
+bool Engine::waitForSave(float unscaledDelta) {
+    if (store_->loaded()) return false;
+    realtime_ += unscaledDelta;
+    if (realtime_ >= nextSaveRetry_) {
+        store_->retryOpen();
+        nextSaveRetry_ = realtime_ + 1.0;
+    }
+    showSaveNotices();
+    input_.endFrame();  // what was pressed meanwhile belongs to no frame
+    return true;
 }
 
 std::string Engine::setting(const std::string& key, const std::string& fallback) const {
@@ -50,6 +86,10 @@ bool Engine::install(std::unique_ptr<Scene> s) {
 }
 
 bool Engine::loadSceneNow(const std::string& name, std::string* error) {
+    if (!store_->loaded()) {  // built once the save is read (see step)
+        pendingLoad_ = name;
+        return true;
+    }
     std::string err;
     auto s = loadSceneFile(*this, name, err);
     if (!s) {
@@ -78,13 +118,24 @@ void Engine::finishPendingLoad() {
     std::string name = std::move(pendingLoad_);
     pendingLoad_.clear();
     std::string err;
-    if (!loadSceneNow(name, &err)) {
-        lastLoadError_ = err;
-        log_->error(err);
+    if (loadSceneNow(name, &err)) return;
+    lastLoadError_ = err;
+    log_->error(err);
+    // No screen may wait for a scene that is not there.
+    notices_.show("scene", "could not open a scene: " + err, realtime_ + kSceneNoticeSeconds);
+    for (const std::string& back : options_.recoveryScenes) {
+        if (back == name) continue;
+        std::string backErr;
+        if (loadSceneNow(back, &backErr)) {
+            log_->warning("went back to the scene '" + back + "'");
+            return;
+        }
+        log_->error(backErr);
     }
 }
 
 void Engine::step(float unscaledDelta) {
+    if (waitForSave(unscaledDelta)) return;
     inFrame_ = true;
     ++frame_;
     unscaledDelta_ = unscaledDelta;
@@ -105,6 +156,8 @@ void Engine::step(float unscaledDelta) {
     finishPendingLoad();
     input_.endFrame();
     store_->autoSave(realtime_);
+    showSaveNotices();
+    notices_.expire(realtime_);
     inFrame_ = false;
 }
 

@@ -16,11 +16,18 @@
 //      the new scene is built and its creation steps run
 //  10. the input layer's "this frame" facts are cleared
 // Routines started during a frame run to their first wait at once.
+//
+// No scene is built and no frame runs while the save exists but cannot be read
+// yet (another copy of the game has it): step() only retries it, once a second,
+// and a load asked for meanwhile waits for it. A requested load that fails goes
+// to the first recovery scene that loads, so no screen waits for a scene that is
+// not there; the notices tell the player either way.
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/notices.h"
 #include "engine/routine.h"
 #include "engine/scene.h"
 #include "engine/services.h"
@@ -65,6 +72,9 @@ struct EngineOptions {
     // The app's log, when it must exist before the engine (the save reports
     // through it while it opens); null: the engine keeps its own.
     Log* log = nullptr;
+    // Where a requested load that fails goes instead, the first that loads (the game
+    // gives its menu, then its intro).
+    std::vector<std::string> recoveryScenes;
 };
 
 class Engine {
@@ -79,6 +89,8 @@ public:
     Input& input() { return input_; }
     Log& log() { return *log_; }
     Random& random() { return random_; }
+    Notices& notices() { return notices_; }
+    const Notices& notices() const { return notices_; }
     WebService& web() { return *web_; }
     Browser& browser() { return *browser_; }
     Physics& physics() { return *physics_; }
@@ -97,6 +109,7 @@ public:
     // --- scenes
     // Loads at once (driver, client, tests). Returns false with the loader's
     // message when the scene cannot be loaded; the running scene is then kept.
+    // While the save is waiting the load is kept as the pending load instead.
     bool loadSceneNow(const std::string& name, std::string* error = nullptr);
     // Loads a scene built from JSON text (tests).
     bool loadSceneFromText(const std::string& name, const std::string& json, std::string* error = nullptr);
@@ -140,12 +153,15 @@ public:
 
 private:
     bool install(std::unique_ptr<Scene> s);
+    void showSaveNotices();
+    bool waitForSave(float unscaledDelta);
 
     EngineOptions options_;
     SettingsStore* store_;
     Input input_;
     Log ownLog_;
     Log* log_;
+    Notices notices_;
     Random random_;
     FakeWeb fakeWeb_;
     Browser headlessBrowser_;
@@ -163,6 +179,9 @@ private:
     float timeScale_ = 1.0f;
     std::vector<SoundEvent> sounds_;
     bool inFrame_ = false;
+    unsigned saveVersion_ = ~0u;
+    std::filesystem::path shownAside_;
+    double nextSaveRetry_ = 0;
 };
 
 } // namespace dw

@@ -37,11 +37,11 @@ json battlematch(dw::Driver& d, const dw::DriverArgs& a) {
     const bool print = a.flag("print", true);
 
     json defaults = json::object();
-    if (st.getInt(keys::hero) == 0) {
-        st.setInt(keys::hero, 1);
-        defaults[keys::hero] = 1;
+    if (st.get(keys::hero) == 0) {
+        st.set(keys::hero, 1);
+        defaults[keys::hero.name()] = 1;
     }
-    st.setInt(keys::modo, modo);
+    st.set(keys::modo, modo);
     if (a.has("seed")) e.random().setSeed(a.seed("seed"));
     if (a.flag("autoplay", true)) d.host().setAutoplay(true);
     // The menu sets time scale 1 before any battle; a previous match may have left 0.6.
@@ -94,7 +94,7 @@ json battlematch(dw::Driver& d, const dw::DriverArgs& a) {
                 outcome = "load failed";
                 break;
             }
-            if (int n = st.getInt(keys::totalalive); n != lastAlive) {
+            if (int n = st.get(keys::totalalive); n != lastAlive) {
                 lastAlive = n;
                 json line{{"event", "alive"}, {"time", rounded(e.time() - matchStart)}, {"alive", n}};
                 alive.push_back(json::array({line["time"], n}));
@@ -107,7 +107,7 @@ json battlematch(dw::Driver& d, const dw::DriverArgs& a) {
                                {"time", rounded(e.time() - matchStart)},
                                {"placement", gp->colocacao},
                                {"survived", rounded(gp->tempo)},
-                               {"high", rounded(st.getFloat(keys::high))},
+                               {"high", rounded(st.get(keys::high))},
                                {"timeScale", rounded(e.timeScale())}};
                 emit(decided);
             }
@@ -125,8 +125,8 @@ json battlematch(dw::Driver& d, const dw::DriverArgs& a) {
              {"frames", frames},
              {"alive", alive},
              {"result", decided},
-             {"high", rounded(st.getFloat(keys::high))},
-             {"xp", st.getInt(keys::xp)},
+             {"high", rounded(st.get(keys::high))},
+             {"xp", st.get(keys::xp)},
              {"loaded", loaded},
              {"timeScale", rounded(e.timeScale())}};
     if (outcome == "load failed") out["loadError"] = e.lastLoadError();
@@ -137,7 +137,7 @@ json battlematch(dw::Driver& d, const dw::DriverArgs& a) {
         for (auto* c : e.scene()->findComponentsOf<KitCharacter>())
             if (c->alive) standing.push_back(json{{"name", c->object()->name}, {"side", c->side()}});
         out["standing"] = standing;
-        out["count"] = st.getInt(keys::totalalive);
+        out["count"] = st.get(keys::totalalive);
     }
     if (!defaults.empty()) out["defaults"] = defaults;
     return out;

@@ -100,6 +100,11 @@ std::string Driver::commandHelp() {
 
 Driver::Driver(DriverOptions options) : host_(std::move(options)) {}
 
+std::string Driver::saveProblem() {
+    if (store().loaded()) return {};
+    return "the save '" + store().file().string() + "' cannot be used: " + store().status().reason;
+}
+
 void Driver::stepFrame(float dt) {
     if (Host::stopRequested()) throw DriverError(std::string("stopped by ") + stopsignal::name(Host::stopSignal()));
     host_.step(dt);
@@ -112,6 +117,10 @@ json Driver::handle(const json& cmd) {
         const std::string name = cmd["cmd"].get<std::string>();
         auto it = commands().find(name);
         if (it == commands().end()) throw DriverError("unknown command '" + name + "' (see {\"cmd\":\"help\"})");
+        // Nothing plays on a save another copy holds: only what reports runs.
+        if (name != "state" && name != "log" && name != "help" && name != "quit" && !store().loaded() &&
+            !store().retryOpen() && !store().loaded())
+            throw DriverError(saveProblem());
         json out = it->second.run(*this, DriverArgs(cmd));
         json answer{{"ok", true}};
         if (out.is_object())
@@ -429,6 +438,13 @@ json find(Driver& d, const DriverArgs& a) {
     return {{"objects", paths}};
 }
 
+// What the client would show over the scene.
+json notices(const Engine& e) {
+    json out = json::array();
+    for (const Notice& n : e.notices().list()) out.push_back(n.text);
+    return out;
+}
+
 json state(Driver& d, const DriverArgs&) {
     Engine& e = d.engine();
     return {{"scene", e.scene() ? e.scene()->name() : ""},
@@ -440,7 +456,8 @@ json state(Driver& d, const DriverArgs&) {
             {"objects", e.scene() ? e.scene()->objectCount() : 0},
             {"routines", e.routines().size()},
             {"pendingLoad", e.pendingLoad()},
-            {"lastLoadError", e.lastLoadError()}};
+            {"lastLoadError", e.lastLoadError()},
+            {"notices", notices(e)}};
 }
 
 json help(Driver&, const DriverArgs&) {
@@ -479,9 +496,9 @@ DW_DRIVER_COMMAND("log", "", "the log lines written since the last log",
                   [](Driver& d, const DriverArgs&) -> json { return {{"lines", d.engine().log().take()}}; });
 DW_DRIVER_COMMAND("scenes", "", "the scenes there are",
                   [](Driver& d, const DriverArgs&) -> json { return {{"scenes", d.engine().sceneNames()}}; });
-DW_DRIVER_COMMAND("state", "", "scene, frame, time, time scale, cursor, objects, routines, loads", state);
+DW_DRIVER_COMMAND("state", "", "scene, frame, time, time scale, cursor, objects, routines, loads, notices", state);
 DW_DRIVER_COMMAND("flush", "", "writes the store to its file now", [](Driver& d, const DriverArgs&) -> json {
-    if (!d.host().save()) throw DriverError("the store could not be written (see the log)");
+    if (!d.host().save()) throw DriverError("the save could not be written: " + d.store().status().reason);
     return {};
 });
 DW_DRIVER_COMMAND("quit", "", "ends the driver after this answer", [](Driver& d, const DriverArgs&) -> json {

@@ -78,6 +78,9 @@ public:
     // came, which ends any command that steps.
     void stepFrame(float dt);
     bool quitRequested() const { return quit_; }
+    // Why the save cannot be used (another copy holds it...), empty when it can.
+    // Every command but state, log, help and quit answers it as an error meanwhile.
+    std::string saveProblem();
     void requestQuit() { quit_ = true; }
 
     // Every command, by name.

@@ -145,6 +145,10 @@ int main(int argc, char** argv) {
     }
 
     dw::Driver driver(options);
+    if (std::string problem = driver.saveProblem(); !problem.empty()) {
+        std::fprintf(stderr, "duskward-driver: %s\n", problem.c_str());
+        return 1;
+    }
     // Adverts headless are log lines; readiness follows the "ads_ready" setting.
     driver.host().installHeadlessAds();
     bool ok = true;

@@ -30,12 +30,12 @@ json snapshot(dw::Driver& d, const char* event, double t0) {
     dw::SettingsStore& st = d.store();
     dw::Engine& e = d.engine();
     return json{{"event", event},
-                {"wave", st.getInt(keys::onda)},
+                {"wave", st.get(keys::onda)},
                 {"time", std::round((e.time() - t0) * 100.0) / 100.0},  // seconds into the match
-                {"enemies", st.getInt(keys::zombies)},
-                {"score", st.getInt(keys::score)},
-                {"stars", st.getInt(keys::star)},
-                {"potions", st.getInt(keys::saude)},
+                {"enemies", st.get(keys::zombies)},
+                {"score", st.get(keys::score)},
+                {"stars", st.get(keys::star)},
+                {"potions", st.get(keys::saude)},
                 {"houses", e.scene() ? housesStanding(*e.scene()) : 0}};
 }
 
@@ -49,10 +49,10 @@ json wavematch(dw::Driver& d, const dw::DriverArgs& a) {
     const bool print = a.flag("print", true);
 
     json defaults = json::object();
-    auto fill = [&](const std::string& key, int value) {
-        if (st.getInt(key) == 0) {
-            st.setInt(key, value);
-            defaults[key] = value;
+    auto fill = [&](const dw::IntKey& key, int value) {
+        if (st.get(key) == 0) {
+            st.set(key, value);
+            defaults[key.name()] = value;
         }
     };
     fill(keys::hero, 1);
@@ -70,7 +70,7 @@ json wavematch(dw::Driver& d, const dw::DriverArgs& a) {
     const std::string errorBefore = e.lastLoadError();
     json wavesOut = json::array();
     json end = nullptr;
-    int lastWave = st.getInt(keys::onda);
+    int lastWave = st.get(keys::onda);
     int handScore = 0, handHero = 0;
     double startTime = e.time();
     long long frames = 0;
@@ -84,14 +84,14 @@ json wavematch(dw::Driver& d, const dw::DriverArgs& a) {
         d.stepFrame(d.frameTime());
         ++frames;
         // Read before the board's start takes them (it runs in the next frame).
-        handScore = st.getInt(keys::CurrentScore);
-        handHero = st.getInt(keys::CurrentScore2);
+        handScore = st.get(keys::CurrentScore);
+        handHero = st.get(keys::CurrentScore2);
         if (e.scene() != match) {
             loaded = e.scene() ? json(e.scene()->name()) : json(nullptr);
             outcome = "scene loaded";
             break;
         }
-        if (int w = st.getInt(keys::onda); w != lastWave) {
+        if (int w = st.get(keys::onda); w != lastWave) {
             lastWave = w;
             json line = snapshot(d, "wave", startTime);
             wavesOut.push_back(line);
@@ -117,8 +117,8 @@ json wavematch(dw::Driver& d, const dw::DriverArgs& a) {
              {"end", end},
              {"CurrentScore", handScore},
              {"CurrentScore2", handHero},
-             {"highscore", st.getInt(keys::highscore)},
-             {"xp", st.getInt(keys::xp)},
+             {"highscore", st.get(keys::highscore)},
+             {"xp", st.get(keys::xp)},
              {"loaded", loaded}};
     if (outcome == "load failed") out["loadError"] = e.lastLoadError();
     if (!defaults.empty()) out["defaults"] = defaults;

@@ -28,13 +28,18 @@ HostOptions hostOptions(const ClientOptions& o, const Configuration& config) {
 
 // Headless, the autoplay plays a match (36000 frames unless --frames says otherwise).
 int playHeadless(Host& host, const Configuration& config, const ClientOptions& o) {
+    // Headless nobody sees a notice: a save another copy holds is an error, as in the driver.
+    if (!host.store().loaded()) {
+        host.log().error("the save '" + host.store().file().string() + "' cannot be used: " + host.store().status().reason);
+        return 1;
+    }
     host.installSocial(config);
     host.installHeadlessAds();
     // A save that never reached the menu has no hero yet, and a match without one
     // leaves the autoplay nothing to play: it gets the first-run hero, as the
     // intro would give it.
-    if (host.store().getInt(keys::hero, 0) == 0) {
-        host.store().setInt(keys::hero, 1);
+    if (host.store().get(keys::hero, 0) == 0) {
+        host.store().set(keys::hero, 1);
         host.log().info("this save has no hero yet; the autoplay plays hero 1");
     }
     host.setAutoplay(true);
@@ -56,7 +61,7 @@ int playHeadless(Host& host, const Configuration& config, const ClientOptions& o
     Engine& e = host.engine();
     host.log().info("played " + std::to_string(done) + " frames headless; scene " +
                     (e.scene() ? e.scene()->name() : std::string("-")) + ", score " +
-                    std::to_string(host.store().getInt(keys::score)));
+                    std::to_string(host.store().get(keys::score)));
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "game/highscores/score_settings.h"
 #include "game/highscores/social_service.h"
 #include "game/match/AutoPilot.h"
+#include "game/state/scenes.h"
 
 namespace dw {
 
@@ -36,6 +37,8 @@ Host::Host(HostOptions options) : options_(std::move(options)) {
     if (!options_.contentDir.empty()) eo.contentDir = options_.contentDir;
     eo.seed = options_.seed;
     eo.log = &log_;
+    // A scene that cannot be opened leads back to the menu, or to the intro.
+    eo.recoveryScenes = {scenes::menu, scenes::intro};
     engine_ = std::make_unique<Engine>(*store_, eo);
     // Every setting reads as its default until the app configures the session.
     configure(Configuration());

@@ -147,50 +147,50 @@ int& MANAGERMENU::ownership(int n) {
 
 void MANAGERMENU::awake() {
     auto& st = store();
-    hero = st.getInt(dw::keys::hero);
+    hero = st.get(dw::keys::hero);
     engine().setTimeScale(1.0f);
     input().cursorLocked = false;
     input().cursorVisible = true;
-    st.setInt(dw::keys::tutorial, 1);
-    st.setInt(dw::keys::morretodos, 0);
+    st.set(dw::keys::tutorial, 1);
+    st.set(dw::keys::morretodos, 0);
 }
 
 void MANAGERMENU::update() {
     auto& st = store();
 
-    xp = st.getInt(dw::keys::xp);
+    xp = st.get(dw::keys::xp);
     write(xptx, std::to_string(xp) + "/100");
     if (dw::Slider* s = sliderlevel.get()) {
         s->maxValue = 100;
         s->setValue(static_cast<float>(xp));
     }
 
-    level = st.getInt(dw::keys::level);
+    level = st.get(dw::keys::level);
     write(leveltx, std::to_string(level));
 
     // One level per frame at most; what lies above 100 is dropped.
     if (xp >= 100) {
-        st.setInt(dw::keys::xp, 0);
+        st.set(dw::keys::xp, 0);
         level = level + 1;
-        st.setInt(dw::keys::level, level);
+        st.set(dw::keys::level, level);
     }
 
-    star = st.getInt(dw::keys::star);
+    star = st.get(dw::keys::star);
     write(startx, std::to_string(star));
-    highscore = st.getInt(dw::keys::highscore);
+    highscore = st.get(dw::keys::highscore);
     write(scoretx, std::to_string(highscore));
 
     dw::SceneObject* heroScreen = uihero.get();
-    if (!heroScreen || !heroScreen->activeSelf()) hero = st.getInt(dw::keys::hero);
+    if (!heroScreen || !heroScreen->activeSelf()) hero = st.get(dw::keys::hero);
 
     // The mode copy of the previous frame drives the highlight.
     show(brilho, modo == 0);
     show(nobrilho, modo != 0);
 
-    for (int n = 1; n <= 7; ++n) ownership(n) = st.getInt(dw::keys::block(n));
-    suportehero0 = st.getInt(dw::keys::suportehero(0));
-    suportehero1 = st.getInt(dw::keys::suportehero(1));
-    suportehero2 = st.getInt(dw::keys::suportehero(2));
+    for (int n = 1; n <= 7; ++n) ownership(n) = st.get(dw::keys::block(n));
+    suportehero0 = st.get(dw::keys::suportehero(0));
+    suportehero1 = st.get(dw::keys::suportehero(1));
+    suportehero2 = st.get(dw::keys::suportehero(2));
 
     // Hero 4's marker is always on, owned or not.
     for (int n = 1; n <= 7; ++n) show(ownedMarker(n), n == 4 || ownership(n) == 2);
@@ -201,9 +201,9 @@ void MANAGERMENU::update() {
 
     write(precotx, std::to_string(preco));
 
-    modo = st.getInt(dw::keys::modojogo);
+    modo = st.get(dw::keys::modojogo);
 
-    block = st.getInt("block" + std::to_string(hero));
+    block = st.get(dw::keys::block(hero));
     show(PODEUSAR, block == 2);
     show(NOPODEUSAR, block != 2);
 
@@ -239,7 +239,7 @@ void MANAGERMENU::chamarmenu() {
     show(uihero, false);
     show(uimanin, true);
     if (auto* a = telaanima.get()) a->play("grande2");
-    hero = store().getInt(dw::keys::hero);
+    hero = store().get(dw::keys::hero);
 }
 
 void MANAGERMENU::passar1() {
@@ -253,7 +253,7 @@ void MANAGERMENU::passar12() {
 }
 
 void MANAGERMENU::botaopode() {
-    store().setInt(dw::keys::hero, hero);
+    store().set(dw::keys::hero, hero);
     if (auto* c = click.get()) c->play();
 }
 
@@ -266,8 +266,8 @@ void MANAGERMENU::nopodepode() {
     }
     // No ownership test: buying an owned hero spends its price again.
     star = star - preco;
-    store().setInt(dw::keys::star, star);
-    store().setInt("block" + std::to_string(hero), 2);
+    store().set(dw::keys::star, star);
+    store().set(dw::keys::block(hero), 2);
     if (auto* b = buy.get()) b->play();
 }
 
@@ -279,7 +279,7 @@ void MANAGERMENU::chamar_telaequipar() { show(telaequipar, true); }
 
 void MANAGERMENU::setArea(int n) {
     area = n;
-    store().setInt(dw::keys::area, n);
+    store().set(dw::keys::area, n);
     if (auto* c = click.get()) c->play();
 }
 void MANAGERMENU::area0() { setArea(0); }
@@ -288,8 +288,8 @@ void MANAGERMENU::area2() { setArea(2); }
 
 void MANAGERMENU::putInArea(int heroNumber, int owned, bool needsOwnership) {
     if (needsOwnership && owned != 2) return;
-    store().setInt("suportehero" + std::to_string(area), heroNumber);
-    if (area == 0) store().setInt(dw::keys::hero, heroNumber);
+    store().set(dw::keys::suportehero(area), heroNumber);
+    if (area == 0) store().set(dw::keys::hero, heroNumber);
 }
 void MANAGERMENU::slothero1() { putInArea(1, block1, true); }
 void MANAGERMENU::slothero2() { putInArea(2, block2, true); }
@@ -299,10 +299,10 @@ void MANAGERMENU::slothero5() { putInArea(5, block5, true); }
 void MANAGERMENU::slothero6() { putInArea(6, block6, true); }
 void MANAGERMENU::slothero7() { putInArea(7, block7, true); }
 
-void MANAGERMENU::sair() { store().setInt(dw::keys::hero, suportehero0); }
+void MANAGERMENU::sair() { store().set(dw::keys::hero, suportehero0); }
 
-void MANAGERMENU::escoolha0() { store().setInt(dw::keys::modojogo, 0); }
-void MANAGERMENU::escoolha1() { store().setInt(dw::keys::modojogo, 1); }
+void MANAGERMENU::escoolha0() { store().set(dw::keys::modojogo, 0); }
+void MANAGERMENU::escoolha1() { store().set(dw::keys::modojogo, 1); }
 
 void MANAGERMENU::playnow() {
     if (modo != 1) {

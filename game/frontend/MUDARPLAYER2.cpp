@@ -15,10 +15,10 @@ void MUDARPLAYER2::update() { showLook(); }
 // The load is requested first; the key written after it still reaches the flight scene.
 void MUDARPLAYER2::chamar1() {
     loadScene(dw::scenes::voo);
-    store().setInt(dw::keys::modo, 0);
+    store().set(dw::keys::modo, 0);
 }
 
 void MUDARPLAYER2::chamar2() {
     loadScene(dw::scenes::voo);
-    store().setInt(dw::keys::modo, 1);
+    store().set(dw::keys::modo, 1);
 }

@@ -39,8 +39,8 @@ dw::ObjRef& AppearanceParts::outfit(int k) { return this->*outfitFields[k]; }
 dw::ObjRef& AppearanceParts::mask(int k) { return this->*maskFields[k]; }
 
 void AppearanceParts::showLook() {
-    escolha1 = store().getInt(dw::keys::escolha1);
-    escolha2 = store().getInt(dw::keys::escolha2);
+    escolha1 = store().get(dw::keys::escolha1);
+    escolha2 = store().get(dw::keys::escolha2);
     for (int k = 0; k < outfits; ++k)
         if (dw::SceneObject* o = outfit(k).get()) o->setActive(escolha1 == k);
     for (int k = 0; k < masks; ++k)
@@ -50,11 +50,11 @@ void AppearanceParts::showLook() {
 void AppearanceParts::vai1() {
     if (escolha1 >= outfits - 1) escolha1 = 0;
     escolha1 = escolha1 + 1;
-    store().setInt(dw::keys::escolha1, escolha1);
+    store().set(dw::keys::escolha1, escolha1);
 }
 
 void AppearanceParts::vai2() {
     if (escolha2 >= masks - 1) escolha2 = 0;
     escolha2 = escolha2 + 1;
-    store().setInt(dw::keys::escolha2, escolha2);
+    store().set(dw::keys::escolha2, escolha2);
 }

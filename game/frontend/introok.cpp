@@ -21,20 +21,20 @@ void introok::showPanels() {
 }
 
 void introok::awake() {
-    name1 = store().getString(dw::keys::nomeuser);
+    name1 = store().get(dw::keys::nomeuser);
     showPanels();
 }
 
 void introok::update() {
-    name1 = store().getString(dw::keys::nomeuser);
+    name1 = store().get(dw::keys::nomeuser);
     if (auto* t = nomet.get()) t->text = name1;
 }
 
 // The name is stored exactly as typed: any text, blanks included, is a name.
 void introok::salvar() {
     std::string typed = nomeinput ? nomeinput->text : std::string();
-    store().setString(dw::keys::nomeuser, typed);
-    name1 = store().getString(dw::keys::nomeuser);
+    store().set(dw::keys::nomeuser, typed);
+    name1 = store().get(dw::keys::nomeuser);
     showPanels();
 }
 

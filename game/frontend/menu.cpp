@@ -18,10 +18,10 @@ void menu::awake() {
 // The load is requested first; the key written after it still reaches the flight scene.
 void menu::chamar1() {
     loadScene(dw::scenes::voo);
-    store().setInt(dw::keys::modo, 0);
+    store().set(dw::keys::modo, 0);
 }
 
 void menu::chamar2() {
     loadScene(dw::scenes::voo);
-    store().setInt(dw::keys::modo, 1);
+    store().set(dw::keys::modo, 1);
 }

@@ -7,8 +7,8 @@ namespace dw {
 
 void posicaoRank::awake() {
     const std::string place = std::to_string(posicao);
-    nomeglobal = store().getString(keys::nomeglobal(place));
-    scoreglobal = store().getString(keys::scoreglobal(place));
+    nomeglobal = store().get(keys::nomeglobal(place));
+    scoreglobal = store().get(keys::scoreglobal(place));
     if (Text* t = nometx.get()) t->text = posicao == 1 ? nomeglobal : place + " - " + nomeglobal;
     if (Text* t = scoretx.get()) t->text = scoreglobal;
 }

@@ -5,7 +5,7 @@
 
 namespace dw {
 
-void rankglobal::update() { extra = store().getInt(keys::extra(lugar)); }
+void rankglobal::update() { extra = store().get(keys::extra(lugar)); }
 
 void rankglobal::describe(ScriptInfo<rankglobal>& s) {
     s.field("lugar", &rankglobal::lugar);

@@ -6,9 +6,8 @@
 namespace dw {
 
 void uirank::update() {
-    const std::string place = std::to_string(lugar);
-    name1 = store().getString(keys::nomeglobal(place));
-    score1 = store().getString(keys::scoreglobal(place));
+    name1 = store().get(keys::nomeglobal(lugar));
+    score1 = store().get(keys::scoreglobal(lugar));
     if (Text* t = nametx.get()) t->text = name1;
     if (Text* t = scoretx.get()) t->text = score1;
 }

@@ -15,10 +15,10 @@ void areasuporte::describe(dw::ScriptInfo<areasuporte>& s) {
 }
 DW_REGISTER(areasuporte);
 
-void areasuporte::awake() { suportehero = store().getInt(dw::keys::suportehero(area)); }
+void areasuporte::awake() { suportehero = store().get(dw::keys::suportehero(area)); }
 
 void areasuporte::update() {
-    suportehero = store().getInt(dw::keys::suportehero(area));
+    suportehero = store().get(dw::keys::suportehero(area));
     const dw::ObjRef* all[7] = {&suporte1, &suporte2, &suporte3, &suporte4, &suporte5, &suporte6, &suporte7};
     for (int n = 1; n <= 7; ++n)
         if (dw::SceneObject* o = all[n - 1]->get()) o->setActive(suportehero == n);

@@ -12,7 +12,7 @@ void armajogador::describe(dw::ScriptInfo<armajogador>& s) {
 DW_REGISTER(armajogador);
 
 void armajogador::update() {
-    ataque = store().getInt(dw::keys::ataque(area));
+    ataque = store().get(dw::keys::ataque(area));
     if (arma1) arma1->setActive(ataque == 0);
     if (arma2) arma2->setActive(ataque == 1);
     if (arma3) arma3->setActive(ataque == 2);

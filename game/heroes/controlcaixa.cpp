@@ -21,8 +21,8 @@ void controlcaixa::describe(dw::ScriptInfo<controlcaixa>& s) {
 DW_REGISTER(controlcaixa);
 
 void controlcaixa::update() {
-    area = store().getInt(dw::keys::area);
-    suportehero = store().getInt(dw::keys::suportehero(area));
+    area = store().get(dw::keys::area);
+    suportehero = store().get(dw::keys::suportehero(area));
     const dw::ObjRef* all[7] = {&h1, &h2, &h3, &h4, &h5, &h6, &h7};
     for (int n = 1; n <= 7; ++n)
         if (dw::SceneObject* o = all[n - 1]->get()) o->setActive(suportehero == n);
@@ -30,7 +30,7 @@ void controlcaixa::update() {
 
 void controlcaixa::choose(int n) {
     // The area is the copy of the last frame, as the box showed it.
-    store().setInt(dw::keys::ataque(area), n);
+    store().set(dw::keys::ataque(area), n);
     dw::AudioSource* sound = n == 0 ? reload0.get() : reload1.get();
     if (sound) sound->play();
 }

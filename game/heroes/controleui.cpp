@@ -9,7 +9,7 @@ void controleui::describe(dw::ScriptInfo<controleui>& s) {
 DW_REGISTER(controleui);
 
 void controleui::awake() {
-    hero = store().getInt(dw::keys::hero);
+    hero = store().get(dw::keys::hero);
     if (hero >= 0 && static_cast<size_t>(hero) < ui1.size())
         if (dw::SceneObject* o = ui1[static_cast<size_t>(hero)].get()) o->setActive(true);
 }

@@ -10,7 +10,7 @@ void heroes::describe(dw::ScriptInfo<heroes>& s) {
 DW_REGISTER(heroes);
 
 void heroes::awake() {
-    suportehero = store().getInt(dw::keys::suportehero(area));
+    suportehero = store().get(dw::keys::suportehero(area));
     if (suportehero >= 0 && static_cast<size_t>(suportehero) < suporte.size())
         if (dw::SceneObject* o = suporte[static_cast<size_t>(suportehero)].get()) o->setActive(true);
 }

@@ -18,7 +18,7 @@ DW_REGISTER(heroontrole);
 
 void heroontrole::update() {
     if (tipo != 3) return;
-    hero = store().getInt(dw::keys::extra(lugar));
+    hero = store().get(dw::keys::extra(lugar));
     const dw::ObjRef* all[26] = {&h0, &h1, &h2, &h3, &h4, &h5, &h6, &h7, &h8, &h9, &h10, &h11, &h12,
                                  &h13, &h14, &h15, &h16, &h17, &h18, &h19, &h20, &h21, &h22, &h23, &h24, &h25};
     for (int i = 0; i < 26; ++i)

@@ -16,8 +16,8 @@ bool shown(const dw::ObjRef& o) { return o && o->activeInHierarchy(); }
 void iconearma::update() {
     // Later checks win when several models are shown: melee over large gun over pistol.
     bool any = false;
-    if (shown(pistola)) { store().setInt(dw::keys::slot, 2); any = true; }
-    if (shown(armagrande)) { store().setInt(dw::keys::slot, 3); any = true; }
-    if (shown(MELEE)) { store().setInt(dw::keys::slot, 1); any = true; }
-    if (!any) store().setInt(dw::keys::slot, 0);
+    if (shown(pistola)) { store().set(dw::keys::slot, 2); any = true; }
+    if (shown(armagrande)) { store().set(dw::keys::slot, 3); any = true; }
+    if (shown(MELEE)) { store().set(dw::keys::slot, 1); any = true; }
+    if (!any) store().set(dw::keys::slot, 0);
 }

@@ -38,10 +38,10 @@ void premio::awake() {
 }
 
 void premio::update() {
-    elixir = store().getInt(dw::keys::elixir);
-    saude = store().getInt(dw::keys::saude);
-    score = store().getInt(dw::keys::score);
-    star = store().getInt(dw::keys::star);
+    elixir = store().get(dw::keys::elixir);
+    saude = store().get(dw::keys::saude);
+    score = store().get(dw::keys::score);
+    star = store().get(dw::keys::star);
 }
 
 void premio::onTriggerEnter(dw::Collider& other) {

@@ -13,25 +13,6 @@ namespace sp = scoreproto;
 
 namespace {
 
-// The 600 table key names, made once: saving and loading run every visit.
-struct TableKeys {
-    std::array<std::string, HighScores::MAXENTRIES> LScore, LScoreName, extraa, GScore, GScoreName, extra;
-    TableKeys() {
-        for (int n = 0; n < HighScores::MAXENTRIES; ++n) {
-            LScore[n] = keys::LScore(n);
-            LScoreName[n] = keys::LScoreName(n);
-            extraa[n] = keys::extraa(n);
-            GScore[n] = keys::GScore(n);
-            GScoreName[n] = keys::GScoreName(n);
-            extra[n] = keys::extra(n + 1);  // global row N keeps its hero under N + 1
-        }
-    }
-};
-const TableKeys& tableKeys() {
-    static const TableKeys k;
-    return k;
-}
-
 // Names are UTF-8; the keyboard counts and deletes whole characters.
 size_t utf8Length(const std::string& s) {
     size_t n = 0;
@@ -91,17 +72,17 @@ void HighScores::awake() {
 void HighScores::start() {
     // 1. automatic mode takes its score from other keys
     if (automatico == 1) {
-        Score1 = store().getInt(keys::scoreAuto);
-        Extra1 = store().getInt(keys::hero);
-        store().setInt(keys::CurrentScore, Score1);
-        store().setInt(keys::CurrentScore2, Extra1);
+        Score1 = store().get(keys::scoreAuto);
+        Extra1 = store().get(keys::hero);
+        store().set(keys::CurrentScore, Score1);
+        store().set(keys::CurrentScore2, Extra1);
     }
     state = IDLE;
     // 3. the hand-off is consumed by the first opening that reads it
-    currentscore = store().getInt(keys::CurrentScore, 0);
-    currentscore2 = store().getInt(keys::CurrentScore2, 0);
-    store().setInt(keys::CurrentScore, 0);
-    store().setInt(keys::CurrentScore2, 0);
+    currentscore = store().get(keys::CurrentScore, 0);
+    currentscore2 = store().get(keys::CurrentScore2, 0);
+    store().set(keys::CurrentScore, 0);
+    store().set(keys::CurrentScore2, 0);
     store().flush();
     // 4.
     Player = Highscores_struct{};
@@ -159,7 +140,7 @@ void HighScores::start() {
     // 10.-13.
     playOwn(Sfx_keyboardoff);
     Dir = 0.0f - KeyboardAnimSpeed;
-    Player.UserName = store().getString(keys::nomeuser);
+    Player.UserName = store().get(keys::nomeuser);
     AddHighScore(Player);
     if (teclado) teclado->setActive(false);
 }
@@ -230,7 +211,7 @@ int HighScores::insertRow(std::array<Highscores_struct, MAXENTRIES>& table, cons
 }
 
 void HighScores::AddHighScore(Highscores_struct player) {
-    if (player.Score > store().getInt(keys::Highest, 0)) store().setInt(keys::Highest, player.Score);
+    if (player.Score > store().get(keys::Highest, 0)) store().set(keys::Highest, player.Score);
     if (ServerFound == GAMECENTRE) {
         if (SocialService* s = social()) {
             auto handler = reportHandler_;
@@ -256,48 +237,44 @@ void HighScores::AddHighScore(Highscores_struct player) {
 }
 
 void HighScores::LoadLocalScores() {
-    const TableKeys& k = tableKeys();
     SettingsStore& st = store();
-    auto loadTable = [&](std::array<Highscores_struct, MAXENTRIES>& table,
-                         const std::array<std::string, MAXENTRIES>& scoreKeys,
-                         const std::array<std::string, MAXENTRIES>& nameKeys) {
+    auto loadTable = [&](std::array<Highscores_struct, MAXENTRIES>& table, const KeyFamily<int32_t>& scoreKeys,
+                         const KeyFamily<std::string>& nameKeys) {
         for (int n = 0; n < MAXENTRIES; ++n) {
-            if (!st.hasKey(scoreKeys[n])) {
-                st.setInt(scoreKeys[n], 0);
-                st.setString(nameKeys[n], sp::kEmptyName);
+            if (!st.has(scoreKeys(n))) {
+                st.set(scoreKeys(n), 0);
+                st.set(nameKeys(n), sp::kEmptyName);
             }
-            table[n].SetScore(st.getInt(scoreKeys[n]));
-            table[n].UserName = st.getString(nameKeys[n]);
+            table[n].SetScore(st.get(scoreKeys(n)));
+            table[n].UserName = st.get(nameKeys(n));
         }
     };
-    loadTable(LScores, k.LScore, k.LScoreName);
-    loadTable(GScores, k.GScore, k.GScoreName);
+    loadTable(LScores, keys::LScore, keys::LScoreName);
+    loadTable(GScores, keys::GScore, keys::GScoreName);
     UpdateScores();
 }
 
 void HighScores::SaveLocalScores() {
-    const TableKeys& k = tableKeys();
     SettingsStore& st = store();
     for (int n = 0; n < MAXENTRIES; ++n) {
-        st.setInt(k.LScore[n], LScores[n].Score);
-        st.setString(k.LScoreName[n], LScores[n].UserName);
-        st.setInt(k.extraa[n], LScores[n].Score2);
+        st.set(keys::LScore(n), LScores[n].Score);
+        st.set(keys::LScoreName(n), LScores[n].UserName);
+        st.set(keys::extraa(n), LScores[n].Score2);
     }
     for (int n = 0; n < MAXENTRIES; ++n) {
-        st.setInt(k.GScore[n], GScores[n].Score);
-        st.setString(k.GScoreName[n], GScores[n].UserName);
-        st.setInt(k.extra[n], GScores[n].Score2);
+        st.set(keys::GScore(n), GScores[n].Score);
+        st.set(keys::GScoreName(n), GScores[n].UserName);
+        st.set(keys::extra(n + 1), GScores[n].Score2);  // global row N keeps its hero under N + 1
     }
 }
 
 void HighScores::ClearLocalScores() {
-    const TableKeys& k = tableKeys();
     SettingsStore& st = store();
     for (int n = 0; n < MAXENTRIES; ++n) {
-        st.setInt(k.LScore[n], 0);
-        st.setString(k.LScoreName[n], sp::kEmptyName);
-        st.setInt(k.GScore[n], 0);
-        st.setString(k.GScoreName[n], sp::kEmptyName);
+        st.set(keys::LScore(n), 0);
+        st.set(keys::LScoreName(n), sp::kEmptyName);
+        st.set(keys::GScore(n), 0);
+        st.set(keys::GScoreName(n), sp::kEmptyName);
     }
     st.flush();
 }
@@ -336,7 +313,7 @@ Routine HighScores::GetScoreFromServer() {
     SetPleaseWait(false);
     ServerScoreString = body;
     const sp::TableRead read = sp::applyTableAnswer(ServerScoreString, GScores);
-    for (int i = 0; i < read.rows; ++i) store().setInt(keys::extra(i), GScores[i].Score2);
+    for (int i = 0; i < read.rows; ++i) store().set(keys::extra(i), GScores[i].Score2);
     if (read.bad) co_return;  // the rows read stay in memory; nothing is saved
     SaveLocalScores();
 }

@@ -15,8 +15,8 @@ void RowItemuGUI::SetData(Color colour, const std::string& sprite) {
 void RowItemuGUI::update() {
     const Text* place = PositionLabel.get();
     if (!place) return;
-    if (const Text* name = NameLabel.get()) store().setString(keys::nomeglobal(place->text), name->text);
-    if (const Text* score = ScoreLabel.get()) store().setString(keys::scoreglobal(place->text), score->text);
+    if (const Text* name = NameLabel.get()) store().set(keys::nomeglobal(place->text), name->text);
+    if (const Text* score = ScoreLabel.get()) store().set(keys::scoreglobal(place->text), score->text);
 }
 
 void RowItemuGUI::describe(ScriptInfo<RowItemuGUI>& s) {

@@ -7,19 +7,19 @@
 namespace dw {
 
 void TestSceneuGUI::update() {
-    Score = store().getInt(keys::scoreAuto);
-    Extra = store().getInt(keys::hero);
+    Score = store().get(keys::scoreAuto);
+    Extra = store().get(keys::hero);
 }
 
 void TestSceneuGUI::OnShowHighScores() {
-    store().setInt(keys::CurrentScore, 0);
-    store().setInt(keys::CurrentScore2, 0);
+    store().set(keys::CurrentScore, 0);
+    store().set(keys::CurrentScore2, 0);
     loadScene(scenes::rank);
 }
 
 void TestSceneuGUI::OnSubmitScore() {
-    store().setInt(keys::CurrentScore, Score);
-    store().setInt(keys::CurrentScore2, Extra);
+    store().set(keys::CurrentScore, Score);
+    store().set(keys::CurrentScore2, Extra);
     loadScene(scenes::rank);
 }
 

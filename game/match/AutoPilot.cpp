@@ -127,7 +127,7 @@ void AutoPilot::update() {
 
     // Heal when low, through the same key the player uses.
     if (dw::kit::Health* h = me.health(); h && h->fraction() < healBelow && now >= nextHeal_ &&
-                                         store().getInt(dw::keys::saude) >= 1) {
+                                         store().get(dw::keys::saude) >= 1) {
         wantsHeal_ = true;
         nextHeal_ = now + 8.0;
     }

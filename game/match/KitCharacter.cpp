@@ -6,16 +6,6 @@
 #include "engine/store.h"
 #include "game/state/keys.h"
 
-namespace {
-const std::string kXp = dw::keys::xp;
-const std::string kTotalalive = dw::keys::totalalive;
-const std::string kScore = dw::keys::score;
-const std::string kOnda = dw::keys::onda;
-const std::string kZombies = dw::keys::zombies;
-const std::string kMorretodos = dw::keys::morretodos;
-const std::string kEncerra = dw::keys::encerra;
-}  // namespace
-
 void KitCharacter::describe(dw::ScriptInfo<KitCharacter>& s) {
     s.inherit<dw::kit::Character>();
     s.field("totalalive", &KitCharacter::totalalive);
@@ -37,29 +27,15 @@ void KitCharacter::start() {
     gravity = 18.0f;
 }
 
-int KitCharacter::KeyRead::read(const dw::SettingsStore& st, const std::string& key) {
-    if (store != &st || !value) {
-        if (store == &st && keysAtMiss == st.keyCount()) return 0;  // still never written
-        store = &st;
-        value = st.find(key);
-        if (!value) {  // never written: reads 0
-            keysAtMiss = st.keyCount();
-            return 0;
-        }
-    }
-    const int32_t* i = std::get_if<int32_t>(value);
-    return i ? *i : 0;
-}
-
 void KitCharacter::update() {
     const dw::SettingsStore& st = cachedEngine().store();
-    xp = rXp_.read(st, kXp);
-    if (modojogo == 0) totalalive = rTotalalive_.read(st, kTotalalive);
+    xp = st.get(dw::keys::xp);
+    if (modojogo == 0) totalalive = st.get(dw::keys::totalalive);
     if (modojogo == 2) {
-        score = rScore_.read(st, kScore);
-        onda = rOnda_.read(st, kOnda);
-        zombies = rZombies_.read(st, kZombies);
-        morretodos = rMorretodos_.read(st, kMorretodos);
+        score = st.get(dw::keys::score);
+        onda = st.get(dw::keys::onda);
+        zombies = st.get(dw::keys::zombies);
+        morretodos = st.get(dw::keys::morretodos);
     }
     // A body already dead is not killed (and counted) a second time.
     if (tipo == 2 && podemorrer == 0 && morretodos == 1 && alive) {
@@ -75,14 +51,14 @@ void KitCharacter::deathEntry() {
     // a burst of shots) must each count, or the battle never reaches its last one
     // standing and a wave is never cleared.
     if (modojogo == 0) {
-        totalalive = dw::addToKey(st, kTotalalive, -1);
-        xp = dw::addToKey(st, kXp, 15);
+        totalalive = dw::addToKey(st, dw::keys::totalalive, -1);
+        xp = dw::addToKey(st, dw::keys::xp, 15);
     }
     if (modojogo == 2) {
         if (explode) explode->setActive(true);
-        zombies = dw::addToKey(st, kZombies, -1);
-        score = dw::addToKey(st, kScore, onda + 5);
-        xp = dw::addToKey(st, kXp, 5);
+        zombies = dw::addToKey(st, dw::keys::zombies, -1);
+        score = dw::addToKey(st, dw::keys::score, onda + 5);
+        xp = dw::addToKey(st, dw::keys::xp, 5);
         startRoutine(deletar());
     }
     if (modojogo == 4) {
@@ -90,7 +66,7 @@ void KitCharacter::deathEntry() {
         if (explode) explode->setActive(true);
         if (torre) torre->setActive(false);
     }
-    if (tipo == 1) st.setInt(kEncerra, 1);
+    if (tipo == 1) st.set(dw::keys::encerra, 1);
     Character::deathEntry();
 }
 

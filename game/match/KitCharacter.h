@@ -5,7 +5,6 @@
 #include <string>
 
 #include "engine/routine.h"
-#include "engine/store.h"
 #include "kit/character.h"
 
 class KitCharacter : public dw::kit::Character {
@@ -27,21 +26,5 @@ public:
     void update() override;
     void deathEntry() override;
     dw::Routine deletar();
-
-    // A key read without hashing its name every frame: the store keeps each
-    // value at a fixed place once the key exists (keys are never removed), and a
-    // missing key is looked up again only once the store has gained keys.
-    struct KeyRead {
-        const dw::SettingsStore* store = nullptr;
-        const dw::SettingsStore::Value* value = nullptr;
-        size_t keysAtMiss = 0;
-        KeyRead() = default;
-        KeyRead(const KeyRead&) {}
-        KeyRead& operator=(const KeyRead&) { store = nullptr; value = nullptr; return *this; }
-        int read(const dw::SettingsStore& st, const std::string& key);
-    };
-
-private:
-    KeyRead rXp_, rTotalalive_, rScore_, rOnda_, rZombies_, rMorretodos_;
 };
 DW_COMPONENT(KitCharacter)

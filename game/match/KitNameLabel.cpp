@@ -13,7 +13,7 @@ void KitNameLabel::describe(dw::ScriptInfo<KitNameLabel>& s) {
 }
 DW_REGISTER(KitNameLabel);
 
-void KitNameLabel::awake() { modo = store().getInt(dw::keys::modo); }
+void KitNameLabel::awake() { modo = store().get(dw::keys::modo); }
 
 void KitNameLabel::start() {
     if (modo == 0) {

@@ -80,16 +80,16 @@ void say(const dw::Ref<dw::Text>& t, std::string s) {
 void gerenciarpartida::awake() {
     engine().setTimeScale(1.0f);
     auto& st = store();
-    modo = st.getInt(dw::keys::modo);
-    st.setInt(dw::keys::encerra, 0);
-    st.setInt(dw::keys::totalalive, 15);
+    modo = st.get(dw::keys::modo);
+    st.set(dw::keys::encerra, 0);
+    st.set(dw::keys::totalalive, 15);
     x1 = random().range(kMinX, kMaxX);
     z1 = random().range(kMinZ, kMaxZ);
 }
 
 void gerenciarpartida::start() {
     auto& st = store();
-    modo = st.getInt(dw::keys::modo);
+    modo = st.get(dw::keys::modo);
     if (heroeslocal) heroeslocal->setLocalPosition({x1, 15.0f, z1});
 
     bool warned = false;
@@ -117,30 +117,30 @@ void gerenciarpartida::start() {
     }
     podeanalisar = 1;
 
-    hero = st.getInt(dw::keys::hero);
+    hero = st.get(dw::keys::hero);
     for (int n = 1; n <= 7; ++n)
         for (int which = 0; which < 3; ++which) show(heroObject(n, which), hero == n);
 }
 
 void gerenciarpartida::update() {
     auto& st = store();
-    slot = st.getInt(dw::keys::slot);
+    slot = st.get(dw::keys::slot);
     show(slotalerta1.get(), slot == 0);
     show(slotalerta2.get(), slot == 1);
     show(slotalerta3.get(), slot == 2);
     show(slotalerta4.get(), slot == 3);
 
-    hero = st.getInt(dw::keys::hero);
-    totalalive = st.getInt(dw::keys::totalalive);
+    hero = st.get(dw::keys::hero);
+    totalalive = st.get(dw::keys::totalalive);
 
     // The last one standing is not the player once the player's character is
     // out: its own death may be what brings the count to 1.
-    const bool playerOut = st.getInt(dw::keys::encerra) == 1;
+    const bool playerOut = st.get(dw::keys::encerra) == 1;
     if (podeanalisar == 1) {
         if (totalalive != 1) {
             tempo += deltaTime();
             say(tmpotx, dw::format::hashes(tempo, "####"));
-            high = st.getFloat(dw::keys::high);
+            high = st.get(dw::keys::high);
             say(hightx, dw::format::hashes(high, "####"));
         } else if (pode2 == 0 && !playerOut) {
             victory();
@@ -149,7 +149,7 @@ void gerenciarpartida::update() {
 
     say(totaltx, std::to_string(totalalive));
 
-    encerra = st.getInt(dw::keys::encerra);
+    encerra = st.get(dw::keys::encerra);
     if (encerra == 1) {
         say(ranktx, "#" + std::to_string(colocacao));
         show(telafinal.get(), true);
@@ -172,8 +172,8 @@ void gerenciarpartida::victory() {
     colocacao = 1;
     startRoutine(chamar());
     pode2 = 1;
-    if (high == 0.0f && tempo > 0.0f) store().setFloat(dw::keys::high, tempo);
-    else if (high > tempo) store().setFloat(dw::keys::high, tempo);
+    if (high == 0.0f && tempo > 0.0f) store().set(dw::keys::high, tempo);
+    else if (high > tempo) store().set(dw::keys::high, tempo);
 }
 
 void gerenciarpartida::sair() {

@@ -27,4 +27,4 @@ void inimigoescolhido::start() {
     showAt(mascaras, escolha);
 }
 
-void inimigoescolhido::update() { totalalive = store().getInt(dw::keys::totalalive); }
+void inimigoescolhido::update() { totalalive = store().get(dw::keys::totalalive); }

@@ -7,11 +7,11 @@ DW_REGISTER(rsetar);
 
 void rsetar::start() {
     auto& st = store();
-    tutorial = st.getInt(dw::keys::tutorial);
+    tutorial = st.get(dw::keys::tutorial);
     if (tutorial != 0) return;
-    st.setInt(dw::keys::level, 1);
-    st.setInt(dw::keys::hero, 1);
-    st.setInt(dw::keys::block(1), 2);
-    st.setInt(dw::keys::block(2), 2);
-    st.setInt(dw::keys::block(3), 2);
+    st.set(dw::keys::level, 1);
+    st.set(dw::keys::hero, 1);
+    st.set(dw::keys::block(1), 2);
+    st.set(dw::keys::block(2), 2);
+    st.set(dw::keys::block(3), 2);
 }

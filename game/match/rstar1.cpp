@@ -8,11 +8,11 @@ DW_REGISTER(rstar1);
 
 void rstar1::start() {
     startRoutine(show1());
-    store().setInt(dw::keys::encerra, 0);
-    store().setInt(dw::keys::totalalive, 18);
+    store().set(dw::keys::encerra, 0);
+    store().set(dw::keys::totalalive, 18);
 }
 
-void rstar1::update() { modo = store().getInt(dw::keys::modo); }
+void rstar1::update() { modo = store().get(dw::keys::modo); }
 
 // Any "modo" other than 0 or 1 leaves the player in the flight.
 dw::Routine rstar1::show1() {

@@ -147,19 +147,19 @@ void waves::awake() {
     need(bool(chega), "chega");
     if (!missing.empty()) log().error("waves on '" + object()->path() + "': scene data missing: " + missing);
 
-    store().setInt(keys::morretodos, 0);
-    store().setInt(keys::saude, 1);
-    store().setInt(keys::elixir, 0);
-    store().setInt(keys::score, 0);
-    store().setInt(keys::onda, 0);
+    store().set(keys::morretodos, 0);
+    store().set(keys::saude, 1);
+    store().set(keys::elixir, 0);
+    store().set(keys::score, 0);
+    store().set(keys::onda, 0);
     engine().setTimeScale(1.0f);
     monstros = random().range(4, 12);
-    store().setInt(keys::zombies, 4);
+    store().set(keys::zombies, 4);
     tempo = 30.0f;
     y = 2.0f;
     startRoutine(onda1());
     startRoutine(camerasok());
-    hero = store().getInt(keys::hero);
+    hero = store().get(keys::hero);
     for (int n = 1; n <= 7; ++n)
         for (int which = 0; which < 3; ++which)
             if (dw::SceneObject* o = heroObject(n, which)) o->setActive(hero == n);
@@ -169,17 +169,17 @@ void waves::awake() {
 
 void waves::update() {
     dw::SettingsStore& st = store();
-    hero11 = st.getInt(keys::hero);                                            // 1
+    hero11 = st.get(keys::hero);                                            // 1
     if (input().getKeyUp("h") && saude >= 1) heal();                           // 2
-    onda = st.getInt(keys::onda);                                              // 3
-    score = st.getInt(keys::score);
-    st.setInt(keys::CurrentScore, score);
-    st.setInt(keys::CurrentScore2, hero11);
-    highscore = st.getInt(keys::highscore);                                    // 4
-    if (score > highscore) st.setInt(keys::highscore, score);
+    onda = st.get(keys::onda);                                              // 3
+    score = st.get(keys::score);
+    st.set(keys::CurrentScore, score);
+    st.set(keys::CurrentScore2, hero11);
+    highscore = st.get(keys::highscore);                                    // 4
+    if (score > highscore) st.set(keys::highscore, score);
     show(scoretx, std::to_string(score));                                      // 5
-    elixir = st.getInt(keys::elixir);                                          // 6
-    saude = st.getInt(keys::saude);
+    elixir = st.get(keys::elixir);                                          // 6
+    saude = st.get(keys::saude);
     show(saudetx, std::to_string(saude));
     show(elixirtx, std::to_string(elixir));
     show(tempo2tx, dw::format::hashes(tempo2, "##"));
@@ -194,14 +194,14 @@ void waves::update() {
     }
     if (tempo2 > 0) tempo2 -= deltaTime();                                     // 8
     else setActive(presente, false);
-    morretodos = st.getInt(keys::morretodos);                                  // 9
+    morretodos = st.get(keys::morretodos);                                  // 9
     if (morretodos == 1) {
         startRoutine(saindo());
-        st.setInt(keys::morretodos, 0);
+        st.set(keys::morretodos, 0);
     }
     if (gone(casa) && gone(casa2) && gone(casa3)) {                            // 10
         setActive(final, true);
-        st.setInt(keys::morretodos, 1);
+        st.set(keys::morretodos, 1);
         engine().setTimeScale(0.5f);
     }
     struct House { const ObjRef* house; int* flag; const ObjRef* alert; };     // 11
@@ -218,15 +218,15 @@ void waves::update() {
         setActive(musicaaction, false);
         setActive(musicaintro, true);
     }
-    star = st.getInt(keys::star);                                              // 13
+    star = st.get(keys::star);                                              // 13
     show(startx, std::to_string(star));
     show(nexttx, "Next Wave in " + dw::format::hashes(tempo, "##") + " seconds");  // 14
     if (tempo >= 0) tempo -= deltaTime();                                      // 15
     else tempo = 60.0f + 2.0f * static_cast<float>(onda);
-    zombies = st.getInt(keys::zombies);                                        // 16
+    zombies = st.get(keys::zombies);                                        // 16
     show(wavetx, std::to_string(onda));
     show(zombiestx, std::to_string(zombies));
-    slot = st.getInt(keys::slot);                                              // 17
+    slot = st.get(keys::slot);                                              // 17
     setActive(slotalerta1, slot == 0);
     setActive(slotalerta2, slot == 1);
     setActive(slotalerta3, slot == 2);
@@ -251,12 +251,12 @@ void waves::heal() {
     if (dw::SceneObject* c = healObject(hero)) c->setActive(true);
     podecurar = 1;
     saude = saude - 1;
-    store().setInt(keys::saude, saude);
+    store().set(keys::saude, saude);
 }
 
 void waves::sair111() {
-    store().setInt(keys::CurrentScore, score);
-    store().setInt(keys::CurrentScore2, hero11);
+    store().set(keys::CurrentScore, score);
+    store().set(keys::CurrentScore2, hero11);
     loadScene(dw::scenes::rank);
 }
 
@@ -284,7 +284,7 @@ Routine waves::onda1() {
     co_await dw::wait(30.0f);
     podemeta = 1;
     onda = onda + 1;
-    store().setInt(keys::onda, onda);
+    store().set(keys::onda, onda);
     startRoutine(onda2());
     setActive(musicaintro, false);
     setActive(musicaaction, true);
@@ -303,7 +303,7 @@ Routine waves::onda2() {
         startRoutine(Desligar());
     }
     onda = onda + 1;
-    store().setInt(keys::onda, onda);
+    store().set(keys::onda, onda);
     bool boss = onda % 5 == 0;
     setActive(musicaaction, !boss);
     setActive(musicaboss, boss);
@@ -368,7 +368,7 @@ Routine waves::desligacura() {
 
 Routine waves::saindo() {
     co_await dw::wait(4.0f);
-    store().setInt(keys::CurrentScore, score);
-    store().setInt(keys::CurrentScore2, hero11);
+    store().set(keys::CurrentScore, score);
+    store().set(keys::CurrentScore2, hero11);
     loadScene(dw::scenes::rank);
 }

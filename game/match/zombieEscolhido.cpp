@@ -14,12 +14,12 @@ void zombieEscolhido::start() {
     escolha = random().range(0, quantd - 1);
     if (escolha >= 0 && escolha < static_cast<int>(zombie.size()))
         if (auto* body = zombie[static_cast<size_t>(escolha)].get()) body->setActive(true);
-    totalalive = store().getInt(dw::keys::totalalive);
+    totalalive = store().get(dw::keys::totalalive);
     startRoutine(somando1());
 }
 
 dw::Routine zombieEscolhido::somando1() {
     co_await dw::wait(0.2f);
     totalalive = totalalive + 1;
-    store().setInt(dw::keys::totalalive, totalalive);
+    store().set(dw::keys::totalalive, totalalive);
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Scene names the code fixes. Others (the intro, the two wave-defence match
-// scenes, the score board's targets) come from scene data.
+// Scene names the code fixes. Others (the two wave-defence match scenes, the
+// score board's targets) come from scene data.
 namespace dw::scenes {
+inline constexpr const char* intro = "intro";  // the first scene of the game
 inline constexpr const char* menu = "menu";
 inline constexpr const char* loadmenu = "loadmenu";
 inline constexpr const char* loadmenu2 = "loadmenu2";

@@ -2,6 +2,9 @@
 // and error answers that leave it running.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "apps/driver/driver.h"
 
 using json = nlohmann::json;
@@ -73,3 +76,78 @@ TEST(Driver, ErrorsAnswerAndKeepRunning) {
 }
 
 }  // namespace
+
+namespace {
+
+struct SaveDir {
+    std::filesystem::path path;
+    SaveDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "dw-driver-XXXXXX").string();
+        path = mkdtemp(tmpl.data());
+    }
+    ~SaveDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+std::string notices(dw::Driver& d) { return run(d, {{"cmd", "state"}})["notices"].dump(); }
+
+}  // namespace
+
+// A second copy on a save another copy is using: the driver answers an error; the
+// game (a host that steps on) shows a notice and starts once the save is free,
+// with the first copy's progress in it.
+TEST(Driver, ASecondCopyOnOneSaveSaysSo) {
+    SaveDir dir;
+    dw::DriverOptions o;
+    o.storePath = (dir.path / "save.db").string();
+    auto first = std::make_unique<dw::Driver>(o);
+    run(*first, {{"cmd", "set"}, {"key", "star"}, {"value", 150}});
+
+    dw::Driver second(o);
+    EXPECT_NE(second.saveProblem().find("another copy of the game is using it"), std::string::npos)
+        << second.saveProblem();
+    auto a = run(second, {{"cmd", "load"}, {"scene", "demo"}});
+    EXPECT_EQ(a["ok"], false);
+    EXPECT_NE(a.value("error", std::string()).find("another copy"), std::string::npos) << a.dump();
+
+    dw::Host game(o);
+    auto shown = [&] {
+        std::string all;
+        for (const auto& n : game.engine().notices().list()) all += n.text + "|";
+        return all;
+    };
+    ASSERT_TRUE(game.load("demo"));
+    for (int i = 0; i < 120; ++i) game.step();
+    EXPECT_EQ(game.engine().scene(), nullptr);  // nothing built over a save not read
+    EXPECT_NE(shown().find("waiting for the save: another copy"), std::string::npos) << shown();
+
+    first.reset();
+    for (int i = 0; i < 61; ++i) game.step();
+    ASSERT_NE(game.engine().scene(), nullptr);
+    EXPECT_EQ(game.engine().scene()->name(), "demo");
+    EXPECT_EQ(game.store().getInt("star"), 150);
+    EXPECT_EQ(shown(), "");
+}
+
+// A damaged save is kept aside; the player is told once where, and the driver's
+// log has the store's report.
+TEST(Driver, ADamagedSaveIsNamedOnScreenOnceAndInTheLog) {
+    SaveDir dir;
+    const auto file = dir.path / "save.db";
+    std::ofstream(file) << "not a save at all, but long enough to look like a file of some sort";
+    dw::DriverOptions o;
+    o.storePath = file.string();
+    dw::Driver d(o);
+    const auto aside = d.store().quarantined().string();
+    ASSERT_FALSE(aside.empty());
+    EXPECT_NE(notices(d).find("the old save was damaged; it was kept as " + aside), std::string::npos)
+        << notices(d);
+    auto lines = run(d, {{"cmd", "log"}})["lines"].dump();
+    EXPECT_NE(lines.find("is unreadable"), std::string::npos) << lines;
+    EXPECT_NE(lines.find(aside), std::string::npos) << lines;
+    ASSERT_TRUE(run(d, {{"cmd", "load"}, {"scene", "demo"}})["ok"]);
+    run(d, {{"cmd", "step"}, {"frames", 21 * 60}});
+    EXPECT_EQ(notices(d), "[]");
+}

@@ -1,6 +1,7 @@
 #include "engine/store.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 #include <sqlite3.h>
@@ -10,12 +11,16 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <random>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+#include "engine/engine.h"
+#include "tests/save_peek.h"
 
 namespace fs = std::filesystem;
 using dw::SettingsStore;
@@ -41,6 +46,12 @@ private:
 std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& l : lines) out += l + "\n";
+    return out;
 }
 
 fs::path plus(const fs::path& p, const char* suffix) {
@@ -208,7 +219,7 @@ TEST(SettingsStore, AutoSaveWaitsForIntervalAndDirt) {
     EXPECT_TRUE(s.dirty());
     s.autoSave(30.0, 30.0);
     EXPECT_FALSE(s.dirty());
-    EXPECT_EQ(SettingsStore(file).getInt("star"), 5);
+    EXPECT_EQ(dwtest::peekInt(file, "star"), 5);
 
     s.setInt("star", 6);
     s.autoSave(45.0, 30.0);  // 15 s after the last save
@@ -220,7 +231,7 @@ TEST(SettingsStore, AutoSaveWaitsForIntervalAndDirt) {
     EXPECT_TRUE(s.dirty());
     s.autoSave(100.0, 30.0);
     EXPECT_FALSE(s.dirty());
-    EXPECT_EQ(SettingsStore(file).getInt("star"), 7);
+    EXPECT_EQ(dwtest::peekInt(file, "star"), 7);
 }
 
 // A writer killed at random moments, also in the middle of a flush, must leave exactly
@@ -343,12 +354,14 @@ TEST(SettingsStore, UnreadableFilesAreKeptAsideAndStoreStartsEmpty) {
         const bool hadWal = fs::exists(plus(file, "-wal"));
         const std::string originalWal = hadWal ? readFile(plus(file, "-wal")) : "";
 
-        testing::internal::CaptureStderr();
+        dw::Log log;
         auto s = std::make_unique<SettingsStore>(file);
-        const std::string err = testing::internal::GetCapturedStderr();
+        s->setLog(&log);
+        const std::string err = joined(log.take());
 
         EXPECT_NE(err.find(file.string()), std::string::npos) << err;
-        EXPECT_LE(std::count(err.begin(), err.end(), '\n'), 2) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(s->status().state, dw::SaveState::Saving) << err;
         ASSERT_FALSE(s->quarantined().empty()) << err;
         const fs::path aside = s->quarantined();
         EXPECT_NE(err.find(aside.string()), std::string::npos) << err;
@@ -373,10 +386,9 @@ TEST(SettingsStore, UnreadableFilesAreKeptAsideAndStoreStartsEmpty) {
         // Another bad file on the same path, within the same second, gets its own name.
         for (const char* sib : {"", "-wal", "-shm"}) fs::remove(plus(file, sib));
         writeFile(file, "junk");
-        testing::internal::CaptureStderr();
         {
             SettingsStore second(file);
-            testing::internal::GetCapturedStderr();
+            second.setLog(&log);
             EXPECT_FALSE(second.quarantined().empty());
             EXPECT_NE(second.quarantined(), aside);
             EXPECT_EQ(readFile(second.quarantined()), "junk");
@@ -390,9 +402,11 @@ TEST(SettingsStore, UnusableLocationKeepsValuesAndReportsFailedFlush) {
     writeFile(dir.path() / "plainfile", "x");
     // The parent "folder" is a regular file: nothing can be created there, even as root.
     const fs::path file = dir.path() / "plainfile" / "sub" / "settings.db";
-    testing::internal::CaptureStderr();
+    dw::Log log;
     {
         SettingsStore s(file);
+        s.setLog(&log);
+        EXPECT_EQ(s.status().state, dw::SaveState::NotSaving);
         s.setInt("star", 9);
         s.setString("nomeuser", "ana");
         EXPECT_FALSE(s.flush());
@@ -400,7 +414,7 @@ TEST(SettingsStore, UnusableLocationKeepsValuesAndReportsFailedFlush) {
         EXPECT_EQ(s.getInt("star"), 9);
         EXPECT_EQ(s.getString("nomeuser"), "ana");
     }
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = joined(log.take());
     EXPECT_NE(err.find(file.parent_path().string()), std::string::npos) << err;
     EXPECT_NE(err.find("could not save"), std::string::npos) << err;
     EXPECT_EQ(readFile(dir.path() / "plainfile"), "x");
@@ -423,22 +437,23 @@ TEST(SettingsStore, RefusedWriteKeepsValuesDirtyUntilALaterFlush) {
     rlimit small = old;
     small.rlim_cur = 64 * 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    testing::internal::CaptureStderr();
+    dw::Log log;
+    s->setLog(&log);
     const bool refused = !s->flush();
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldSig);
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = joined(log.take());
 
     EXPECT_TRUE(refused);
     EXPECT_NE(err.find(file.string()), std::string::npos) << err;
+    EXPECT_EQ(s->status().state, dw::SaveState::NotSaving);
     EXPECT_TRUE(s->dirty());
     EXPECT_EQ(s->getInt("kept"), 2);
-    {
-        SettingsStore peek(file);  // the file still holds the last good flush
-        EXPECT_EQ(peek.getInt("kept"), 1);
-        EXPECT_FALSE(peek.hasKey("big0"));
-    }
+    // the file still holds the last good flush
+    EXPECT_EQ(dwtest::peekInt(file, "kept"), 1);
+    EXPECT_FALSE(dwtest::peekSave(file, "big0"));
     EXPECT_TRUE(s->flush());
+    EXPECT_EQ(s->status().state, dw::SaveState::Saving);
     EXPECT_FALSE(s->dirty());
     s.reset();
     SettingsStore reopened(file);
@@ -496,4 +511,168 @@ TEST(SettingsStore, FileNameIsNeverReadAsUri) {
     fs::current_path(cwd);
     EXPECT_TRUE(onDisk);
     EXPECT_EQ(reread, 4);
+}
+
+// Two copies of the game on one save used to keep their own values and the last
+// flush won: the first copy's stars vanished under the second's flush.
+TEST(SettingsStore, ASecondCopyWaitsForTheSaveInsteadOfSharingIt) {
+    TempDir dir;
+    const fs::path file = dir.path() / "save.db";
+    auto first = std::make_unique<SettingsStore>(file);
+    first->setInt("star", 100);
+    ASSERT_TRUE(first->flush());
+
+    SettingsStore second(file, {.startWaitMs = 50, .retryWaitMs = 50});
+    EXPECT_EQ(second.status().state, dw::SaveState::Waiting);
+    EXPECT_NE(second.status().reason.find("another copy"), std::string::npos) << second.status().reason;
+    EXPECT_FALSE(second.loaded());
+    EXPECT_TRUE(second.keys().empty());  // nothing shown in place of the real save
+    EXPECT_FALSE(second.retryOpen());
+
+    first->setInt("star", first->getInt("star") + 50);
+    ASSERT_TRUE(first->flush());
+    first.reset();  // the first copy exits
+
+    ASSERT_TRUE(second.retryOpen());
+    EXPECT_EQ(second.status().state, dw::SaveState::Saving);
+    EXPECT_EQ(second.getInt("star"), 150);
+    second.setInt("star", second.getInt("star") + 1);
+    EXPECT_TRUE(second.flush());
+    EXPECT_EQ(dwtest::peekInt(file, "star"), 151);
+}
+
+namespace {
+
+// Runs `body` in a child process (for limits and users the test process must not
+// keep) and returns what it reported: empty when every check held.
+std::string inChild(const std::function<std::string()>& body) {
+    int out[2];
+    if (pipe(out) != 0) return "no pipe";
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(out[0]);
+        std::string report = body();
+        if (!report.empty() && write(out[1], report.data(), report.size()) < 0) _exit(3);
+        _exit(0);
+    }
+    close(out[1]);
+    std::string report;
+    char buf[512];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) report += " (child ended with status " + std::to_string(status) + ")";
+    return report;
+}
+
+// Failed checks of a child, as text.
+struct Checks {
+    std::string failures;
+    void expect(bool ok, const std::string& what) {
+        if (!ok) failures += what + "; ";
+    }
+    bool has(const std::string& text, const std::string& part, const std::string& what) {
+        expect(text.find(part) != std::string::npos, what + " (got \"" + text + "\")");
+        return text.find(part) != std::string::npos;
+    }
+};
+
+std::string noticeText(const dw::Engine& e) {
+    std::string all;
+    for (const dw::Notice& n : e.notices().list()) all += n.text + "|";
+    return all;
+}
+
+}  // namespace
+
+// A save that cannot be opened at start used to give an empty store for the whole
+// session, every later flush refused. Now the save shows as it is (or is waited
+// for while locked), the player is told, and the first flush after the cause is
+// gone saves everything.
+TEST(SettingsStore, ASaveThatCannotBeOpenedAtStartIsShownWaitedForAndSavedOnceItCan) {
+    struct Case {
+        const char* name;
+        // Makes the cause in the child and returns what takes it away.
+        std::function<std::function<void()>(const fs::path& dir, const fs::path& file)> cause;
+        dw::SaveState atStart;
+        const char* reason;
+    };
+    static sqlite3* holder = nullptr;
+    const Case cases[] = {
+        {"a lock another program holds",
+         [](const fs::path&, const fs::path& file) -> std::function<void()> {
+             sqlite3_open(file.c_str(), &holder);
+             sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; UPDATE kv SET ival = ival;",
+                          nullptr, nullptr, nullptr);
+             return [] { sqlite3_close(holder); };
+         },
+         dw::SaveState::Waiting, "lock"},
+        {"a read-only folder",
+         [](const fs::path& dir, const fs::path& file) -> std::function<void()> {
+             // Permissions do not stop root: play a plain user who owns the folder.
+             if (geteuid() == 0) {
+                 for (const fs::path& p : {dir, file}) (void)!chown(p.c_str(), 65534, 65534);
+                 if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(5);
+             }
+             chmod(dir.c_str(), 0555);
+             return [dir] { chmod(dir.c_str(), 0755); };
+         },
+         dw::SaveState::NotSaving, "read-only"},
+        {"a full disk",
+         [](const fs::path&, const fs::path&) -> std::function<void()> {
+             std::signal(SIGXFSZ, SIG_IGN);
+             static rlimit old{};
+             getrlimit(RLIMIT_FSIZE, &old);
+             rlimit none = old;
+             none.rlim_cur = 0;  // no file may grow: not the save, nor its journal files
+             setrlimit(RLIMIT_FSIZE, &none);
+             return [] { setrlimit(RLIMIT_FSIZE, &old); };
+         },
+         dw::SaveState::NotSaving, "limit"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = dir.path() / "save.db";
+        {
+            SettingsStore s(file);
+            s.setInt("star", 7);
+            s.setString("nomeuser", "ana");
+        }
+        const std::string report = inChild([&] {
+            Checks k;
+            auto undo = c.cause(dir.path(), file);
+            SettingsStore s(file, {.startWaitMs = 50, .retryWaitMs = 50});
+            dw::Engine e(s);
+            k.expect(s.status().state == c.atStart, "state at start " + std::to_string(int(s.status().state)));
+            k.has(s.status().reason, c.reason, "reason");
+            if (c.atStart == dw::SaveState::Waiting) {
+                k.expect(!s.loaded() && s.keys().empty(), "nothing loaded while the save is locked");
+                k.has(noticeText(e), "waiting for the save: ", "notice");
+                undo();
+                e.step(1.5f);  // the engine tries again once a second
+                k.expect(s.loaded(), "loaded once the lock is gone");
+            } else {
+                k.has(noticeText(e), "progress is not being saved: ", "notice");
+                k.has(e.log().all().empty() ? "" : e.log().all().back(), "progress is not being saved", "log");
+                s.setInt("star", 8);
+                k.expect(!s.flush() && s.dirty(), "a refused flush keeps the change");
+                k.has(noticeText(e), "progress is not being saved: ", "notice after a refused flush");
+                undo();
+            }
+            k.expect(s.getInt("star") == 7 || s.getInt("star") == 8, "the saved stars, not a fresh game");
+            k.expect(s.getString("nomeuser") == "ana", "the saved name");
+            s.setInt("star", 9);
+            k.expect(s.flush(), "the flush after the cause is gone");
+            k.expect(s.status().state == dw::SaveState::Saving && !s.dirty(), "saving again");
+            e.step(1.0f / 60);
+            k.expect(noticeText(e).find("progress") == std::string::npos &&
+                         noticeText(e).find("waiting") == std::string::npos,
+                     "the notice goes once it works (" + noticeText(e) + ")");
+            return k.failures;
+        });
+        EXPECT_EQ(report, "");
+        EXPECT_EQ(dwtest::peekInt(file, "star"), 9);
+    }
 }

@@ -9,6 +9,7 @@
 
 #include "game/highscores/score_protocol.h"
 #include "highscores_support.h"
+#include "tests/save_peek.h"
 
 using hstest::Rank;
 using dw::HighScores;
@@ -43,12 +44,10 @@ TEST(HighScoresOpening, HandedOverScoreIsConsumedPostedAndOpensTheKeyboard) {
         ASSERT_TRUE(r.open());
         auto& hs = r.hs();
 
-        {   // the hand-off was zeroed and flushed at once, before anything else reached the disk
-            dw::SettingsStore disk(file);
-            EXPECT_EQ(disk.getInt("CurrentScore", -1), 0);
-            EXPECT_EQ(disk.getInt("CurrentScore2", -1), 0);
-            EXPECT_FALSE(disk.hasKey("0LScore"));
-        }
+        // the hand-off was zeroed and flushed at once, before anything else reached the disk
+        EXPECT_EQ(dwtest::peekInt(file, "CurrentScore", -1), 0);
+        EXPECT_EQ(dwtest::peekInt(file, "CurrentScore2", -1), 0);
+        EXPECT_FALSE(dwtest::peekSave(file, "0LScore"));
         EXPECT_EQ(hs.currentscore, 500);
         EXPECT_EQ(hs.Player.Score2, 3);
         EXPECT_EQ(r.store().getInt("Highest"), 500);
