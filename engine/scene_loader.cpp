@@ -75,6 +75,7 @@ private:
         const json* def;
         std::string objectPath;
         std::string file;
+        bool partial;  // an override: sets only the fields it names
     };
 
     Engine& engine_;
@@ -100,23 +101,27 @@ private:
     // Returns the built object; `templateRoot` is non-null inside a template.
     SceneObject* buildObject(const json& def, SceneObject* parent, const std::string& parentPath,
                              const std::string& file, SceneObject* templateRoot,
-                             std::vector<Pending>& pending, bool inTemplate) {
+                             std::vector<Pending>& pending, bool inTemplate,
+                             const std::string& defaultName = {}) {
         if (!def.is_object()) fail(file, parentPath.empty() ? "(root)" : parentPath, "an object must be a JSON object");
-        std::string name = def.value("name", std::string());
+        std::string name = def.value("name", defaultName);
         if (name.empty() && def.contains("template") && def["template"].is_string())
             name = def["template"].get<std::string>();
         std::string path = parentPath.empty() ? name : parentPath + "/" + name;
         if (name.empty()) fail(file, path.empty() ? "(unnamed)" : path, "an object needs a \"name\"");
         if (name.find('/') != std::string::npos) fail(file, path, "a name may not hold '/'");
         static const std::set<std::string> keys{"name", "tag", "active", "position", "rotation", "scale",
-                                                "components", "children", "template", "comment"};
+                                                "components", "children", "template", "overrides", "comment"};
         for (auto it = def.begin(); it != def.end(); ++it)
             if (!keys.count(it.key())) fail(file, path, "unknown key '" + it.key() + "'");
+        if (def.contains("overrides") && !def.contains("template"))
+            fail(file, path, "\"overrides\" change a copy of a template: the object needs a \"template\"");
 
         SceneObject* obj = nullptr;
+        std::string tname;
         if (def.contains("template")) {
             if (!def["template"].is_string()) fail(file, path, "\"template\" must be a template name");
-            std::string tname = def["template"].get<std::string>();
+            tname = def["template"].get<std::string>();
             auto proto = templateNamed(tname, file, path);
             std::vector<std::shared_ptr<SceneObject>> owned;
             auto root = cloneTree(*proto, &scene_, owned);
@@ -131,43 +136,21 @@ private:
             if (parent) obj->setParent(parent, false);
         }
         if (!templateRoot && inTemplate) templateRoot = obj;
-        if (def.contains("tag")) {
-            if (!def["tag"].is_string()) fail(file, path, "\"tag\" must be text");
-            obj->tag = def["tag"].get<std::string>();
-        }
-        if (def.contains("active")) {
-            if (!def["active"].is_boolean()) fail(file, path, "\"active\" must be true or false");
-            obj->setActive(def["active"].get<bool>());
-        }
-        bool ok = true;
-        if (def.contains("position")) {
-            obj->setLocalPosition(readVec3(def["position"], ok));
-            if (!ok) fail(file, path, "\"position\" must be [x, y, z]");
-        }
-        if (def.contains("rotation")) {
-            obj->setLocalEulerAngles(readVec3(def["rotation"], ok));
-            if (!ok) fail(file, path, "\"rotation\" must be [x, y, z] in degrees");
-        }
-        if (def.contains("scale")) {
-            const json& s = def["scale"];
-            if (s.is_number()) obj->setLocalScale(Vec3::one() * s.get<float>());
-            else {
-                obj->setLocalScale(readVec3(s, ok));
-                if (!ok) fail(file, path, "\"scale\" must be [x, y, z] or a number");
-            }
-        }
+        if (def.contains("overrides"))
+            applyOverrides(def["overrides"], *obj, tname, path, file, templateRoot, pending, inTemplate);
+        applyObjectKeys(def, *obj, file, path);
         if (def.contains("components")) {
             const json& comps = def["components"];
             if (!comps.is_array()) fail(file, path, "\"components\" must be a list");
             for (auto& c : comps) {
                 if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
                     fail(file, path, "each component needs a \"type\"");
-                std::string tname = c["type"].get<std::string>();
-                const ComponentType* t = ComponentRegistry::instance().find(tname);
-                if (!t) fail(file, path, "unknown component type '" + tname + "'");
+                std::string ctype = c["type"].get<std::string>();
+                const ComponentType* t = ComponentRegistry::instance().find(ctype);
+                if (!t) fail(file, path, "unknown component type '" + ctype + "'");
                 auto comp = t->create();
                 Component* raw = attach(*obj, std::move(comp), t);
-                pending.push_back({raw, &c, path, file});
+                pending.push_back({raw, &c, path, file, false});
             }
         }
         if (def.contains("children")) {
@@ -176,6 +159,85 @@ private:
             for (auto& k : kids) buildObject(k, obj, path, file, templateRoot, pending, inTemplate);
         }
         return obj;
+    }
+
+    // The keys an object definition and an override share.
+    void applyObjectKeys(const json& def, SceneObject& obj, const std::string& file, const std::string& path) {
+        if (def.contains("tag")) {
+            if (!def["tag"].is_string()) fail(file, path, "\"tag\" must be text");
+            obj.tag = def["tag"].get<std::string>();
+        }
+        if (def.contains("active")) {
+            if (!def["active"].is_boolean()) fail(file, path, "\"active\" must be true or false");
+            obj.setActive(def["active"].get<bool>());
+        }
+        bool ok = true;
+        if (def.contains("position")) {
+            obj.setLocalPosition(readVec3(def["position"], ok));
+            if (!ok) fail(file, path, "\"position\" must be [x, y, z]");
+        }
+        if (def.contains("rotation")) {
+            obj.setLocalEulerAngles(readVec3(def["rotation"], ok));
+            if (!ok) fail(file, path, "\"rotation\" must be [x, y, z] in degrees");
+        }
+        if (def.contains("scale")) {
+            const json& s = def["scale"];
+            if (s.is_number()) obj.setLocalScale(Vec3::one() * s.get<float>());
+            else {
+                obj.setLocalScale(readVec3(s, ok));
+                if (!ok) fail(file, path, "\"scale\" must be [x, y, z] or a number");
+            }
+        }
+    }
+
+    // Per-instance overrides of a copy of template `tname`: each names an object
+    // of the copy by its path ("." for the copy itself) and holds part of an
+    // object definition. Every target is found before any is changed, so an
+    // override can only reach objects that came from the template.
+    void applyOverrides(const json& overrides, SceneObject& copy, const std::string& tname,
+                        const std::string& path, const std::string& file, SceneObject* templateRoot,
+                        std::vector<Pending>& pending, bool inTemplate) {
+        if (!overrides.is_object())
+            fail(file, path, "\"overrides\" must be an object of path: changes");
+        std::vector<std::pair<SceneObject*, std::string>> targets;
+        for (auto it = overrides.begin(); it != overrides.end(); ++it) {
+            const std::string& rel = it.key();
+            SceneObject* target = rel == "." ? &copy : rel.empty() ? nullptr : copy.findChild(rel);
+            if (!target) fail(file, path, "overrides: template '" + tname + "' has no object '" + rel + "'");
+            targets.emplace_back(target, rel == "." ? path : path + "/" + rel);
+        }
+        size_t i = 0;
+        for (auto it = overrides.begin(); it != overrides.end(); ++it, ++i) {
+            const json& change = it.value();
+            SceneObject& target = *targets[i].first;
+            const std::string& where = targets[i].second;
+            if (!change.is_object()) fail(file, where, "an override must be a JSON object");
+            static const std::set<std::string> keys{"tag", "active", "position", "rotation", "scale",
+                                                    "components", "children", "comment"};
+            for (auto k = change.begin(); k != change.end(); ++k)
+                if (!keys.count(k.key())) fail(file, where, "overrides: unknown key '" + k.key() + "'");
+            applyObjectKeys(change, target, file, where);
+            if (change.contains("components")) {
+                const json& comps = change["components"];
+                if (!comps.is_array()) fail(file, where, "\"components\" must be a list");
+                for (auto& c : comps) {
+                    if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+                        fail(file, where, "each component needs a \"type\"");
+                    const std::string& ctype = c["type"].get_ref<const std::string&>();
+                    Component* found = nullptr;
+                    for (auto& have : target.components())
+                        if (have->type().name == ctype) { found = have.get(); break; }
+                    if (!found)
+                        fail(file, where, "overrides: no component '" + ctype + "' here in template '" + tname + "'");
+                    pending.push_back({found, &c, where, file, true});
+                }
+            }
+            if (change.contains("children")) {
+                const json& kids = change["children"];
+                if (!kids.is_array()) fail(file, where, "\"children\" must be a list");
+                for (auto& k : kids) buildObject(k, &target, where, file, templateRoot, pending, inTemplate);
+            }
+        }
     }
 
     void place(const std::shared_ptr<SceneObject>& o, bool inTemplate) {
@@ -215,13 +277,8 @@ private:
         }
         building_.insert(name);
         std::vector<Pending> pending;
-        json named = *def;
-        if (!named.contains("name")) named["name"] = name;
-        auto owned = std::make_unique<json>(std::move(named));
-        const json* kept = owned.get();
-        externalDocs_.push_back(std::move(owned));
         size_t first = templateObjects_.size();
-        SceneObject* root = buildObject(*kept, nullptr, "", tfile, nullptr, pending, true);
+        SceneObject* root = buildObject(*def, nullptr, "", tfile, nullptr, pending, true, name);
         resolveAll(pending, root, tfile);
         building_.erase(name);
         std::shared_ptr<SceneObject> rootPtr;
@@ -263,7 +320,7 @@ private:
         for (auto& n : t.unknownRequired)
             fail(file, path, "component '" + t.name + "': requires an unregistered field '" + n + "'");
         for (auto& f : t.fields)
-            if (f.required && !p.def->contains(f.name))
+            if (f.required && !p.partial && !p.def->contains(f.name))
                 fail(file, path, "component '" + t.name + "': field '" + f.name + "' is required");
         for (auto it = p.def->begin(); it != p.def->end(); ++it) {
             const std::string& key = it.key();
