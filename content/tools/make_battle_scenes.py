@@ -5,17 +5,23 @@
     content/scenes/gameplayzombie.json  zombies named "Zombie" + number
     content/scenes/voo.json             the flight before either match
 
-Run from anywhere: python3 content/tools/make_battle_scenes.py
+Run from anywhere: python3 content/tools/make_battle_scenes.py [--content DIR]
 The output is deterministic (every random look comes from a fixed seed), so a
 re-run without changes to this file gives identical files.
+
+The 44 opponents of a battle scene are templates of their own (the match
+manager draws them by index), each written as a copy of one base template
+with per-instance overrides: its speed, gun, gear colours, and the bodies and
+masks it adds (copies of small body and mask templates).
 """
-import json
 import math
 import os
 import random
+import sys
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-SCENES = os.path.join(ROOT, "scenes")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import scenelib  # noqa: E402
+from scenelib import mesh, obj, widget  # noqa: E402
 
 # The drop area of the match manager: x -43 .. 83, z -70 .. 25.
 AREA_X = (-43.0, 83.0)
@@ -37,44 +43,23 @@ HEROES = [
 ]
 
 
+def rounded(v):
+    """Every number to 3 decimals (millimetres, colour steps): random looks stay short."""
+    if isinstance(v, float):
+        return round(v, 3)
+    if isinstance(v, (list, tuple)):
+        return [rounded(x) for x in v]
+    if isinstance(v, dict):
+        return {k: rounded(x) for k, x in v.items()}
+    return v
+
+
 def rgb(c, a=1.0):
-    return [round(c[0], 3), round(c[1], 3), round(c[2], 3), a]
-
-
-def mesh(shape, size, colour, emissive=False):
-    m = {"type": "MeshRenderer", "shape": shape, "size": [round(v, 3) for v in size], "color": rgb(colour)}
-    if emissive:
-        m["emissive"] = True
-    return m
-
-
-def obj(name, components=None, children=None, position=None, rotation=None, scale=None, active=None, tag=None):
-    o = {"name": name}
-    if tag:
-        o["tag"] = tag
-    if active is not None:
-        o["active"] = active
-    if position is not None:
-        o["position"] = [round(v, 3) for v in position]
-    if rotation is not None:
-        o["rotation"] = [round(v, 3) for v in rotation]
-    if scale is not None:
-        o["scale"] = scale
-    if components:
-        o["components"] = components
-    if children:
-        o["children"] = children
-    return o
-
-
-def widget(kind, anchor, size, offset=(0, 0), colour=(1, 1, 1), alpha=1.0, **fields):
-    w = {"type": kind, "anchor": list(anchor), "offset": list(offset), "size": list(size), "color": rgb(colour, alpha)}
-    w.update(fields)
-    return w
+    return [c[0], c[1], c[2], a]
 
 
 def text(t, anchor, size, font=24, colour=(1, 1, 1), offset=(0, 0), align=1):
-    return widget("Text", anchor, size, offset, colour, text=t, fontSize=font, alignment=align)
+    return scenelib.text(t, anchor, offset, size, font, rgb(colour), align)
 
 
 def jitter(rng, c, amount=0.08):
@@ -88,25 +73,25 @@ def map_objects(seed):
     the kit's bodies walk on flat ground and shots only meet characters."""
     rng = random.Random(seed)
     cx, cz = CENTRE
-    kids = [obj("Ground", [mesh(4, (MAP_SIZE[0], 1, MAP_SIZE[1]), (0.30, 0.45, 0.24))], position=(0, 0, 0))]
+    kids = [obj("Ground", [mesh("plane", (MAP_SIZE[0], 1, MAP_SIZE[1]), (0.30, 0.45, 0.24))], position=(0, 0, 0))]
     # Dirt roads across the drop area.
-    kids.append(obj("RoadEW", [mesh(0, (MAP_SIZE[0], 0.05, 6), (0.48, 0.40, 0.30))], position=(0, 0.03, 4)))
-    kids.append(obj("RoadNS", [mesh(0, (6, 0.05, MAP_SIZE[1]), (0.48, 0.40, 0.30))], position=(-12, 0.03, 0)))
+    kids.append(obj("RoadEW", [mesh("box", (MAP_SIZE[0], 0.05, 6), (0.48, 0.40, 0.30))], position=(0, 0.03, 4)))
+    kids.append(obj("RoadNS", [mesh("box", (6, 0.05, MAP_SIZE[1]), (0.48, 0.40, 0.30))], position=(-12, 0.03, 0)))
     trees, rocks, huts = [], [], []
     for i in range(28):
         x = rng.uniform(AREA_X[0], AREA_X[1]) - cx
         z = rng.uniform(AREA_Z[0], AREA_Z[1]) - cz
         h = rng.uniform(3.5, 6.5)
         trees.append(obj("Tree%02d" % i, position=(x, 0, z), children=[
-            obj("Trunk", [mesh(3, (0.5, h * 0.45, 0.5), (0.40, 0.27, 0.15))], position=(0, h * 0.225, 0)),
-            obj("Crown", [mesh(1, (h * 0.45, h * 0.55, h * 0.45), jitter(rng, (0.16, 0.42, 0.18)))],
+            obj("Trunk", [mesh("cylinder", (0.5, h * 0.45, 0.5), (0.40, 0.27, 0.15))], position=(0, h * 0.225, 0)),
+            obj("Crown", [mesh("sphere", (h * 0.45, h * 0.55, h * 0.45), jitter(rng, (0.16, 0.42, 0.18)))],
                 position=(0, h * 0.7, 0)),
         ]))
     for i in range(16):
         x = rng.uniform(AREA_X[0], AREA_X[1]) - cx
         z = rng.uniform(AREA_Z[0], AREA_Z[1]) - cz
         s = rng.uniform(0.8, 2.6)
-        rocks.append(obj("Rock%02d" % i, [mesh(1, (s * 1.4, s, s * 1.2), jitter(rng, (0.50, 0.50, 0.52), 0.05))],
+        rocks.append(obj("Rock%02d" % i, [mesh("sphere", (s * 1.4, s, s * 1.2), jitter(rng, (0.50, 0.50, 0.52), 0.05))],
                          position=(x, s * 0.4, z), rotation=(0, rng.uniform(0, 360), 0)))
     for i in range(8):
         x = rng.uniform(AREA_X[0] + 8, AREA_X[1] - 8) - cx
@@ -114,9 +99,9 @@ def map_objects(seed):
         w, d = rng.uniform(5, 9), rng.uniform(5, 8)
         wall = jitter(rng, (0.72, 0.66, 0.55), 0.06)
         huts.append(obj("Hut%02d" % i, position=(x, 0, z), rotation=(0, rng.choice([0, 90, 180, 270]), 0), children=[
-            obj("Walls", [mesh(0, (w, 3, d), wall)], position=(0, 1.5, 0)),
-            obj("Roof", [mesh(0, (w + 0.8, 0.4, d + 0.8), (0.55, 0.22, 0.18))], position=(0, 3.2, 0)),
-            obj("Door", [mesh(0, (1.2, 2.1, 0.1), (0.30, 0.20, 0.12))], position=(0, 1.05, d / 2 + 0.05)),
+            obj("Walls", [mesh("box", (w, 3, d), wall)], position=(0, 1.5, 0)),
+            obj("Roof", [mesh("box", (w + 0.8, 0.4, d + 0.8), (0.55, 0.22, 0.18))], position=(0, 3.2, 0)),
+            obj("Door", [mesh("box", (1.2, 2.1, 0.1), (0.30, 0.20, 0.12))], position=(0, 1.05, d / 2 + 0.05)),
         ]))
     kids.append(obj("Trees", children=trees))
     kids.append(obj("Rocks", children=rocks))
@@ -131,15 +116,15 @@ def health_bar(colour_alive=(0.2, 0.85, 0.25)):
     (the dead image is the bar's dark back, always shown; the alive image the fill)."""
     return obj("Bar", position=(0, 2.35, 0), children=[
         obj("Name", [{"type": "Text3D", "text": "", "characterSize": 0.18, "color": [1, 1, 1, 1]}], position=(0, 0.3, 0)),
-        obj("Dead", [mesh(0, (1.0, 0.12, 0.04), (0.15, 0.05, 0.05))]),
-        obj("Alive", [mesh(0, (0.96, 0.1, 0.05), colour_alive, emissive=True)], position=(0, 0, -0.01)),
+        obj("Dead", [mesh("box", (1.0, 0.12, 0.04), (0.15, 0.05, 0.05))]),
+        obj("Alive", [mesh("box", (0.96, 0.1, 0.05), colour_alive, emissive=True)], position=(0, 0, -0.01)),
     ])
 
 
 def weapon(name, kind, damage, rng_, rate, look, active=True):
     size, colour, pos = look
     return obj(name, [{"type": "Weapon", "kind": kind, "damage": damage, "range": rng_, "rate": rate},
-                      mesh(0, size, colour)], position=pos, active=active)
+                      mesh("box", size, colour)], position=pos, active=active)
 
 
 KNIFE_LOOK = ((0.06, 0.06, 0.5), (0.75, 0.75, 0.8), (0.35, 1.0, 0.35))
@@ -160,11 +145,11 @@ def character_components(kit_character, health, actor_modo, weapons, current, ex
     return comps + extra
 
 
-def body(name, colour, height, build, skin, rng):
+def body(name, colour, height, build, skin):
     """One look of a body (a capsule in the outfit's colour and a head), under an inactive root."""
     return obj(name, active=False, children=[
-        obj("Torso", [mesh(2, (0.55 * build, height * 0.8, 0.4 * build), colour)], position=(0, height * 0.42, 0)),
-        obj("Head", [mesh(1, (0.32, 0.34, 0.32), skin)], position=(0, height * 0.9, 0)),
+        obj("Torso", [mesh("capsule", (0.55 * build, height * 0.8, 0.4 * build), colour)], position=(0, height * 0.42, 0)),
+        obj("Head", [mesh("sphere", (0.32, 0.34, 0.32), skin)], position=(0, height * 0.9, 0)),
     ])
 
 
@@ -173,82 +158,119 @@ SKINS = [(0.96, 0.80, 0.66), (0.80, 0.60, 0.45), (0.55, 0.38, 0.26), (0.36, 0.24
 ZOMBIE_SKINS = [(0.55, 0.68, 0.45), (0.62, 0.70, 0.55), (0.50, 0.58, 0.48), (0.66, 0.62, 0.50)]
 
 
-def mask(name, colour, shape, rng):
+def mask(name, colour, shape):
     if shape == 0:    # a full face mask
-        part = mesh(1, (0.35, 0.3, 0.2), colour)
+        part = mesh("sphere", (0.35, 0.3, 0.2), colour)
         pos = (0, 1.66, 0.1)
     elif shape == 1:  # a bandana over the mouth
-        part = mesh(0, (0.34, 0.1, 0.2), colour)
+        part = mesh("box", (0.34, 0.1, 0.2), colour)
         pos = (0, 1.58, 0.1)
     elif shape == 2:  # goggles
-        part = mesh(0, (0.34, 0.08, 0.1), colour, emissive=True)
+        part = mesh("box", (0.34, 0.08, 0.1), colour, emissive=True)
         pos = (0, 1.7, 0.14)
     else:             # a helmet with a visor
-        part = mesh(1, (0.38, 0.22, 0.38), colour)
+        part = mesh("sphere", (0.38, 0.22, 0.38), colour)
         pos = (0, 1.78, 0)
     return obj(name, [part], position=pos, active=False)
 
 
 def gear(name, kind, colour):
     if kind == 0:
-        return obj(name, [mesh(0, (0.4, 0.5, 0.22), colour)], position=(0, 1.15, -0.28), active=False)  # backpack
+        return obj(name, [mesh("box", (0.4, 0.5, 0.22), colour)], position=(0, 1.15, -0.28), active=False)  # backpack
     if kind == 1:
-        return obj(name, [mesh(3, (0.42, 0.12, 0.42), colour)], position=(0, 1.86, 0), active=False)    # cap
-    return obj(name, [mesh(0, (0.6, 0.08, 0.36), colour)], position=(0, 1.0, 0), active=False)         # belt
+        return obj(name, [mesh("cylinder", (0.42, 0.12, 0.42), colour)], position=(0, 1.86, 0), active=False)    # cap
+    return obj(name, [mesh("box", (0.6, 0.08, 0.36), colour)], position=(0, 1.0, 0), active=False)         # belt
+
+
+def fighter(name, speed, bodies, masks, gears, gun):
+    """A battle fighter of the kit: role 0, one of `bodies` and the mask of the same index shown."""
+    comps = character_components(
+        {"modojogo": 0, "tipo": 0, "moveSpeed": speed, "radius": 0.4},
+        {"tipo": 0, "health": 300, "maxHealth": 300, "regeneration": 1},
+        0, ["./Knife", "./Gun"], 1,
+        [{"type": "EnemyBehaviour", "mode": 2, "thinkInterval": 0.25},
+         {"type": "inimigoescolhido", "inimigo": ["./Bodies/" + b["name"] for b in bodies],
+          "mascaras": ["./Masks/" + m["name"] for m in masks], "quantd": len(bodies), "quantd2": 3},
+         {"type": "zombieEscolhido", "zombie": ["./Gear/" + g["name"] for g in gears], "quantd": len(gears)}])
+    knife = weapon("Knife", 0, 25, 1.2, 1.2, KNIFE_LOOK, active=False)
+    return obj(name, comps, children=[
+        obj("Bodies", [ANIMATION], children=bodies), obj("Masks", children=masks), obj("Gear", children=gears),
+        knife, gun, health_bar()])
+
+
+GEAR_COLOUR = (0.35, 0.3, 0.22)
 
 
 def fighter_template(i):
-    """A battle fighter of the kit: role 0, its own palette of bodies, masks and gear."""
+    """Fighter i: its own palette of bodies, masks and gear, and its gun."""
     rng = random.Random(1000 + i)
     bodies_n, masks_n, gear_n = rng.randint(3, 5), rng.randint(3, 5), 3
     masks_n = max(masks_n, bodies_n)  # masks are indexed with the body's index
     base = (rng.random(), rng.random(), rng.random())
     height = rng.uniform(1.7, 1.95)
-    bodies = [body("Body%d" % b, jitter(rng, base, 0.25), height, rng.uniform(0.9, 1.15), rng.choice(SKINS), rng)
+    bodies = [body("Body%d" % b, jitter(rng, base, 0.25), height, rng.uniform(0.9, 1.15), rng.choice(SKINS))
               for b in range(bodies_n)]
-    masks = [mask("Mask%d" % m, jitter(rng, (rng.random(), rng.random(), rng.random()), 0.1), rng.randint(0, 3), rng)
+    masks = [mask("Mask%d" % m, jitter(rng, (rng.random(), rng.random(), rng.random()), 0.1), rng.randint(0, 3))
              for m in range(masks_n)]
-    gears = [gear("Gear%d" % g, g, jitter(rng, (0.35, 0.3, 0.22), 0.15)) for g in range(gear_n)]
+    gears = [gear("Gear%d" % g, g, jitter(rng, GEAR_COLOUR, 0.15)) for g in range(gear_n)]
     gun_kind = rng.choice([1, 1, 2])
     if gun_kind == 1:
         gun = weapon("Gun", 1, rng.choice([16, 18, 20]), rng.choice([26, 30, 34]), rng.choice([1.5, 2.0]), PISTOL_LOOK)
     else:
         gun = weapon("Gun", 2, rng.choice([26, 30]), rng.choice([36, 42]), rng.choice([1.0, 1.25]), RIFLE_LOOK)
-    knife = weapon("Knife", 0, 25, 1.2, 1.2, KNIFE_LOOK, active=False)
+    return rounded(fighter("Fighter%02d" % i, round(rng.uniform(1.1, 1.6), 2), bodies, masks, gears, gun))
+
+
+def zombie(name, speed, bodies, masks, claws):
+    """A zombie of the zombie battle: role 0, side 1000 (all allied), melee only."""
     comps = character_components(
-        {"modojogo": 0, "tipo": 0, "moveSpeed": round(rng.uniform(1.1, 1.6), 2), "radius": 0.4},
-        {"tipo": 0, "health": 300, "maxHealth": 300, "regeneration": 1},
-        0, ["./Knife", "./Gun"], 1,
+        {"modojogo": 0, "tipo": 0, "moveSpeed": speed, "radius": 0.4},
+        {"tipo": 0, "health": 220, "maxHealth": 220, "regeneration": 0},
+        1, ["./Claws"], 0,
         [{"type": "EnemyBehaviour", "mode": 2, "thinkInterval": 0.25},
-         {"type": "inimigoescolhido", "inimigo": ["./Bodies/Body%d" % b for b in range(bodies_n)],
-          "mascaras": ["./Masks/Mask%d" % m for m in range(masks_n)], "quantd": bodies_n, "quantd2": 3},
-         {"type": "zombieEscolhido", "zombie": ["./Gear/Gear%d" % g for g in range(gear_n)], "quantd": gear_n}])
-    return obj("Fighter%02d" % i, comps, children=[
-        obj("Bodies", [ANIMATION], children=bodies), obj("Masks", children=masks), obj("Gear", children=gears),
-        knife, gun, health_bar()])
+         {"type": "zombieEscolhido", "zombie": ["./Bodies/" + b["name"] for b in bodies], "quantd": len(bodies)},
+         {"type": "inimigoescolhido", "inimigo": [], "mascaras": ["./Masks/" + m["name"] for m in masks],
+          "quantd": len(bodies), "quantd2": 2}])
+    return obj(name, comps, children=[
+        obj("Bodies", [ANIMATION], children=bodies), obj("Masks", children=masks), claws, health_bar((0.85, 0.2, 0.2))])
+
+
+CLAWS_LOOK = ((0.7, 0.12, 0.12), (0.45, 0.5, 0.4), (0, 1.2, 0.35))
 
 
 def zombie_template(i):
-    """A zombie of the zombie battle: role 0, side 1000 (all allied), melee only."""
+    """Zombie i: its own rags, skins and masks, and the strength of its claws."""
     rng = random.Random(5000 + i)
     bodies_n = rng.randint(3, 5)
     rags = (rng.uniform(0.2, 0.6), rng.uniform(0.2, 0.5), rng.uniform(0.15, 0.4))
     height = rng.uniform(1.65, 1.95)
-    bodies = [body("Body%d" % b, jitter(rng, rags, 0.2), height, rng.uniform(0.85, 1.2), rng.choice(ZOMBIE_SKINS), rng)
+    bodies = [body("Body%d" % b, jitter(rng, rags, 0.2), height, rng.uniform(0.85, 1.2), rng.choice(ZOMBIE_SKINS))
               for b in range(bodies_n)]
-    masks = [mask("Mask%d" % m, jitter(rng, (0.4, 0.1, 0.1), 0.15), rng.choice([1, 2]), rng) for m in range(bodies_n)]
-    claws = weapon("Claws", 0, rng.choice([20, 24, 28]), rng.choice([1.0, 1.2]), 1.0,
-                   ((0.7, 0.12, 0.12), (0.45, 0.5, 0.4), (0, 1.2, 0.35)))
-    comps = character_components(
-        {"modojogo": 0, "tipo": 0, "moveSpeed": round(rng.uniform(1.6, 2.2), 2), "radius": 0.4},
-        {"tipo": 0, "health": 220, "maxHealth": 220, "regeneration": 0},
-        1, ["./Claws"], 0,
-        [{"type": "EnemyBehaviour", "mode": 2, "thinkInterval": 0.25},
-         {"type": "zombieEscolhido", "zombie": ["./Bodies/Body%d" % b for b in range(bodies_n)], "quantd": bodies_n},
-         {"type": "inimigoescolhido", "inimigo": [], "mascaras": ["./Masks/Mask%d" % m for m in range(bodies_n)],
-          "quantd": bodies_n, "quantd2": 2}])
-    return obj("Zombie%02d" % i, comps, children=[
-        obj("Bodies", [ANIMATION], children=bodies), obj("Masks", children=masks), claws, health_bar((0.85, 0.2, 0.2))])
+    masks = [mask("Mask%d" % m, jitter(rng, (0.4, 0.1, 0.1), 0.15), rng.choice([1, 2])) for m in range(bodies_n)]
+    claws = weapon("Claws", 0, rng.choice([20, 24, 28]), rng.choice([1.0, 1.2]), 1.0, CLAWS_LOOK)
+    return rounded(zombie("Zombie%02d" % i, round(rng.uniform(1.6, 2.2), 2), bodies, masks, claws))
+
+
+MASKS = ["mask_face", "mask_bandana", "mask_goggles", "mask_helmet"]
+GREY = (0.5, 0.5, 0.5)
+
+
+def opponent_templates(zombies):
+    """The opponents as copies of one base template (and of the body and mask
+    templates for what they add), followed by those templates."""
+    skins = ZOMBIE_SKINS if zombies else SKINS
+    parts = {"body%d" % k: body("body%d" % k, GREY, 1.8, 1.0, skin) for k, skin in enumerate(skins)}
+    parts.update((n, mask(n, GREY, k)) for k, n in enumerate(MASKS))
+    if zombies:
+        parts["zombie"] = zombie("zombie", 1.9, [], [], weapon("Claws", 0, 24, 1.0, 1.0, CLAWS_LOOK))
+        base, full = "zombie", [zombie_template(i) for i in range(OPPONENT_TEMPLATES)]
+    else:
+        parts["fighter"] = fighter("fighter", 1.35, [], [], [gear("Gear%d" % g, g, GEAR_COLOUR) for g in range(3)],
+                                   weapon("Gun", 1, 18, 30, 2.0, PISTOL_LOOK))
+        base, full = "fighter", [fighter_template(i) for i in range(OPPONENT_TEMPLATES)]
+    parts = {n: rounded(t) for n, t in parts.items()}
+    copies = {t["name"]: scenelib.instance(t, base, parts) for t in full}
+    return copies, parts
 
 
 def hero_object(n):
@@ -262,7 +284,8 @@ def hero_object(n):
 def hud(match, hero_names):
     a = lambda x, y: (x, y)
     slot_names = ["none", "melee", "pistol", "large"]
-    slots = [obj("Slot%d" % s, [widget("Image", a(0.92, 0.1), (96, 96), colour=(1, 1, 1), sprite="slot_" + slot_names[s])],
+    slots = [obj("Slot%d" % s, [widget("Image", a(0.92, 0.1), (0, 0), (96, 96), scenelib.WHITE,
+                                            sprite="slot_" + slot_names[s])],
                  active=(s == 0)) for s in range(4)]
     # Hero n's HUD group (switched on with hero n): portrait, name and the
     # compass, which follows hero n.
@@ -270,41 +293,41 @@ def hud(match, hero_names):
     for n in range(1, 8):
         group = "Canvas/Portraits/hero%du1" % n
         portraits.append(obj("hero%du1" % n, active=False, children=[
-            obj("Portrait", [widget("Image", a(0.06, 0.1), (96, 96), colour=HEROES[n - 1][1],
+            obj("Portrait", [widget("Image", a(0.06, 0.1), (0, 0), (96, 96), rgb(HEROES[n - 1][1]),
                                     sprite="portrait_hero%d" % n)]),
             obj("Name", [text(hero_names[n - 1], a(0.06, 0.1), (160, 30), 20, offset=(0, -62))]),
             obj("WeaponIcon", [{"type": "iconearma", "MELEE": "Heroes/hero%d/MELEE" % n,
                                 "pistola": "Heroes/hero%d/pistola" % n, "armagrande": "Heroes/hero%d/armagrande" % n}]),
-            obj("Compass", [widget("RawImage", a(0.5, 0.95), (520, 34), alpha=0.85, texture="compass_strip",
+            obj("Compass", [widget("RawImage", a(0.5, 0.95), (0, 0), (520, 34), rgb((1, 1, 1), 0.85), texture="compass_strip",
                                    uvRect=[0, 0, 1], uvHeight=1),
                             {"type": "Compass", "CompassImage": group + "/Compass", "Player": "Heroes/hero%d" % n,
                              "CompassDirectionText": group + "/Compass/Heading"}], children=[
                 obj("Heading", [text("N", a(0.5, -0.7), (120, 30), 24)])]),
         ]))
-    victory = obj("Victory", [widget("Image", a(0.5, 0.5), (1280, 720), colour=(0.05, 0.08, 0.05), alpha=0.7, sprite="panel")],
+    victory = obj("Victory", [widget("Image", a(0.5, 0.5), (0, 0), (1280, 720), rgb((0.05, 0.08, 0.05), 0.7), sprite="panel")],
                   active=False, children=[
         obj("Title", [text("VICTORY!", a(0.5, 0.62), (800, 110), 96, (1.0, 0.85, 0.25))]),
         obj("Sub", [text("Last one standing", a(0.5, 0.5), (800, 50), 36)]),
     ])
-    final = obj("End", [widget("Image", a(0.5, 0.5), (1280, 720), colour=(0.1, 0.02, 0.02), alpha=0.7, sprite="panel")],
+    final = obj("End", [widget("Image", a(0.5, 0.5), (0, 0), (1280, 720), rgb((0.1, 0.02, 0.02), 0.7), sprite="panel")],
                 active=False, children=[
         obj("Title", [text("ELIMINATED", a(0.5, 0.64), (800, 100), 80, (0.95, 0.3, 0.25))]),
         obj("Label", [text("Your placement", a(0.5, 0.52), (600, 44), 32)]),
         obj("Rank", [text("#", a(0.5, 0.42), (400, 110), 96, (1.0, 0.85, 0.25))]),
     ])
     return obj("Canvas", children=[
-        obj("AliveBox", [widget("Image", a(0.92, 0.93), (180, 70), colour=(0, 0, 0), alpha=0.45, sprite="panel")], children=[
+        obj("AliveBox", [widget("Image", a(0.92, 0.93), (0, 0), (180, 70), rgb((0, 0, 0), 0.45), sprite="panel")], children=[
             obj("Label", [text("ALIVE", a(0.5, 0.78), (170, 26), 20, (0.8, 0.8, 0.8))]),
             obj("Count", [text("0", a(0.5, 0.34), (170, 40), 34)]),
         ]),
-        obj("TimeBox", [widget("Image", a(0.08, 0.93), (200, 70), colour=(0, 0, 0), alpha=0.45, sprite="panel")], children=[
+        obj("TimeBox", [widget("Image", a(0.08, 0.93), (0, 0), (200, 70), rgb((0, 0, 0), 0.45), sprite="panel")], children=[
             obj("Timer", [text("", a(0.5, 0.64), (190, 40), 34)]),
             obj("Best", [text("", a(0.5, 0.2), (190, 26), 20, (1.0, 0.85, 0.25))]),
         ]),
         obj("Slots", children=slots),
         obj("Portraits", children=portraits),
-        obj("MiniMapFrame", [widget("Image", a(0.88, 0.62), (250, 250), colour=(0, 0, 0), alpha=0.35, sprite="frame")]),
-        obj("Quit", [widget("Button", a(0.97, 0.97), (48, 48), colour=(0.6, 0.15, 0.15),
+        obj("MiniMapFrame", [widget("Image", a(0.88, 0.62), (0, 0), (250, 250), rgb((0, 0, 0), 0.35), sprite="frame")]),
+        obj("Quit", [widget("Button", a(0.97, 0.97), (0, 0), (48, 48), rgb((0.6, 0.15, 0.15)),
                             onClick=[{"target": match, "method": "sair"}])], children=[
             obj("Label", [text("X", a(0.5, 0.5), (48, 48), 28)])]),
         victory,
@@ -316,12 +339,8 @@ def hud(match, hero_names):
 
 def battle_scene(zombies):
     match = "Match"
-    templates = {}
-    names = []
-    for i in range(OPPONENT_TEMPLATES):
-        t = zombie_template(i) if zombies else fighter_template(i)
-        templates[t["name"]] = t
-        names.append(t["name"])
+    copies, parts = opponent_templates(zombies)
+    names = list(copies)
     cx, cz = CENTRE
     heroes = [hero_object(n) for n in range(1, 8)]
     hero_names = [h[0] for h in HEROES]
@@ -350,7 +369,7 @@ def battle_scene(zombies):
                              "background": [0.55, 0.62, 0.78, 1] if not zombies else [0.32, 0.3, 0.36, 1]},
                             {"type": "KitCamera", "distance": 6, "height": 2.6}],
             tag="MainCamera", position=(cx, 20, cz - 20), rotation=(30, 0, 0)),
-        obj("Sun", [mesh(1, (12, 12, 12), (1.0, 0.95, 0.7), emissive=True)], position=(cx + 120, 140, cz + 200)),
+        obj("Sun", [mesh("sphere", (12, 12, 12), (1.0, 0.95, 0.7), emissive=True)], position=(cx + 120, 140, cz + 200)),
         map_objects(77 if not zombies else 78),
         obj("Heroes", position=(cx, 15, cz), children=heroes),
         obj("Zone", position=(cx, 0, cz), children=[
@@ -358,30 +377,31 @@ def battle_scene(zombies):
                          {"type": "ChangeCircle", "Segments": 128, "XRadius": RING_RADIUS, "YRadius": RING_RADIUS}],
                 position=(0, 0.3, 0)),
             # Built for radius 100 at scale 1; the ring scales it to its radius.
-            obj("Wall", [mesh(3, (200, 30, 200), (0.3, 0.55, 1.0))], tag="ZoneWall", position=(0, 15, 0)),
+            obj("Wall", [mesh("cylinder", (200, 30, 200), (0.3, 0.55, 1.0))], tag="ZoneWall", position=(0, 15, 0)),
         ]),
         obj("MiniMaps", children=minimaps),
         hud(match, hero_names),
     ]
     kind = "zombies named Zombie + number, all on one side, hunting the player" if zombies else \
         "fighters named User + number, each on a side of its own"
-    return {"comment": "Battle match against %s. Generated by content/tools/make_battle_scenes.py." % kind,
-            "templates": templates, "objects": objects}
+    templates = dict(parts)
+    templates.update(copies)
+    return {"comment": "Battle match against %s." % kind, "templates": templates, "objects": rounded(objects)}
 
 
 def flight_scene():
     """The flight: the drop ship circles over the map for the 5 s before the drop."""
     cx, cz = CENTRE
     ship = obj("DropShip", position=(55, 0, 0), rotation=(0, 0, 12), children=[  # banked into the turn
-        obj("Fuselage", [mesh(2, (2.4, 11, 2.4), (0.36, 0.4, 0.34))], rotation=(90, 0, 0)),
-        obj("Cockpit", [mesh(1, (1.8, 1.4, 2.2), (0.45, 0.7, 0.9), emissive=True)], position=(0, 0.7, 4.6)),
-        obj("Wings", [mesh(0, (18, 0.3, 2.6), (0.32, 0.36, 0.3))], position=(0, 0.4, 0.6)),
-        obj("Tail", [mesh(0, (0.3, 2.6, 1.8), (0.32, 0.36, 0.3))], position=(0, 1.6, -5.0)),
-        obj("TailWing", [mesh(0, (6, 0.25, 1.4), (0.32, 0.36, 0.3))], position=(0, 0.6, -5.0)),
-        obj("RampLight", [mesh(0, (1.6, 0.2, 0.2), (1.0, 0.25, 0.15), emissive=True)], position=(0, -1.0, -4.6)),
-        obj("PropLeft", [mesh(0, (3.2, 0.15, 0.3), (0.15, 0.15, 0.15)),
+        obj("Fuselage", [mesh("capsule", (2.4, 11, 2.4), (0.36, 0.4, 0.34))], rotation=(90, 0, 0)),
+        obj("Cockpit", [mesh("sphere", (1.8, 1.4, 2.2), (0.45, 0.7, 0.9), emissive=True)], position=(0, 0.7, 4.6)),
+        obj("Wings", [mesh("box", (18, 0.3, 2.6), (0.32, 0.36, 0.3))], position=(0, 0.4, 0.6)),
+        obj("Tail", [mesh("box", (0.3, 2.6, 1.8), (0.32, 0.36, 0.3))], position=(0, 1.6, -5.0)),
+        obj("TailWing", [mesh("box", (6, 0.25, 1.4), (0.32, 0.36, 0.3))], position=(0, 0.6, -5.0)),
+        obj("RampLight", [mesh("box", (1.6, 0.2, 0.2), (1.0, 0.25, 0.15), emissive=True)], position=(0, -1.0, -4.6)),
+        obj("PropLeft", [mesh("box", (3.2, 0.15, 0.3), (0.15, 0.15, 0.15)),
                          {"type": "SpinObject", "SpinSpeed": [0, 0, 900]}], position=(-5, 0.4, 2.2)),
-        obj("PropRight", [mesh(0, (3.2, 0.15, 0.3), (0.15, 0.15, 0.15)),
+        obj("PropRight", [mesh("box", (3.2, 0.15, 0.3), (0.15, 0.15, 0.15)),
                           {"type": "SpinObject", "SpinSpeed": [0, 0, 900]}], position=(5, 0.4, 2.2)),
         # The camera rides behind and above the ship.
         obj("Main Camera", [{"type": "Camera", "fieldOfView": 55, "farClip": 800,
@@ -394,11 +414,11 @@ def flight_scene():
         ang = rng.uniform(0, 2 * math.pi)
         r = rng.uniform(20, 90)
         s = rng.uniform(8, 18)
-        clouds.append(obj("Cloud%02d" % i, [mesh(1, (s * 1.8, s * 0.5, s), (0.97, 0.97, 1.0))],
+        clouds.append(obj("Cloud%02d" % i, [mesh("sphere", (s * 1.8, s * 0.5, s), (0.97, 0.97, 1.0))],
                           position=(cx + math.cos(ang) * r, rng.uniform(30, 52), cz + math.sin(ang) * r)))
     return {"comment": "The flight before a battle match: the drop ship circles over the map; rstar1 picks the "
-                       "match 5 s after the scene starts. Generated by content/tools/make_battle_scenes.py.",
-            "objects": [
+                       "match 5 s after the scene starts.",
+            "objects": rounded([
                 obj("Flight", [{"type": "rstar1"}]),
                 map_objects(77),
                 # The ship flies a circle of radius 55 at 45 m around the drop area's centre.
@@ -410,23 +430,14 @@ def flight_scene():
                     obj("Hint", [text("Get ready: the jump is in 5 seconds", (0.5, 0.77), (800, 36), 26,
                                       (0.9, 0.9, 0.95))]),
                 ]),
-            ]}
+            ])}
 
 
-def write(name, scene):
-    path = os.path.join(SCENES, name + ".json")
-    with open(path, "w") as f:
-        json.dump(scene, f, indent=1)
-        f.write("\n")
-    print("wrote", os.path.relpath(path, os.path.dirname(ROOT)))
-
-
-def main():
-    for zombies, name in ((False, "gameplay"), (True, "gameplayzombie")):
-        scene = battle_scene(zombies)
-        write(name, scene)
-    write("voo", flight_scene())
+def build(source):
+    return {"scenes/gameplay.json": battle_scene(False),
+            "scenes/gameplayzombie.json": battle_scene(True),
+            "scenes/voo.json": flight_scene()}
 
 
 if __name__ == "__main__":
-    main()
+    scenelib.main(__file__, build)

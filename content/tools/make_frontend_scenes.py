@@ -5,25 +5,16 @@ menu) and the menu templates from the layout below.
     python3 content/tools/make_frontend_scenes.py [--content DIR] [--source DIR]
 
 Widgets are laid out in 1280x720 reference pixels: anchor/pivot are fractions
-of the parent rectangle (y up), offset and size are pixels. Scripts written in
-other folders (the equipment-screen heroes, weapon box and rank rows) are
-placed only once their class exists under game/, so the menu always loads;
-run the tool again when they land.
+of the parent rectangle (y up), offset and size are pixels.
 """
-import argparse
-import json
 import os
-import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from scenelib import obj  # noqa: E402
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+import scenelib  # noqa: E402
+from scenelib import WHITE, image, mesh, obj, text, widget  # noqa: E402
 
 # ----------------------------------------------------------------- palette
-WHITE = [1, 1, 1, 1]
 INK = [0.06, 0.07, 0.1, 0.88]
 PANEL = [0.1, 0.12, 0.18, 0.9]
 PANEL_LIGHT = [0.18, 0.21, 0.3, 0.92]
@@ -38,48 +29,18 @@ DIM = [0.7, 0.74, 0.82, 1]
 # ----------------------------------------------------------------- builders
 
 
-def mesh(shape, size, color, emissive=False):
-    shapes = {"box": 0, "sphere": 1, "capsule": 2, "cylinder": 3, "plane": 4}
-    m = {"type": "MeshRenderer", "shape": shapes[shape], "size": size, "color": color}
-    if emissive:
-        m["emissive"] = True
-    return m
-
-
 def part(name, shape, size, color, position, rotation=None, emissive=False, active=None):
     return obj(name, [mesh(shape, size, color, emissive)], position=position,
                rotation=rotation, active=active)
 
 
-def layout(anchor, offset, size, pivot=None):
-    w = {"anchor": anchor, "offset": offset, "size": size}
-    if pivot:
-        w["pivot"] = pivot
-    return w
-
-
-def text_c(text, font=24, color=WHITE, align=1, anchor=(0.5, 0.5), offset=(0, 0),
-           size=(300, 40), pivot=None):
-    c = {"type": "Text", "text": text, "fontSize": font, "color": color, "alignment": align}
-    c.update(layout(list(anchor), list(offset), list(size), list(pivot) if pivot else None))
-    return c
-
-
-def label(name, text, **kw):
-    return obj(name, [text_c(text, **kw)])
-
-
-def image_c(color, anchor=(0.5, 0.5), offset=(0, 0), size=(100, 100), sprite=None, pivot=None):
-    c = {"type": "Image", "color": color}
-    if sprite:
-        c["sprite"] = sprite
-    c.update(layout(list(anchor), list(offset), list(size), list(pivot) if pivot else None))
-    return c
+def label(name, caption, **kw):
+    return obj(name, [text(caption, **kw)])
 
 
 def panel(name, color, anchor, offset, size, children=None, active=None, extra=None, sprite="panel",
           pivot=None):
-    comps = [image_c(color, anchor, offset, size, sprite, pivot)]
+    comps = [image(sprite, anchor, offset, size, color, pivot)]
     if extra:
         comps += extra
     return obj(name, comps, children, active=active)
@@ -87,9 +48,8 @@ def panel(name, color, anchor, offset, size, children=None, active=None, extra=N
 
 def button(name, caption, anchor, offset, size, color, on_click, font=26, children=None,
            active=None, text_color=WHITE):
-    comps = [{"type": "Button", "color": color,
-              "onClick": [{"target": t, "method": m} for t, m in on_click]}]
-    comps[0].update(layout(list(anchor), list(offset), list(size)))
+    comps = [widget("Button", anchor, offset, size, color,
+                    onClick=[{"target": t, "method": m} for t, m in on_click])]
     kids = [label("Label", caption, font=font, color=text_color, size=size)]
     if children:
         kids += children
@@ -112,43 +72,6 @@ def scene(comment, objects, templates=None):
     if templates:
         doc["templates"] = templates
     return doc
-
-
-# ----------------------------------------------------------------- peers
-
-def registered_name(name):
-    """The scene-file name under which the script class `name` is registered
-    (from its DW_COMPONENT line under game/), or None while it does not exist."""
-    plain = re.compile(r"DW_COMPONENT\(\s*((?:[A-Za-z_]\w*::)*" + re.escape(name) + r")\s*\)")
-    named = re.compile(r"DW_COMPONENT_NAMED\(\s*(?:[A-Za-z_]\w*::)*" + re.escape(name) +
-                       r"\s*,\s*\"([^\"]+)\"\s*\)")
-    for folder, _, files in os.walk(os.path.join(SOURCE, "game")):
-        for f in files:
-            if f.endswith(".h"):
-                with open(os.path.join(folder, f), encoding="utf-8") as fh:
-                    text = fh.read()
-                m = named.search(text) or plain.search(text)
-                if m:
-                    return m.group(1)
-    return None
-
-
-MISSING = []
-RENAMED = {}
-
-
-def peer(name, component):
-    """The component when its script exists (under its registered name); else
-    nothing, and a note."""
-    reg = registered_name(name)
-    if reg is None:
-        MISSING.append(name)
-        return []
-    if reg != name:
-        RENAMED[name] = reg
-    c = dict(component)
-    c["type"] = reg
-    return [c]
 
 
 # ----------------------------------------------------------------- heroes
@@ -338,9 +261,8 @@ def name_scene():
                           size=(600, 56)),
                     label("Hint", "It goes on the score board with every score.", font=22,
                           color=DIM, anchor=(0.5, 0.66), size=(600, 32)),
-                    obj("Input", [dict({"type": "InputField", "placeholder": "Your name",
-                                        "color": [0.95, 0.95, 0.97, 1]},
-                                       **layout([0.5, 0.45], [0, 0], [460, 64]))]),
+                    obj("Input", [widget("InputField", [0.5, 0.45], [0, 0], [460, 64], [0.95, 0.95, 0.97, 1],
+                                         placeholder="Your name")]),
                     button("Save", "SAVE", [0.5, 0.17], [0, 0], [240, 64], GREEN,
                            [("Entry", "salvar")], font=30),
                 ]),
@@ -380,9 +302,8 @@ def loading_scene(name, target, tempo, ads, team=False):
             entries = [obj("None", position=[x, 0, z], active=False)]
             entries += [hero_figure("Hero%d" % n, n, [x, 0, z], scale=1.0 if a == 0 else 0.85)
                         for n in range(1, 8)]
-            comp = peer("heroes", {"type": "heroes", "area": a,
-                                   "suporte": ["Team/Area%d/%s" % (a, e["name"]) for e in entries]})
-            areas.append(obj("Area%d" % a, comp, entries))
+            comp = {"type": "heroes", "area": a, "suporte": ["Team/Area%d/%s" % (a, e["name"]) for e in entries]}
+            areas.append(obj("Area%d" % a, [comp], entries))
         objects.append(obj("Team", children=areas))
     objects.append(obj("Canvas", children=[
         label("Title", "LOADING", font=54, color=GOLD, anchor=(0.5, 0.2), size=(600, 70)),
@@ -475,14 +396,14 @@ def menu_scene():
             label("Caption", "LVL", font=16, color=INK, anchor=(0.5, 0.8), size=(70, 20)),
             label("LevelText", "1", font=34, color=INK, anchor=(0.5, 0.4), size=(70, 40)),
         ]),
-        obj("XpBar", [{"type": "Slider", "value": 0, "minValue": 0, "maxValue": 100,
-                       "color": [0.3, 0.75, 1.0, 1], **layout([0, 0.5], [270, -8], [300, 22])}], [
+        obj("XpBar", [widget("Slider", [0, 0.5], [270, -8], [300, 22], [0.3, 0.75, 1.0, 1],
+                             value=0, minValue=0, maxValue=100)], [
             label("Caption", "EXPERIENCE", font=16, color=DIM, anchor=(0, 1), pivot=(0, 0),
                   offset=(0, 4), size=(200, 22), align=0),
             label("XpText", "0/100", font=18, color=WHITE, size=(300, 22)),
         ]),
         panel("Stars", PANEL_LIGHT, [1, 0.5], [-420, 0], [200, 56], sprite="pill", children=[
-            obj("Icon", [image_c(GOLD, (0, 0.5), (30, 0), (40, 40), sprite="star")]),
+            obj("Icon", [image("star", (0, 0.5), (30, 0), (40, 40), GOLD)]),
             label("StarText", "0", font=30, color=GOLD, anchor=(0, 0.5), offset=(120, 0),
                   size=(130, 44), align=0),
         ]),
@@ -505,22 +426,21 @@ def menu_scene():
 
     rank_rows = []
     for n in range(1, 11):
-        comps = [image_c(PANEL_LIGHT if n % 2 else PANEL, (0.5, 1), (0, -90 - (n - 1) * 40), (400, 36),
-                         sprite="row")]
-        comps += peer("uirank", {"type": "uirank", "lugar": n,
-                                 "nametx": "Canvas/Home/RankPanel/Row%d/Name" % n,
-                                 "scoretx": "Canvas/Home/RankPanel/Row%d/Score" % n})
-        comps += peer("rankglobal", {"type": "rankglobal", "lugar": n})
+        comps = [image("row", (0.5, 1), (0, -90 - (n - 1) * 40), (400, 36), PANEL_LIGHT if n % 2 else PANEL)]
+        comps += [{"type": "uirank", "lugar": n,
+                   "nametx": "Canvas/Home/RankPanel/Row%d/Name" % n,
+                   "scoretx": "Canvas/Home/RankPanel/Row%d/Score" % n},
+                  {"type": "rankglobal", "lugar": n}]
         rank_rows.append(obj("Row%d" % n, comps, [
             label("Place", str(n), font=20, color=GOLD if n <= 3 else DIM, anchor=(0, 0.5),
                   offset=(24, 0), size=(40, 30)),
             label("Name", "", font=20, anchor=(0, 0.5), offset=(150, 0), size=(200, 30), align=0),
             label("Score", "", font=20, color=DIM, anchor=(1, 0.5), offset=(-80, 0), size=(140, 30), align=2),
         ]))
-    champion = [obj("Champion", [image_c([0, 0, 0, 0], (0.5, 1), (0, -50), (400, 40))] +
-                    peer("posicaoRank", {"type": "posicaoRank", "posicao": 1,
-                                         "nometx": "Canvas/Home/RankPanel/Champion/Name",
-                                         "scoretx": "Canvas/Home/RankPanel/Champion/Score"}), [
+    champion = [obj("Champion", [image(None, (0.5, 1), (0, -50), (400, 40), [0, 0, 0, 0]),
+                                 {"type": "posicaoRank", "posicao": 1,
+                                  "nometx": "Canvas/Home/RankPanel/Champion/Name",
+                                  "scoretx": "Canvas/Home/RankPanel/Champion/Score"}], [
         label("Name", "", font=26, color=GOLD, anchor=(0.5, 0.5), offset=(-60, 0), size=(260, 36)),
         label("Score", "", font=22, color=GOLD, anchor=(1, 0.5), offset=(-70, 0), size=(140, 36), align=2),
     ])]
@@ -530,19 +450,19 @@ def menu_scene():
         button("Close", "BACK", [0.5, 0], [0, 40], [200, 52], RED, [(M, "fecharrank")], font=24),
     ])
 
-    modes = obj("Modes", [image_c(INK, (0.5, 0), (0, 70), (520, 90), sprite="pill")], [
+    modes = obj("Modes", [image("pill", (0.5, 0), (0, 70), (520, 90), INK)], [
         button("Mode0", "SOLO", [0.27, 0.5], [0, 0], [230, 64], PANEL_LIGHT, [(M, "escoolha0")], children=[
-            obj("Marker", [image_c(GOLD, (0.5, 0), (0, -6), (200, 6), sprite="underline")], active=False)]),
+            obj("Marker", [image("underline", (0.5, 0), (0, -6), (200, 6), GOLD)], active=False)]),
         button("Mode1", "SQUAD", [0.73, 0.5], [0, 0], [230, 64], PANEL_LIGHT, [(M, "escoolha1")], children=[
-            obj("Marker", [image_c(GOLD, (0.5, 0), (0, -6), (200, 6), sprite="underline")], active=False)]),
+            obj("Marker", [image("underline", (0.5, 0), (0, -6), (200, 6), GOLD)], active=False)]),
     ])
     home = obj("Home", children=[
         menu_panel,
         rank_panel,
         modes,
-        obj("PlayGlow", [image_c([1, 0.8, 0.3, 0.35], (1, 0), (-190, 80), (330, 120), sprite="glow")],
+        obj("PlayGlow", [image("glow", (1, 0), (-190, 80), (330, 120), [1, 0.8, 0.3, 0.35])],
             active=False),
-        obj("TeamHint", [text_c("Squad: fill all three team slots", font=18, color=DIM, anchor=(1, 0),
+        obj("TeamHint", [text("Squad: fill all three team slots", font=18, color=DIM, anchor=(1, 0),
                                 offset=(-190, 22), size=(330, 26))], active=False),
         button("Play", "PLAY", [1, 0], [-190, 80], [300, 96], RED, [(M, "playnow")], font=44),
         panel("Battle", PANEL, [1, 0.5], [-150, 40], [260, 200], children=[
@@ -575,7 +495,7 @@ def menu_scene():
         ]),
         panel("Locked", [0, 0, 0, 0], [1, 0], [-190, 90], [300, 160], children=[
             panel("Price", INK, [0.5, 0.9], [0, 0], [220, 44], sprite="pill", children=[
-                obj("Icon", [image_c(GOLD, (0, 0.5), (26, 0), (32, 32), sprite="star")]),
+                obj("Icon", [image("star", (0, 0.5), (26, 0), (32, 32), GOLD)]),
                 label("PriceText", "0", font=26, color=GOLD, anchor=(0.5, 0.5), offset=(16, 0), size=(150, 40)),
             ]),
             button("Buy", "BUY", [0.5, 0.35], [0, 0], [280, 84], GOLD, [(M, "nopodepode")], font=36,
@@ -602,16 +522,14 @@ def menu_scene():
     area_figs = []
     for a in range(3):
         figs = [hero_figure("H%d" % n, n, [ax[a], 1.0, 0], active=False, lite=True) for n in range(1, 8)]
-        comp = peer("areasuporte", dict({"type": "areasuporte", "area": a},
-                                        **{"suporte%d" % n: "%s/Stage3D/AreaFigures%d/H%d" % (EQ, a, n)
-                                           for n in range(1, 8)}))
-        area_figs.append(obj("AreaFigures%d" % a, comp, figs))
+        comp = dict({"type": "areasuporte", "area": a},
+                    **{"suporte%d" % n: "%s/Stage3D/AreaFigures%d/H%d" % (EQ, a, n) for n in range(1, 8)})
+        area_figs.append(obj("AreaFigures%d" % a, [comp], figs))
     box_figs = [hero_figure("H%d" % n, n, [104.6, -3.3, -0.5], scale=0.9, active=False, lite=True)
                 for n in range(1, 8)]
-    box_comp = peer("controlcaixa", dict({"type": "controlcaixa",
-                                          "reload0": EQ + "/Stage3D/Box/Reload0",
-                                          "reload1": EQ + "/Stage3D/Box/Reload1"},
-                                         **{"h%d" % n: "%s/Stage3D/Box/H%d" % (EQ, n) for n in range(1, 8)}))
+    box_comp = [dict({"type": "controlcaixa", "reload0": EQ + "/Stage3D/Box/Reload0",
+                      "reload1": EQ + "/Stage3D/Box/Reload1"},
+                     **{"h%d" % n: "%s/Stage3D/Box/H%d" % (EQ, n) for n in range(1, 8)})]
     stage3d = obj("Stage3D", children=[
         camera("EquipCamera", [100, 0.5, -9], [0, 0, 0], fov=50, depth=2, background=(0.07, 0.08, 0.13, 1),
                tag="Untagged"),
@@ -625,7 +543,7 @@ def menu_scene():
     areas_ui = obj("Areas", children=[
         button("Area%d" % a, area_names[a], [0.5, 0.5], [area_px[a], 10], [240, 56], PANEL_LIGHT,
                [(M, "area%d" % a)], font=24, children=[
-                   obj("Highlight", [image_c(GOLD, (0.5, 0), (0, -8), (240, 6), sprite="underline")],
+                   obj("Highlight", [image("underline", (0.5, 0), (0, -8), (240, 6), GOLD)],
                        active=False)])
         for a in range(3)])
     roster = panel("Roster", PANEL, [0, 0], [20, 20], [760, 220], pivot=[0, 0], children=[
@@ -634,7 +552,7 @@ def menu_scene():
     ] + [
         button("Slot%d" % n, HERO_NAMES[n], [0, 0.5], [60 + (n - 1) * 106, -10], [98, 120],
                HERO_LOOKS[n][0], [(M, "slothero%d" % n)], font=17, children=[
-                   obj("Available", [image_c(GREEN, (1, 1), (-10, -10), (18, 18), sprite="tick")],
+                   obj("Available", [image("tick", (1, 1), (-10, -10), (18, 18), GREEN)],
                        active=False)])
         for n in range(1, 8)])
     weapons = panel("Weapons", PANEL, [1, 0], [-20, 20], [200, 220], pivot=[1, 0], children=[
@@ -685,59 +603,22 @@ def menu_scene():
         ])
 
 
-def voo_scene():
-    return scene(
-        "The flight before a battle match (minimal: the battle match fills its look).",
-        [
-            camera("Main Camera", [0, 60, -12], [40, 0, 0], fov=55, background=(0.45, 0.62, 0.85, 1)),
-            part("Ground", "plane", [400, 1, 400], [0.25, 0.4, 0.22, 1], [0, 0, 0]),
-            obj("Plane", position=[0, 55, 0], children=[
-                part("Body", "capsule", [1.2, 6, 1.2], [0.8, 0.8, 0.82, 1], [0, 0, 0], rotation=[90, 0, 0]),
-                part("Wings", "box", [9, 0.15, 1.4], [0.7, 0.7, 0.72, 1], [0, 0, 0.3])]),
-            obj("Flight", peer("rstar1", {"type": "rstar1"})),
-            obj("Canvas", children=[
-                label("Title", "DROPPING IN...", font=48, color=WHITE, anchor=(0.5, 0.85), size=(700, 64))]),
-        ])
-
-
 # ----------------------------------------------------------------- main
 
-def write(path, doc):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w", encoding="utf-8") as f:
-        json.dump(doc, f, indent=1, ensure_ascii=False)
-        f.write("\n")
-
-
-def main():
-    global SOURCE
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--content", default=os.path.join(ROOT, "content"))
-    ap.add_argument("--source", default=ROOT, help="repository root (to find the scripts under game/)")
-    ap.add_argument("--voo", action="store_true", help="also write the minimal flight scene voo.json")
-    args = ap.parse_args()
-    SOURCE = args.source
-    scenes = os.path.join(args.content, "scenes")
-    write(os.path.join(args.content, "templates", "menu_avatar.json"), avatar_template())
+def build(source):
+    files = {"templates/menu_avatar.json": avatar_template()}
     for n in range(1, 8):
         for lite in (False, True):
-            write(os.path.join(args.content, "templates", hero_template_name(n, lite) + ".json"),
-                  hero_template(n, lite))
-    write(os.path.join(scenes, "intro.json"), intro_scene())
-    write(os.path.join(scenes, "nome.json"), name_scene())
-    write(os.path.join(scenes, "loadmenu.json"), loading_scene("loadmenu", "menu", 2.0, ads=True))
-    write(os.path.join(scenes, "loadmenu2.json"), loading_scene("loadmenu2", "menu", 1.5, ads=False))
-    write(os.path.join(scenes, "loadgame0.json"), loading_scene("loadgame0", "wave0", 3.0, ads=True))
-    write(os.path.join(scenes, "loadgame1.json"), loading_scene("loadgame1", "wave1", 3.0, ads=True, team=True))
-    write(os.path.join(scenes, "menu.json"), menu_scene())
-    if args.voo:
-        write(os.path.join(scenes, "voo.json"), voo_scene())
-    for name, reg in sorted(RENAMED.items()):
-        print("note: script '%s' is registered as '%s'" % (name, reg), file=sys.stderr)
-    for name in sorted(set(MISSING)):
-        print("note: script '%s' not found under game/; left out for now" % name, file=sys.stderr)
+            files["templates/%s.json" % hero_template_name(n, lite)] = hero_template(n, lite)
+    files["scenes/intro.json"] = intro_scene()
+    files["scenes/nome.json"] = name_scene()
+    files["scenes/loadmenu.json"] = loading_scene("loadmenu", "menu", 2.0, ads=True)
+    files["scenes/loadmenu2.json"] = loading_scene("loadmenu2", "menu", 1.5, ads=False)
+    files["scenes/loadgame0.json"] = loading_scene("loadgame0", "wave0", 3.0, ads=True)
+    files["scenes/loadgame1.json"] = loading_scene("loadgame1", "wave1", 3.0, ads=True, team=True)
+    files["scenes/menu.json"] = menu_scene()
+    return files
 
 
-SOURCE = ROOT
 if __name__ == "__main__":
-    main()
+    scenelib.main(__file__, build)

@@ -5,18 +5,15 @@
   content/scenes/wave1.json   game mode 1: with the support heroes of areas 1 and 2
   content/templates/wave_*.json  enemy, house, prize, the seven heroes, the seven support heroes
 
-Run from anywhere: python3 content/tools/make_wave_scenes.py
+Run from anywhere: python3 content/tools/make_wave_scenes.py [--content DIR]
 The files are committed; edit this script, not the JSON, and run it again.
 """
-import json
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from scenelib import obj  # noqa: E402
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-CONTENT = os.path.dirname(HERE)
+import scenelib  # noqa: E402
+from scenelib import WHITE, image, mesh, obj, text  # noqa: E402
 
 # ---------------------------------------------------------------- the map
 # Enemies enter on four edges (x from -13 to 50, z from -31 to 57); prizes fall
@@ -49,30 +46,11 @@ HERO_COLOURS = {
     5: [0.30, 0.30, 0.30], 6: [0.75, 0.15, 0.20], 7: [0.90, 0.80, 0.30],
 }
 
-WHITE = [1, 1, 1, 1]
-
 # Balance: a hero alone holds the houses for a good number of waves, and the
 # growing waves wear them down in the end.
 ENEMY = {"speed": 1.2, "health": 160, "damage": 10}
 HOUSE_HEALTH = 2000
 SUPPORT = {"rate": 0.2, "range": 25}
-
-
-def mesh(shape, size, colour, emissive=False):
-    m = {"type": "MeshRenderer", "shape": shape, "size": size, "color": colour}
-    if emissive:
-        m["emissive"] = True
-    return m
-
-
-def text(t, anchor, offset, size, font=24, colour=WHITE, align=1):
-    return {"type": "Text", "text": t, "anchor": anchor, "pivot": [0.5, 0.5], "offset": offset,
-            "size": size, "fontSize": font, "color": colour, "alignment": align}
-
-
-def image(sprite, anchor, offset, size, colour=WHITE):
-    return {"type": "Image", "sprite": sprite, "anchor": anchor, "pivot": [0.5, 0.5], "offset": offset,
-            "size": size, "color": colour}
 
 
 # ---------------------------------------------------------------- templates
@@ -81,13 +59,13 @@ def weapon_children(melee, fire, distance, colour, rate=1.0):
     """The three weapon models; `rate` scales the guns' attacks per second."""
     return [
         obj("MELEE", [{"type": "Weapon", "kind": 0, "damage": melee, "range": 1.2, "rate": 1.5},
-                      mesh(0, [0.08, 0.08, 0.9], [0.8, 0.8, 0.85])], position=[0.35, 1.0, 0.4]),
+                      mesh("box", [0.08, 0.08, 0.9], [0.8, 0.8, 0.85])], position=[0.35, 1.0, 0.4]),
         obj("pistola", [{"type": "Weapon", "kind": 1, "damage": fire, "range": distance,
                                      "rate": 2.0 * rate},
-                        mesh(0, [0.1, 0.15, 0.35], [0.15, 0.15, 0.15])], position=[0.35, 1.2, 0.4]),
+                        mesh("box", [0.1, 0.15, 0.35], [0.15, 0.15, 0.15])], position=[0.35, 1.2, 0.4]),
         obj("armagrande", [{"type": "Weapon", "kind": 2, "damage": fire, "range": distance,
                                         "rate": 5.0 * rate},
-                           mesh(0, [0.14, 0.2, 0.9], colour)], position=[0.35, 1.2, 0.5]),
+                           mesh("box", [0.14, 0.2, 0.9], colour)], position=[0.35, 1.2, 0.5]),
     ]
 
 
@@ -110,10 +88,10 @@ def hero_template(n):
             {"type": "iconearma", "pistola": "./pistola", "armagrande": "./armagrande", "MELEE": "./MELEE"},
             {"type": "Collider", "shape": 2, "center": [0, 0.9, 0], "radius": 0.45, "height": 1.8,
              "isTrigger": False},
-            mesh(2, [0.9, 1.8, 0.9], colour),
+            mesh("capsule", [0.9, 1.8, 0.9], colour),
         ],
         children=weapon_children(melee, fire, distance, colour) + [
-            obj("cura", [mesh(1, [1.6, 1.6, 1.6], [0.3, 1.0, 0.4, 0.45], emissive=True)], active=False,
+            obj("cura", [mesh("sphere", [1.6, 1.6, 1.6], [0.3, 1.0, 0.4, 0.45], emissive=True)], active=False,
                 position=[0, 0.9, 0], comment="healing effect, 3 s after a healing contact"),
             obj("Animation", [{"type": "Animation", "clips": ["idle", "run", "shoot", "death"]}]),
         ])
@@ -135,7 +113,7 @@ def support_template(n):
             {"type": "EnemyBehaviour", "mode": 1, "leaderTag": "Player", "followDistance": 4.0,
              "thinkInterval": 0.25},
             {"type": "Collider", "shape": 2, "center": [0, 0.9, 0], "radius": 0.45, "height": 1.8},
-            mesh(2, [0.9, 1.8, 0.9], [c * 0.8 for c in colour]),
+            mesh("capsule", [0.9, 1.8, 0.9], [c * 0.8 for c in colour]),
         ],
         # Support heroes back the player up; they do not hold the houses alone.
         children=weapon_children(melee, fire, min(distance, SUPPORT["range"]), colour, SUPPORT["rate"]) + [
@@ -157,13 +135,13 @@ def enemy_template():
             {"type": "Arsenal", "weapons": ["./Claws"], "current": 0},
             {"type": "EnemyBehaviour", "mode": 0, "thinkInterval": 0.5},
             {"type": "Collider", "shape": 2, "center": [0, 0.9, 0], "radius": 0.45, "height": 1.8},
-            mesh(2, [0.9, 1.8, 0.9], [0.35, 0.55, 0.25]),
+            mesh("capsule", [0.9, 1.8, 0.9], [0.35, 0.55, 0.25]),
         ],
         children=[
             obj("Claws", [{"type": "Weapon", "kind": 0, "damage": ENEMY["damage"], "range": 0.8,
                                        "rate": 1.0}],
                 position=[0, 1.1, 0.4]),
-            obj("explode", [mesh(1, [1.6, 1.6, 1.6], [0.7, 0.1, 0.05, 0.8], emissive=True),
+            obj("explode", [mesh("sphere", [1.6, 1.6, 1.6], [0.7, 0.1, 0.05, 0.8], emissive=True),
                             {"type": "SpinObject", "SpinSpeed": [0, 180, 0]}],
                 active=False, position=[0, 0.8, 0], comment="death effect, shown for the 5 s before removal"),
             obj("Animation", [{"type": "Animation", "clips": ["walk", "attack", "death"]}]),
@@ -182,24 +160,24 @@ def house_template():
             {"type": "Collider", "shape": 1, "center": [0, 2, 0], "size": [5, 4, 5]},
         ],
         children=[
-            obj("torre", [mesh(0, [5, 3, 5], [0.75, 0.62, 0.45])], position=[0, 1.5, 0],
+            obj("torre", [mesh("box", [5, 3, 5], [0.75, 0.62, 0.45])], position=[0, 1.5, 0],
                 comment="the standing model, hidden when the house dies",
-                children=[obj("Roof", [mesh(3, [5.6, 1.4, 5.6], [0.55, 0.18, 0.12])], position=[0, 2.2, 0])]),
-            obj("explode", [mesh(0, [5.5, 0.8, 5.5], [0.25, 0.22, 0.2])], active=False, position=[0, 0.4, 0],
+                children=[obj("Roof", [mesh("cylinder", [5.6, 1.4, 5.6], [0.55, 0.18, 0.12])], position=[0, 2.2, 0])]),
+            obj("explode", [mesh("box", [5.5, 0.8, 5.5], [0.25, 0.22, 0.2])], active=False, position=[0, 0.4, 0],
                 comment="the ruins", children=[
-                    obj("Fire", [mesh(1, [2.5, 2.5, 2.5], [1.0, 0.45, 0.1, 0.7], emissive=True),
+                    obj("Fire", [mesh("sphere", [2.5, 2.5, 2.5], [1.0, 0.45, 0.1, 0.7], emissive=True),
                                  {"type": "DestroyByTime", "lifetime": 4.5}], position=[0, 1.2, 0])]),
         ])
 
 
 PRIZE_KINDS = [  # kind: look (0, 3, 6 a star; 1, 2 score; 4, 5 a potion)
-    ("Star", 1, [0.45, 0.45, 0.45], [1.0, 0.85, 0.1]),
-    ("Score", 0, [0.5, 0.5, 0.5], [0.2, 0.5, 1.0]),
-    ("Score", 0, [0.5, 0.5, 0.5], [0.2, 0.5, 1.0]),
-    ("Star", 1, [0.45, 0.45, 0.45], [1.0, 0.85, 0.1]),
-    ("Potion", 3, [0.35, 0.6, 0.35], [0.9, 0.15, 0.2]),
-    ("Potion", 3, [0.35, 0.6, 0.35], [0.9, 0.15, 0.2]),
-    ("Star", 1, [0.45, 0.45, 0.45], [1.0, 0.85, 0.1]),
+    ("Star", "sphere", [0.45, 0.45, 0.45], [1.0, 0.85, 0.1]),
+    ("Score", "box", [0.5, 0.5, 0.5], [0.2, 0.5, 1.0]),
+    ("Score", "box", [0.5, 0.5, 0.5], [0.2, 0.5, 1.0]),
+    ("Star", "sphere", [0.45, 0.45, 0.45], [1.0, 0.85, 0.1]),
+    ("Potion", "cylinder", [0.35, 0.6, 0.35], [0.9, 0.15, 0.2]),
+    ("Potion", "cylinder", [0.35, 0.6, 0.35], [0.9, 0.15, 0.2]),
+    ("Star", "sphere", [0.45, 0.45, 0.45], [1.0, 0.85, 0.1]),
 ]
 
 
@@ -217,7 +195,7 @@ def prize_template():
             {"type": "Collider", "shape": 0, "radius": 0.9, "isTrigger": True},
         ],
         children=kinds + [
-            obj("Hit", [mesh(1, [1.4, 1.4, 1.4], [1, 1, 1, 0.6], emissive=True)], active=False,
+            obj("Hit", [mesh("sphere", [1.4, 1.4, 1.4], [1, 1, 1, 0.6], emissive=True)], active=False,
                 comment="pick-up effect"),
         ])
 
@@ -348,7 +326,7 @@ def heroes_root():
                           components=[{"type": "Collider", "shape": 0, "radius": 0.6, "isTrigger": True},
                                       {"type": "colisorcura", "cura1": "Heroes/Hero%d/Heal" % n},
                                       {"type": "HealPulse", "lifetime": 0.5},
-                                      mesh(1, [1.2, 1.2, 1.2], [0.3, 1.0, 0.4, 0.35], emissive=True)])]))
+                                      mesh("sphere", [1.2, 1.2, 1.2], [0.3, 1.0, 0.4, 0.35], emissive=True)])]))
     return obj("Heroes", children=kids)
 
 
@@ -372,16 +350,16 @@ def scene(mode):
         obj("Match", [waves_component()],
             comment="the wave controller; first, so the chosen hero is shown before the others are created"),
         obj("Map", children=[
-            obj("Ground", [mesh(4, GROUND_SIZE, [0.32, 0.45, 0.26])], position=[GROUND_CENTRE[0], 0.0,
+            obj("Ground", [mesh("plane", GROUND_SIZE, [0.32, 0.45, 0.26])], position=[GROUND_CENTRE[0], 0.0,
                                                                               GROUND_CENTRE[2]]),
             obj("SpawnEdges", comment="enemies enter along these four strips",
-                children=[obj(n, [mesh(0, s, [0.45, 0.15, 0.12])], position=c) for n, c, s in SPAWN_EDGES]),
-            obj("BonusArea", [mesh(4, [BONUS_AREA["x"][1] - BONUS_AREA["x"][0] + 1, 1,
+                children=[obj(n, [mesh("box", s, [0.45, 0.15, 0.12])], position=c) for n, c, s in SPAWN_EDGES]),
+            obj("BonusArea", [mesh("plane", [BONUS_AREA["x"][1] - BONUS_AREA["x"][0] + 1, 1,
                                         BONUS_AREA["z"][1] - BONUS_AREA["z"][0] + 1], [0.45, 0.55, 0.3])],
                 position=[(BONUS_AREA["x"][0] + BONUS_AREA["x"][1]) / 2, 0.01,
                           (BONUS_AREA["z"][0] + BONUS_AREA["z"][1]) / 2],
                 comment="prizes fall here after a cleared wave"),
-            obj("Well", [mesh(3, [2.0, 1.0, 2.0], [0.5, 0.5, 0.55]),
+            obj("Well", [mesh("cylinder", [2.0, 1.0, 2.0], [0.5, 0.5, 0.55]),
                          {"type": "Collider", "shape": 1, "center": [0, 0.5, 0], "size": [2, 1, 2]}],
                 position=[17.5, 0, 23.5]),
         ]),
@@ -420,34 +398,26 @@ def scene(mode):
                           "music": True, "volume": 0.9}], active=False),
         ]),
         obj("Sounds", children=[obj("Chega", [{"type": "AudioSource", "clip": "wave_arrives", "volume": 1.0}])]),
-        obj("Sun", [mesh(1, [4, 4, 4], [1.0, 0.95, 0.7], emissive=True)], position=[60, 80, 60]),
+        obj("Sun", [mesh("sphere", [4, 4, 4], [1.0, 0.95, 0.7], emissive=True)], position=[60, 80, 60]),
         hud(mode),
     ]
     what = "the hero alone" if mode == 0 else "the hero with the support heroes of areas 1 and 2"
-    return {"comment": "Wave-defence match, game mode %d: %s. Generated by content/tools/make_wave_scenes.py."
+    return {"comment": "Wave-defence match, game mode %d: %s."
                        % (mode, what),
             "objects": objects}
 
 
-def write(path, doc):
-    with open(path, "w") as f:
-        json.dump(doc, f, indent=1)
-        f.write("\n")
-
-
-def main():
-    tdir = os.path.join(CONTENT, "templates")
-    sdir = os.path.join(CONTENT, "scenes")
-    os.makedirs(tdir, exist_ok=True)
-    write(os.path.join(tdir, "wave_enemy.json"), enemy_template())
-    write(os.path.join(tdir, "wave_house.json"), house_template())
-    write(os.path.join(tdir, "wave_prize.json"), prize_template())
+def build(source):
+    files = {"templates/wave_enemy.json": enemy_template(),
+             "templates/wave_house.json": house_template(),
+             "templates/wave_prize.json": prize_template()}
     for n in range(1, 8):
-        write(os.path.join(tdir, "wave_hero%d.json" % n), hero_template(n))
-        write(os.path.join(tdir, "wave_support%d.json" % n), support_template(n))
-    write(os.path.join(sdir, "wave0.json"), scene(0))
-    write(os.path.join(sdir, "wave1.json"), scene(1))
+        files["templates/wave_hero%d.json" % n] = hero_template(n)
+        files["templates/wave_support%d.json" % n] = support_template(n)
+    files["scenes/wave0.json"] = scene(0)
+    files["scenes/wave1.json"] = scene(1)
+    return files
 
 
 if __name__ == "__main__":
-    main()
+    scenelib.main(__file__, build)

@@ -1,4 +1,28 @@
-"""Shared builders for the scene generators: one object of a scene file."""
+"""Shared builders of the scene generators, and the one way they write files.
+
+A generator is a module with a function `build(source)` that returns the files
+it owns as {"scenes/NAME.json" or "templates/NAME.json": document}, and ends
+with `scenelib.main(__file__, build)`. `main` stamps each document's comment
+with the generator's name, refuses to write anything while a component type
+is not a script class registered under engine/, kit/ or game/ of the source
+tree, and writes the files in one layout (see `dumps`).
+
+Every generator takes `--content DIR` (where to write, default content/) and
+`--source DIR` (the repository whose scripts are looked up, default this one).
+"""
+import argparse
+import json
+import os
+import re
+import sys
+
+TOOLS = os.path.dirname(os.path.abspath(__file__))
+REPO = os.path.dirname(os.path.dirname(TOOLS))
+
+WHITE = [1, 1, 1, 1]
+SHAPES = {"box": 0, "sphere": 1, "capsule": 2, "cylinder": 3, "plane": 4}
+
+# ----------------------------------------------------------------- builders
 
 
 def obj(name, components=None, children=None, active=None, position=None,
@@ -23,3 +47,280 @@ def obj(name, components=None, children=None, active=None, position=None,
     if children:
         o["children"] = children
     return o
+
+
+def mesh(shape, size, color, emissive=False):
+    """A MeshRenderer; `shape` is one of SHAPES' names."""
+    m = {"type": "MeshRenderer", "shape": SHAPES[shape], "size": list(size), "color": list(color)}
+    if emissive:
+        m["emissive"] = True
+    return m
+
+
+def widget(kind, anchor, offset, size, color=WHITE, pivot=None, **fields):
+    """A widget laid out in 1280x720 reference pixels: anchor and pivot are
+    fractions of the parent rectangle (y up), offset and size pixels."""
+    w = {"type": kind, "anchor": list(anchor), "offset": list(offset), "size": list(size), "color": list(color)}
+    if pivot is not None:
+        w["pivot"] = list(pivot)
+    w.update(fields)
+    return w
+
+
+def text(t, anchor=(0.5, 0.5), offset=(0, 0), size=(300, 40), font=24, color=WHITE, align=1, pivot=None):
+    return widget("Text", anchor, offset, size, color, pivot, text=t, fontSize=font, alignment=align)
+
+
+def image(sprite, anchor=(0.5, 0.5), offset=(0, 0), size=(100, 100), color=WHITE, pivot=None):
+    fields = {"sprite": sprite} if sprite else {}
+    return widget("Image", anchor, offset, size, color, pivot, **fields)
+
+
+# ----------------------------------------------------------------- copies of templates
+# The scene loader's overrides (engine/scene_loader.h), on definitions: `expand`
+# is what a copy stands for, `instance` finds the copy that stands for a given
+# definition.
+
+_PLACEMENT = ("tag", "active", "position", "rotation", "scale")
+
+
+_OBJECT_KEYS = ("name", "tag", "active", "position", "rotation", "scale", "components", "children", "template",
+                "overrides", "comment")
+
+
+def _set_fields(target, change, keys):
+    """Every key of `change` outside `keys` names a component of `target`: set its fields."""
+    for ctype, fields in change.items():
+        if ctype not in keys:
+            have = next(h for h in target["components"] if h["type"] == ctype)
+            have.update({k: v for k, v in fields.items() if k != "comment"})
+
+
+def _same(a, b):
+    return json.dumps(a, sort_keys=True) == json.dumps(b, sort_keys=True)
+
+
+def _strip_comments(d):
+    if isinstance(d, dict):
+        return {k: _strip_comments(v) for k, v in d.items() if k != "comment"}
+    if isinstance(d, list):
+        return [_strip_comments(v) for v in d]
+    return d
+
+
+def _child(d, path):
+    for part in path.split("/"):
+        d = next(c for c in d.get("children", []) if c["name"] == part)
+    return d
+
+
+def expand(d, templates):
+    """The plain definition (no "template", no "overrides") that `d` stands for."""
+    d = json.loads(json.dumps(d))
+    if "template" not in d:
+        d["children"] = [expand(c, templates) for c in d.get("children", [])]
+        if not d["children"]:
+            del d["children"]
+        return d
+    out = expand(templates[d["template"]], templates)
+    out["name"] = d.get("name", d["template"])
+    _set_fields(out, d, _OBJECT_KEYS)
+    for path, change in sorted(d.get("overrides", {}).items()):
+        target = _child(out, path)
+        for k in _PLACEMENT:
+            if k in change:
+                target[k] = change[k]
+        _set_fields(target, change, _PLACEMENT + ("children", "comment"))
+        kids = [expand(c, templates) for c in change.get("children", [])]
+        if kids:
+            target["children"] = target.get("children", []) + kids
+    for k in _PLACEMENT:
+        if k in d:
+            out[k] = d[k]
+    if d.get("components"):
+        out["components"] = out.get("components", []) + d["components"]
+    kids = [expand(c, templates) for c in d.get("children", [])]
+    if kids:
+        out["children"] = out.get("children", []) + kids
+    return out
+
+
+class _Unlike(Exception):
+    """`full` is not `base` with overrides (a part missing or in another order)."""
+
+
+def _overrides(base, full, rel, out, parts):
+    change = {}
+    for k in _PLACEMENT:
+        if not _same(base.get(k), full.get(k)):
+            if k not in full:
+                raise _Unlike(rel)
+            change[k] = full[k]
+    bc, fc = base.get("components", []), full.get("components", [])
+    types = [c["type"] for c in bc]
+    if types != [c["type"] for c in fc] or len(set(types)) != len(types):
+        raise _Unlike(rel)
+    for b, f in zip(bc, fc):
+        if any(k not in f for k in b if k != "comment"):
+            raise _Unlike(rel)
+        diff = {k: v for k, v in f.items() if k not in ("type", "comment") and not _same(b.get(k), v)}
+        if diff:
+            change[f["type"]] = diff
+    bk, fk = base.get("children", []), full.get("children", [])
+    if len(fk) < len(bk) or [c["name"] for c in bk] != [c["name"] for c in fk[:len(bk)]]:
+        raise _Unlike(rel)
+    for b, f in zip(bk, fk):
+        _overrides(b, f, b["name"] if rel == "." else rel + "/" + b["name"], out, parts)
+    if len(fk) > len(bk):
+        change["children"] = [smallest(c, parts) for c in fk[len(bk):]]
+    if change:
+        out[rel] = change
+
+
+def _copy_of(name, full, base, parts):
+    ovr = {}
+    _overrides(base, full, ".", ovr, parts)
+    inst = {"name": full["name"], "template": name}
+    inst.update(ovr.pop(".", {}))  # the copy's own keys
+    if ovr:
+        inst["overrides"] = dict(sorted(ovr.items()))
+    return inst
+
+
+def smallest(full, parts):
+    """`full` as it stands, or as a copy of the template in `parts` (name:
+    definition) that writes it shortest."""
+    best, size = full, len(json.dumps(full))
+    for name, base in parts.items():
+        try:
+            inst = _copy_of(name, full, base, parts)
+        except _Unlike:
+            continue
+        if len(json.dumps(inst)) < size:
+            best, size = inst, len(json.dumps(inst))
+    return best
+
+
+def instance(full, template, templates):
+    """A copy of `templates[template]` with the overrides that make it `full`;
+    the other entries of `templates` may serve for the children it adds.
+    Checked: the copy stands for exactly `full`."""
+    base = expand(templates[template], templates)
+    parts = {n: expand(t, templates) for n, t in templates.items() if n != template}
+    inst = _copy_of(template, full, base, parts)
+    if not _same(_strip_comments(expand(inst, templates)), _strip_comments(expand(full, templates))):
+        raise AssertionError("the copy of '%s' does not stand for %s" % (template, full["name"]))
+    return inst
+
+
+# ----------------------------------------------------------------- writing
+
+
+def dumps(doc, width=100):
+    """JSON with one line for every part that fits in `width` columns (a
+    component, a position, a short object) and one space of indent per level:
+    small diffs, and little for the loader to skip."""
+    def fmt(v, indent):
+        flat = json.dumps(v, ensure_ascii=False)
+        if not isinstance(v, (dict, list)) or not v or indent + len(flat) <= width:
+            return flat
+        pad = " " * (indent + 1)
+        if isinstance(v, dict):
+            items = ["%s%s: %s" % (pad, json.dumps(k, ensure_ascii=False), fmt(x, indent + 1)) for k, x in v.items()]
+            return "{\n" + ",\n".join(items) + "\n" + " " * indent + "}"
+        return "[\n" + ",\n".join(pad + fmt(x, indent + 1) for x in v) + "\n" + " " * indent + "]"
+    return fmt(doc, 0) + "\n"
+
+
+def generated_by(generator):
+    return "Generated by content/tools/%s." % os.path.basename(generator)
+
+
+def stamp(doc, generator):
+    """The document with its comment naming the generator."""
+    mark = generated_by(generator)
+    comment = doc.get("comment", "").rstrip()
+    if mark not in comment:
+        if comment and not comment.endswith("."):
+            comment += "."
+        comment = (comment + " " + mark).strip()
+    out = {"comment": comment}
+    out.update((k, v) for k, v in doc.items() if k != "comment")
+    return out
+
+
+# ----------------------------------------------------------------- script classes
+
+_PLAIN = re.compile(r"DW_COMPONENT\(\s*((?:[A-Za-z_]\w*::)*[A-Za-z_]\w*)\s*\)")
+_NAMED = re.compile(r"DW_COMPONENT_NAMED\(\s*(?:[A-Za-z_]\w*::)*[A-Za-z_]\w*\s*,\s*\"([^\"]+)\"\s*\)")
+
+
+def registered_types(source):
+    """Every component type name a scene file may use, from the registrations
+    under engine/, kit/ and game/ of `source`."""
+    names = set()
+    for layer in ("engine", "kit", "game"):
+        for folder, _, files in os.walk(os.path.join(source, layer)):
+            for f in files:
+                if f.endswith(".h"):
+                    with open(os.path.join(folder, f), encoding="utf-8") as fh:
+                        text = fh.read()
+                    names.update(m.group(1) for m in _PLAIN.finditer(text))
+                    names.update(m.group(1) for m in _NAMED.finditer(text))
+    names.discard("T")  # the macro's own definition
+    return names
+
+
+def component_types(doc):
+    """Every component type a document names (objects, templates, overrides)."""
+    found = []
+
+    def walk(v):
+        if isinstance(v, dict):
+            for k, x in v.items():
+                if k == "components" and isinstance(x, list):
+                    found.extend(c["type"] for c in x if isinstance(c, dict) and isinstance(c.get("type"), str))
+                walk(x)
+        elif isinstance(v, list):
+            for x in v:
+                walk(x)
+    walk(doc)
+    return found
+
+
+def unknown_types(files, source):
+    """{type: [file, ...]} for every component type no script class registers."""
+    known = registered_types(source)
+    missing = {}
+    for rel, doc in files.items():
+        for t in component_types(doc):
+            if t not in known:
+                missing.setdefault(t, [])
+                if rel not in missing[t]:
+                    missing[t].append(rel)
+    return missing
+
+
+# ----------------------------------------------------------------- the command
+
+
+def main(generator, build):
+    name = os.path.basename(generator)
+    ap = argparse.ArgumentParser(prog=name, description="Writes the files that %s owns." % name)
+    ap.add_argument("--content", default=os.path.join(REPO, "content"), help="where to write (default content/)")
+    ap.add_argument("--source", default=REPO, help="repository whose scripts are looked up (default this one)")
+    args = ap.parse_args()
+    files = build(args.source)
+    missing = unknown_types(files, args.source)
+    if missing:
+        for t, where in sorted(missing.items()):
+            print("%s: error: no script class '%s' under engine/, kit/ or game/ of %s (used in %s)"
+                  % (name, t, args.source, ", ".join(sorted(where))), file=sys.stderr)
+        print("%s: nothing written" % name, file=sys.stderr)
+        sys.exit(1)
+    for rel, doc in sorted(files.items()):
+        path = os.path.join(args.content, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(dumps(stamp(doc, generator)))
+    print("%s: wrote %d files under %s" % (name, len(files), args.content))
