@@ -1,5 +1,7 @@
 #pragma once
 // Internal: the loader's and the cloner's access to private object state.
+#include <algorithm>
+
 #include "engine/scene.h"
 
 namespace dw {
@@ -15,6 +17,21 @@ public:
         return raw;
     }
     static void adopt(Scene& s, const std::shared_ptr<SceneObject>& o) { s.adopt(o); }
+    static size_t objectCount(const Scene& s) { return s.objects_.size(); }
+    // Puts the objects adopted since `from` (all of `root`'s tree) in the tree's
+    // order, as if the tree had been written out object by object.
+    static void inTreeOrder(Scene& s, size_t from, SceneObject& root) {
+        std::vector<std::shared_ptr<SceneObject>> ordered;
+        std::vector<SceneObject*> stack{&root};
+        while (!stack.empty()) {
+            SceneObject* o = stack.back();
+            stack.pop_back();
+            ordered.push_back(o->shared_from_this());
+            for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+        }
+        if (ordered.size() == s.objects_.size() - from)
+            std::copy(ordered.begin(), ordered.end(), s.objects_.begin() + static_cast<std::ptrdiff_t>(from));
+    }
     static void addTemplate(Scene& s, const std::string& n, const std::shared_ptr<SceneObject>& root) {
         s.templates_[n] = root;
     }

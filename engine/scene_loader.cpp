@@ -110,15 +110,16 @@ private:
         std::string path = parentPath.empty() ? name : parentPath + "/" + name;
         if (name.empty()) fail(file, path.empty() ? "(unnamed)" : path, "an object needs a \"name\"");
         if (name.find('/') != std::string::npos) fail(file, path, "a name may not hold '/'");
-        static const std::set<std::string> keys{"name", "tag", "active", "position", "rotation", "scale",
-                                                "components", "children", "template", "overrides", "comment"};
-        for (auto it = def.begin(); it != def.end(); ++it)
-            if (!keys.count(it.key())) fail(file, path, "unknown key '" + it.key() + "'");
+        // A copy of a template may also name components of its own root (see overrideFields).
+        if (!def.contains("template"))
+            for (auto it = def.begin(); it != def.end(); ++it)
+                if (!objectKeys().count(it.key())) fail(file, path, "unknown key '" + it.key() + "'");
         if (def.contains("overrides") && !def.contains("template"))
             fail(file, path, "\"overrides\" change a copy of a template: the object needs a \"template\"");
 
         SceneObject* obj = nullptr;
         std::string tname;
+        size_t firstAdopted = SceneBuilder::objectCount(scene_);
         if (def.contains("template")) {
             if (!def["template"].is_string()) fail(file, path, "\"template\" must be a template name");
             tname = def["template"].get<std::string>();
@@ -136,8 +137,11 @@ private:
             if (parent) obj->setParent(parent, false);
         }
         if (!templateRoot && inTemplate) templateRoot = obj;
-        if (def.contains("overrides"))
-            applyOverrides(def["overrides"], *obj, tname, path, file, templateRoot, pending, inTemplate);
+        if (!tname.empty()) {
+            overrideFields(def, objectKeys(), *obj, tname, path, file, pending);
+            if (def.contains("overrides"))
+                applyOverrides(def["overrides"], *obj, tname, path, file, templateRoot, pending, inTemplate);
+        }
         applyObjectKeys(def, *obj, file, path);
         if (def.contains("components")) {
             const json& comps = def["components"];
@@ -158,7 +162,39 @@ private:
             if (!kids.is_array()) fail(file, path, "\"children\" must be a list");
             for (auto& k : kids) buildObject(k, obj, path, file, templateRoot, pending, inTemplate);
         }
+        // Overrides add children after the copied objects: keep the scene's order the tree's.
+        if (!tname.empty() && !inTemplate) SceneBuilder::inTreeOrder(scene_, firstAdopted, *obj);
         return obj;
+    }
+
+    static const std::set<std::string>& objectKeys() {
+        static const std::set<std::string> keys{"name", "tag", "active", "position", "rotation", "scale",
+                                                "components", "children", "template", "overrides", "comment"};
+        return keys;
+    }
+    static const std::set<std::string>& overrideKeys() {
+        static const std::set<std::string> keys{"tag", "active", "position", "rotation", "scale", "children",
+                                                "comment"};
+        return keys;
+    }
+
+    // Every key of `change` outside `keys` names a component `target` carries
+    // and holds the fields to set on it.
+    void overrideFields(const json& change, const std::set<std::string>& keys, SceneObject& target,
+                        const std::string& tname, const std::string& where, const std::string& file,
+                        std::vector<Pending>& pending) {
+        for (auto k = change.begin(); k != change.end(); ++k) {
+            const std::string& key = k.key();
+            if (keys.count(key)) continue;
+            if (!ComponentRegistry::instance().find(key))
+                fail(file, where, "'" + key + "' is neither an object key nor a component type");
+            Component* found = nullptr;
+            for (auto& have : target.components())
+                if (have->type().name == key) { found = have.get(); break; }
+            if (!found) fail(file, where, "no component '" + key + "' here in template '" + tname + "'");
+            if (!k.value().is_object()) fail(file, where, "component '" + key + "': expected an object of field: value");
+            pending.push_back({found, &k.value(), where, file, true});
+        }
     }
 
     // The keys an object definition and an override share.
@@ -191,9 +227,9 @@ private:
     }
 
     // Per-instance overrides of a copy of template `tname`: each names an object
-    // of the copy by its path ("." for the copy itself) and holds part of an
-    // object definition. Every target is found before any is changed, so an
-    // override can only reach objects that came from the template.
+    // below the copy by its path and holds what changes there. Every target is
+    // found before any is changed, so an override reaches only objects that
+    // came from the template.
     void applyOverrides(const json& overrides, SceneObject& copy, const std::string& tname,
                         const std::string& path, const std::string& file, SceneObject* templateRoot,
                         std::vector<Pending>& pending, bool inTemplate) {
@@ -202,9 +238,9 @@ private:
         std::vector<std::pair<SceneObject*, std::string>> targets;
         for (auto it = overrides.begin(); it != overrides.end(); ++it) {
             const std::string& rel = it.key();
-            SceneObject* target = rel == "." ? &copy : rel.empty() ? nullptr : copy.findChild(rel);
+            SceneObject* target = rel.empty() || rel[0] == '.' ? nullptr : copy.findChild(rel);
             if (!target) fail(file, path, "overrides: template '" + tname + "' has no object '" + rel + "'");
-            targets.emplace_back(target, rel == "." ? path : path + "/" + rel);
+            targets.emplace_back(target, path + "/" + rel);
         }
         size_t i = 0;
         for (auto it = overrides.begin(); it != overrides.end(); ++it, ++i) {
@@ -212,26 +248,8 @@ private:
             SceneObject& target = *targets[i].first;
             const std::string& where = targets[i].second;
             if (!change.is_object()) fail(file, where, "an override must be a JSON object");
-            static const std::set<std::string> keys{"tag", "active", "position", "rotation", "scale",
-                                                    "components", "children", "comment"};
-            for (auto k = change.begin(); k != change.end(); ++k)
-                if (!keys.count(k.key())) fail(file, where, "overrides: unknown key '" + k.key() + "'");
             applyObjectKeys(change, target, file, where);
-            if (change.contains("components")) {
-                const json& comps = change["components"];
-                if (!comps.is_array()) fail(file, where, "\"components\" must be a list");
-                for (auto& c : comps) {
-                    if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
-                        fail(file, where, "each component needs a \"type\"");
-                    const std::string& ctype = c["type"].get_ref<const std::string&>();
-                    Component* found = nullptr;
-                    for (auto& have : target.components())
-                        if (have->type().name == ctype) { found = have.get(); break; }
-                    if (!found)
-                        fail(file, where, "overrides: no component '" + ctype + "' here in template '" + tname + "'");
-                    pending.push_back({found, &c, where, file, true});
-                }
-            }
+            overrideFields(change, overrideKeys(), target, tname, where, file, pending);
             if (change.contains("children")) {
                 const json& kids = change["children"];
                 if (!kids.is_array()) fail(file, where, "\"children\" must be a list");

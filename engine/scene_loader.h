@@ -20,25 +20,25 @@
 // template's root starting with "." ("./Body/Head"). Any error fails the whole
 // load with one message naming the file, the object path and the field.
 //
-// A copy of a template takes the template's name unless it has its own; its
-// "components" and "children" are added after the template's, and its other
-// keys replace the template's values. "overrides" change the copy's own objects
-// before that, each keyed by its path in the template ("." for the copy itself):
+// A copy of a template (an object with "template") takes the template's name
+// unless it has its own, and may change what it copies:
 //
-//   { "name": "Fighter07", "template": "fighter",
+//   { "name": "Fighter07", "template": "fighter", "position": [0, 0, 4],
+//     "KitCharacter": { "moveSpeed": 1.4 },
 //     "overrides": {
-//       ".":   { "components": [ { "type": "KitCharacter", "moveSpeed": 1.4 } ] },
-//       "Gun": { "position": [0.3, 1.3, 0.45],
-//                "components": [ { "type": "Weapon", "kind": 2, "damage": 26 } ] },
+//       "Gun":    { "position": [0.3, 1.3, 0.45], "Weapon": { "kind": 2, "damage": 26 } },
 //       "Bodies": { "children": [ { "name": "Body0", "template": "body" } ] } } }
 //
-// An override holds "tag", "active", "position", "rotation", "scale" (replaced),
-// "components" (each sets the named fields of the object's first component of
-// that "type"; a list value replaces the whole list) and "children" (added after
-// the template's). A path the template does not have, a component the object
-// does not carry and a field the component does not know are errors. A template
-// may itself be a copy of another with overrides ("templates": { "Fighter07":
-// { "template": "fighter", ... } }); each such template is its own object tree.
+// Its own "tag", "active", "position", "rotation" and "scale" replace the
+// template's, its "components" and "children" are added after the template's,
+// and any other key names a component of the copy's root (the first of that
+// type) and sets the fields it lists (a list value replaces the whole list). "overrides" does the same for
+// the objects below, each keyed by its path in the template: placement keys,
+// component keys, and "children" to add. A path the template does not have, a
+// component the object does not carry and a field the component does not know
+// are errors. A template may itself be such a copy ("templates": { "Fighter07":
+// { "template": "fighter", ... } }); each template is its own object tree, and
+// its copies are built from it, not from its definition.
 #include <memory>
 #include <string>
 

@@ -53,7 +53,130 @@ INSTANTIATE_TEST_SUITE_P(
                 {"bad template name"}},
         BadCase{"integer out of range",
                 R"({"objects":[{"name":"C","components":[{"type":"Text","alignment":99999999999}]}]})",
-                {"field 'alignment'", "expected integer"}}));
+                {"field 'alignment'", "expected integer"}},
+        // Overrides on copies of a template.
+        BadCase{"override of a component the object lacks",
+                R"({"templates":{"u":{"children":[{"name":"Arm","components":[{"type":"Text"}]}]}},
+                    "objects":[{"name":"E","template":"u","overrides":{"Arm":{"Image":{"sprite":"x"}}}}]})",
+                {"bad (text)", "object 'E/Arm'", "no component 'Image'", "template 'u'"}},
+        BadCase{"override of an unknown field",
+                R"({"templates":{"u":{"children":[{"name":"Arm","components":[{"type":"Text"}]}]}},
+                    "objects":[{"name":"E","template":"u","overrides":{"Arm":{"Text":{"txt":"x"}}}}]})",
+                {"object 'E/Arm'", "component 'Text'", "unknown field 'txt'"}},
+        BadCase{"override with a wrong value",
+                R"({"templates":{"u":{"children":[{"name":"Arm","components":[{"type":"Text"}]}]}},
+                    "objects":[{"name":"E","template":"u","overrides":{"Arm":{"Text":{"fontSize":"big"}}}}]})",
+                {"object 'E/Arm'", "field 'fontSize'", "expected number"}},
+        BadCase{"override of an object the template lacks",
+                R"({"templates":{"u":{"children":[{"name":"Arm"}]}},
+                    "objects":[{"name":"E","template":"u","overrides":{"Leg":{"active":false}}}]})",
+                {"object 'E'", "template 'u' has no object 'Leg'"}},
+        BadCase{"override key that is no key and no component type",
+                R"({"templates":{"u":{"children":[{"name":"Arm"}]}},
+                    "objects":[{"name":"E","template":"u","overrides":{"Arm":{"positon":[0,0,0]}}}]})",
+                {"object 'E/Arm'", "'positon' is neither an object key nor a component type"}},
+        BadCase{"copy naming a component its root lacks",
+                R"({"templates":{"u":{"components":[{"type":"Text"}]}},
+                    "objects":[{"name":"E","template":"u","Image":{"sprite":"x"}}]})",
+                {"object 'E'", "no component 'Image'"}},
+        BadCase{"overrides without a template", R"({"objects":[{"name":"E","overrides":{}}]})",
+                {"object 'E'", "needs a \"template\""}},
+        BadCase{"bad override inside a template",
+                R"({"templates":{"u":{"children":[{"name":"Arm","components":[{"type":"Text"}]}]},
+                                 "v":{"template":"u","overrides":{"Arm":{"Text":{"txt":"x"}}}}},
+                    "objects":[{"name":"E","template":"v"}]})",
+                {"object 'v/Arm'", "unknown field 'txt'"}}));
+
+// A copy of a template with overrides: what it names changes, the rest is the
+// template's, references point into the copy, and the template itself stays.
+class Probe : public dw::Script {
+public:
+    int count = 0;
+    float speed = 0;
+    dw::ObjRef target;
+    std::vector<dw::ObjRef> parts;
+    static void describe(dw::ScriptInfo<Probe>& s) {
+        s.field("count", &Probe::count);
+        s.field("speed", &Probe::speed);
+        s.field("target", &Probe::target);
+        s.field("parts", &Probe::parts);
+    }
+};
+
+}  // namespace
+
+DW_COMPONENT(Probe)
+DW_REGISTER(Probe);
+
+namespace {
+
+std::vector<std::string> paths(const std::vector<dw::ObjRef>& refs) {
+    std::vector<std::string> out;
+    for (auto& r : refs) out.push_back(r ? r->path() : "(none)");
+    return out;
+}
+
+TEST(SceneFiles, CopiesOfATemplateTakeTheirOverrides) {
+    dw::SettingsStore store;
+    dw::Engine engine(store);
+    std::string err;
+    ASSERT_TRUE(engine.loadSceneFromText("t", R"({
+      "templates": {
+        "unit": {"components": [{"type": "Probe", "count": 1, "speed": 2.5, "target": "./Arm", "parts": ["./Arm"]}],
+                 "children": [{"name": "Arm", "position": [1, 0, 0],
+                               "components": [{"type": "Text", "text": "arm", "fontSize": 10}]},
+                              {"name": "Bag"}]},
+        "heavy": {"template": "unit", "Probe": {"speed": 5, "parts": ["./Arm", "./Bag/Pocket"]},
+                  "overrides": {"Arm": {"Text": {"fontSize": 30}}, "Bag": {"children": [{"name": "Pocket"}]}}}
+      },
+      "objects": [
+        {"name": "Plain", "template": "unit"},
+        {"name": "Custom", "template": "unit", "position": [0, 2, 0],
+         "Probe": {"count": 7, "parts": ["Custom/Arm", "Custom/Bag/Extra"]},
+         "overrides": {"Arm": {"position": [3, 0, 0], "active": false, "Text": {"text": "long arm"},
+                               "children": [{"name": "Hand"}]},
+                       "Bag": {"children": [{"name": "Extra", "components": [{"type": "Text", "text": "x"}]}]}}},
+        {"name": "Heavy", "template": "heavy"}
+      ]})", &err)) << err;
+    auto& scene = *engine.scene();
+    auto probe = [&](const char* path) { return scene.findPath(path)->getComponent<Probe>(); };
+    auto text = [&](const char* path) { return scene.findPath(path)->getComponent<dw::Text>(); };
+
+    EXPECT_EQ(probe("Plain")->count, 1);
+    EXPECT_EQ(probe("Plain")->target.get(), scene.findPath("Plain/Arm"));
+    EXPECT_EQ(text("Plain/Arm")->text, "arm");
+
+    auto* custom = probe("Custom");
+    EXPECT_EQ(custom->count, 7);
+    EXPECT_FLOAT_EQ(custom->speed, 2.5f);  // not named: the template's
+    EXPECT_EQ(custom->target.get(), scene.findPath("Custom/Arm"));
+    EXPECT_EQ(paths(custom->parts), (std::vector<std::string>{"Custom/Arm", "Custom/Bag/Extra"}));
+    EXPECT_FLOAT_EQ(scene.findPath("Custom")->localPosition().y, 2.0f);
+    EXPECT_FLOAT_EQ(scene.findPath("Custom/Arm")->localPosition().x, 3.0f);
+    EXPECT_FALSE(scene.findPath("Custom/Arm")->activeSelf());
+    EXPECT_EQ(text("Custom/Arm")->text, "long arm");
+    EXPECT_FLOAT_EQ(text("Custom/Arm")->fontSize, 10.0f);
+    EXPECT_EQ(text("Custom/Bag/Extra")->text, "x");
+    std::vector<std::string> order;  // the scene's objects in the order the tree reads
+    for (auto& o : scene.objects())
+        if (o->path().rfind("Custom", 0) == 0) order.push_back(o->path());
+    EXPECT_EQ(order, (std::vector<std::string>{"Custom", "Custom/Arm", "Custom/Arm/Hand", "Custom/Bag",
+                                               "Custom/Bag/Extra"}));
+
+    // A template that is itself a copy with overrides.
+    auto* heavy = probe("Heavy");
+    EXPECT_EQ(heavy->count, 1);
+    EXPECT_FLOAT_EQ(heavy->speed, 5.0f);
+    EXPECT_EQ(paths(heavy->parts), (std::vector<std::string>{"Heavy/Arm", "Heavy/Bag/Pocket"}));
+    EXPECT_FLOAT_EQ(text("Heavy/Arm")->fontSize, 30.0f);
+
+    // The template is as written, whatever its copies changed.
+    const dw::SceneObject* unit = scene.findTemplate("unit");
+    ASSERT_NE(unit, nullptr);
+    EXPECT_EQ(unit->getComponent<Probe>()->count, 1);
+    EXPECT_EQ(unit->findChild("Bag")->children().size(), 0u);
+    EXPECT_EQ(unit->findChild("Arm")->getComponent<dw::Text>()->text, "arm");
+}
 
 TEST(SceneFiles, AMatchSceneWithoutARequiredObjectFailsAtLoad) {
     dw::SettingsStore store;
