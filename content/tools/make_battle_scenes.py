@@ -68,6 +68,30 @@ def jitter(rng, c, amount=0.08):
 
 # ----------------------------------------------------------------- the map
 
+def tree(name, h, crown):
+    return obj(name, children=[
+        obj("Trunk", [mesh("cylinder", (0.5, h * 0.45, 0.5), (0.40, 0.27, 0.15))], position=(0, h * 0.225, 0)),
+        obj("Crown", [mesh("sphere", (h * 0.45, h * 0.55, h * 0.45), crown)], position=(0, h * 0.7, 0)),
+    ])
+
+
+def rock(name, s, colour):
+    return obj(name, [mesh("sphere", (s * 1.4, s, s * 1.2), colour)])
+
+
+def hut(name, w, d, wall):
+    return obj(name, children=[
+        obj("Walls", [mesh("box", (w, 3, d), wall)], position=(0, 1.5, 0)),
+        obj("Roof", [mesh("box", (w + 0.8, 0.4, d + 0.8), (0.55, 0.22, 0.18))], position=(0, 3.2, 0)),
+        obj("Door", [mesh("box", (1.2, 2.1, 0.1), (0.30, 0.20, 0.12))], position=(0, 1.05, d / 2 + 0.05)),
+    ])
+
+
+# The scenery's shapes; each tree, rock and hut of a map is a copy of one.
+SCENERY = rounded({"tree": tree("tree", 5.0, (0.16, 0.42, 0.18)), "rock": rock("rock", 1.7, (0.5, 0.5, 0.52)),
+                   "hut": hut("hut", 7.0, 6.5, (0.72, 0.66, 0.55))})
+
+
 def map_objects(seed):
     """Ground over the drop area with some scenery. Scenery has no colliders:
     the kit's bodies walk on flat ground and shots only meet characters."""
@@ -82,30 +106,25 @@ def map_objects(seed):
         x = rng.uniform(AREA_X[0], AREA_X[1]) - cx
         z = rng.uniform(AREA_Z[0], AREA_Z[1]) - cz
         h = rng.uniform(3.5, 6.5)
-        trees.append(obj("Tree%02d" % i, position=(x, 0, z), children=[
-            obj("Trunk", [mesh("cylinder", (0.5, h * 0.45, 0.5), (0.40, 0.27, 0.15))], position=(0, h * 0.225, 0)),
-            obj("Crown", [mesh("sphere", (h * 0.45, h * 0.55, h * 0.45), jitter(rng, (0.16, 0.42, 0.18)))],
-                position=(0, h * 0.7, 0)),
-        ]))
+        t = tree("Tree%02d" % i, h, jitter(rng, (0.16, 0.42, 0.18)))
+        t["position"] = (x, 0, z)
+        trees.append(t)
     for i in range(16):
         x = rng.uniform(AREA_X[0], AREA_X[1]) - cx
         z = rng.uniform(AREA_Z[0], AREA_Z[1]) - cz
         s = rng.uniform(0.8, 2.6)
-        rocks.append(obj("Rock%02d" % i, [mesh("sphere", (s * 1.4, s, s * 1.2), jitter(rng, (0.50, 0.50, 0.52), 0.05))],
-                         position=(x, s * 0.4, z), rotation=(0, rng.uniform(0, 360), 0)))
+        r = rock("Rock%02d" % i, s, jitter(rng, (0.50, 0.50, 0.52), 0.05))
+        r["position"], r["rotation"] = (x, s * 0.4, z), (0, rng.uniform(0, 360), 0)
+        rocks.append(r)
     for i in range(8):
         x = rng.uniform(AREA_X[0] + 8, AREA_X[1] - 8) - cx
         z = rng.uniform(AREA_Z[0] + 8, AREA_Z[1] - 8) - cz
         w, d = rng.uniform(5, 9), rng.uniform(5, 8)
-        wall = jitter(rng, (0.72, 0.66, 0.55), 0.06)
-        huts.append(obj("Hut%02d" % i, position=(x, 0, z), rotation=(0, rng.choice([0, 90, 180, 270]), 0), children=[
-            obj("Walls", [mesh("box", (w, 3, d), wall)], position=(0, 1.5, 0)),
-            obj("Roof", [mesh("box", (w + 0.8, 0.4, d + 0.8), (0.55, 0.22, 0.18))], position=(0, 3.2, 0)),
-            obj("Door", [mesh("box", (1.2, 2.1, 0.1), (0.30, 0.20, 0.12))], position=(0, 1.05, d / 2 + 0.05)),
-        ]))
-    kids.append(obj("Trees", children=trees))
-    kids.append(obj("Rocks", children=rocks))
-    kids.append(obj("Huts", children=huts))
+        u = hut("Hut%02d" % i, w, d, jitter(rng, (0.72, 0.66, 0.55), 0.06))
+        u["position"], u["rotation"] = (x, 0, z), (0, rng.choice([0, 90, 180, 270]), 0)
+        huts.append(u)
+    for group, defs in (("Trees", trees), ("Rocks", rocks), ("Huts", huts)):
+        kids.append(obj(group, children=[scenelib.smallest(d, SCENERY) for d in rounded(defs)]))
     return obj("Map", position=(cx, 0, cz), children=kids)
 
 
@@ -346,11 +365,12 @@ def battle_scene(zombies):
     hero_names = [h[0] for h in HEROES]
     # Per-hero minimap cameras and compasses: switched on with their hero, so
     # they find the hero that actually plays when they are created.
-    minimaps = [obj("hero%du" % n, [
+    minimap = rounded(obj("minimap", [
         {"type": "Camera", "orthographic": True, "orthographicSize": 30, "viewport": [0.79, 0.46, 0.18],
          "viewportHeight": 0.32, "depth": 1, "background": [0.1, 0.14, 0.1, 1]},
         {"type": "MiniMapFollow", "RotateWithPlayer": False, "MiniMapHeight": 60}],
-        position=(cx, 60, cz), rotation=(90, 0, 0), active=False) for n in range(1, 8)]
+        position=(cx, 60, cz), rotation=(90, 0, 0), active=False))
+    minimaps = [{"name": "hero%du" % n, "template": "minimap"} for n in range(1, 8)]
     fields = {"type": "gerenciarpartida", "tipo1": 1 if zombies else 0, "inimigos": names,
               "heroeslocal": "Heroes",
               "totaltx": "Canvas/AliveBox/Count", "tmpotx": "Canvas/TimeBox/Timer", "hightx": "Canvas/TimeBox/Best",
@@ -386,6 +406,8 @@ def battle_scene(zombies):
         "fighters named User + number, each on a side of its own"
     templates = dict(parts)
     templates.update(copies)
+    templates.update(SCENERY)
+    templates["minimap"] = minimap
     return {"comment": "Battle match against %s." % kind, "templates": templates, "objects": rounded(objects)}
 
 
@@ -418,6 +440,7 @@ def flight_scene():
                           position=(cx + math.cos(ang) * r, rng.uniform(30, 52), cz + math.sin(ang) * r)))
     return {"comment": "The flight before a battle match: the drop ship circles over the map; rstar1 picks the "
                        "match 5 s after the scene starts.",
+            "templates": SCENERY,
             "objects": rounded([
                 obj("Flight", [{"type": "rstar1"}]),
                 map_objects(77),
