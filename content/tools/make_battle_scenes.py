@@ -4,6 +4,7 @@
     content/scenes/gameplay.json        fighters named "User" + number
     content/scenes/gameplayzombie.json  zombies named "Zombie" + number
     content/scenes/voo.json             the flight before either match
+    content/templates/kit_battlehero*.json  the heroes of both matches
 
 Run from anywhere: python3 content/tools/make_battle_scenes.py [--content DIR]
 The output is deterministic (every random look comes from a fixed seed), so a
@@ -21,7 +22,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import scenelib  # noqa: E402
-from scenelib import mesh, obj, widget  # noqa: E402
+from scenelib import ROSTER, mesh, obj, widget  # noqa: E402
 
 # The drop area of the match manager: x -43 .. 83, z -70 .. 25.
 AREA_X = (-43.0, 83.0)
@@ -31,16 +32,9 @@ MAP_SIZE = (AREA_X[1] - AREA_X[0] + 40, AREA_Z[1] - AREA_Z[0] + 40)  # a margin 
 RING_RADIUS = 80.0  # reaches the corners of the drop area (half-diagonal ~79)
 OPPONENT_TEMPLATES = 44  # the manager draws indices 0..41; the rest are spare looks
 
-# Hero names and HUD colours (the heroes themselves are the kit's templates).
-HEROES = [
-    ("Ranger", (0.20, 0.45, 0.85)),
-    ("Jimmy", (0.85, 0.55, 0.15)),
-    ("Khatani", (0.55, 0.20, 0.70)),
-    ("Metalbird", (0.50, 0.52, 0.55)),
-    ("Vulture", (0.15, 0.15, 0.18)),
-    ("Spider", (0.75, 0.10, 0.12)),
-    ("Shynna", (0.95, 0.80, 0.25)),
-]
+# The heroes' HUD colours (names and stats are the roster's).
+HUD_COLOURS = [(0.20, 0.45, 0.85), (0.85, 0.55, 0.15), (0.55, 0.20, 0.70), (0.50, 0.52, 0.55),
+               (0.15, 0.15, 0.18), (0.75, 0.10, 0.12), (0.95, 0.80, 0.25)]
 
 
 def rounded(v):
@@ -292,37 +286,85 @@ def opponent_templates(zombies):
     return copies, parts
 
 
+def battle_hero(name, n):
+    """Hero n with the roster's stats as the player's character of the battle match."""
+    hero, speed, melee, fire, distance, hp, regen = ROSTER[n]
+    return obj(name, tag="Player", components=[
+        {"type": "Collider", "shape": 2, "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
+        {"type": "KitCharacter", "modojogo": 0, "tipo": 1, "moveSpeed": speed, "radius": 0.4},
+        {"type": "KitHealth", "tipo": 1, "cura": "./cura", "health": hp, "maxHealth": hp, "regeneration": regen},
+        {"type": "KitActor", "modo": 0, "side": 1},
+        {"type": "NameLabel", "displayName": hero},
+        {"type": "Arsenal", "weapons": ["./MELEE", "./pistola", "./armagrande"], "current": 1},
+        {"type": "PlayerInput"},
+    ], children=[
+        obj("Body", [mesh("capsule", [0.8, 1.8, 0.8], [0.2, 0.4, 0.9, 1]),
+                     {"type": "Animation", "clips": ["idle", "run", "attack", "death"], "current": "idle"}]),
+        obj("MELEE", [{"type": "Weapon", "kind": 0, "damage": melee, "range": 1.2, "rate": 1.5},
+                      mesh("box", [0.08, 0.08, 0.7], [0.7, 0.7, 0.75])], position=[0.4, 1.0, 0.3]),
+        obj("pistola", [{"type": "Weapon", "kind": 1, "damage": fire, "range": distance, "rate": 2},
+                        mesh("box", [0.1, 0.15, 0.3], [0.2, 0.2, 0.2])], position=[0.4, 1.2, 0.4]),
+        obj("armagrande", [{"type": "Weapon", "kind": 2, "damage": fire, "range": distance, "rate": 4},
+                           mesh("box", [0.12, 0.18, 0.9], [0.15, 0.15, 0.15])], position=[0.4, 1.2, 0.5]),
+        obj("cura", [mesh("sphere", [1.6, 1.6, 1.6], [0.3, 1, 0.4, 0.4], emissive=True)], active=False),
+        obj("heal", [{"type": "Collider", "shape": 0, "radius": 0.8, "isTrigger": True}, {"type": "HealPulse"}],
+            tag="saude", active=False, position=[0, 0.9, 0]),
+    ])
+
+
+def battle_hero_templates():
+    """templates/kit_battlehero.json and its copies kit_battlehero1..7 (the kit's battle heroes)."""
+    base = battle_hero("kit_battlehero", 1)
+    base["comment"] = "The player's character of the battle match (a counted fighter, role 0), with hero 1's stats; " \
+                      "kit_battlehero1..7 are its copies with each hero's."
+    files = {"templates/kit_battlehero.json": base}
+    for n in range(1, 8):
+        copy = scenelib.instance(battle_hero("kit_battlehero%d" % n, n), "kit_battlehero", {"kit_battlehero": base})
+        copy["comment"] = ("Hero %d (%s) with the roster's stats; the player's character of the battle match (a "
+                           "counted fighter, role 0). The heal object 'heal' (trigger tagged saude) is what the wave "
+                           "controller's cura%d should point at." % (n, ROSTER[n][0], n))
+        files["templates/kit_battlehero%d.json" % n] = copy
+    return files
+
+
 def hero_object(n):
     """Hero n as the kit builds it for the battle match (roster stats, tag
-    "Player", role 0, tipo 1, random side): the kit's own template."""
+    "Player", role 0, tipo 1, random side)."""
     return {"name": "hero%d" % n, "template": "kit_battlehero%d" % n}
 
 
 # ------------------------------------------------------------------ HUD
 
-def hud(match, hero_names):
+def portrait(name, n=None, group="."):
+    """Hero n's HUD group, named from `group` (its own path); without n, what all share."""
+    icons = {k: "Heroes/hero%d/%s" % (n, k) for k in ("MELEE", "pistola", "armagrande")} if n else {}
+    compass = {"type": "Compass", "CompassImage": group + "/Compass", "CompassDirectionText": group + "/Compass/Heading"}
+    if n:
+        compass["Player"] = "Heroes/hero%d" % n
+    return obj(name, active=False if n else None, children=[
+        obj("Portrait", [widget("Image", (0.06, 0.1), (0, 0), (96, 96), rgb(HUD_COLOURS[n - 1] if n else (1, 1, 1)),
+                                sprite="portrait_hero%d" % n if n else "portrait")]),
+        obj("Name", [text(ROSTER[n][0] if n else "", (0.06, 0.1), (160, 30), 20, offset=(0, -62))]),
+        obj("WeaponIcon", [dict({"type": "iconearma"}, **icons)]),
+        obj("Compass", [widget("RawImage", (0.5, 0.95), (0, 0), (520, 34), rgb((1, 1, 1), 0.85),
+                               texture="compass_strip", uvRect=[0, 0, 1], uvHeight=1), compass], children=[
+            obj("Heading", [text("N", (0.5, -0.7), (120, 30), 24)])]),
+    ])
+
+
+PORTRAIT = rounded(portrait("portrait"))
+
+
+def hud(match):
     a = lambda x, y: (x, y)
     slot_names = ["none", "melee", "pistol", "large"]
     slots = [obj("Slot%d" % s, [widget("Image", a(0.92, 0.1), (0, 0), (96, 96), scenelib.WHITE,
                                             sprite="slot_" + slot_names[s])],
                  active=(s == 0)) for s in range(4)]
     # Hero n's HUD group (switched on with hero n): portrait, name and the
-    # compass, which follows hero n.
-    portraits = []
-    for n in range(1, 8):
-        group = "Canvas/Portraits/hero%du1" % n
-        portraits.append(obj("hero%du1" % n, active=False, children=[
-            obj("Portrait", [widget("Image", a(0.06, 0.1), (0, 0), (96, 96), rgb(HEROES[n - 1][1]),
-                                    sprite="portrait_hero%d" % n)]),
-            obj("Name", [text(hero_names[n - 1], a(0.06, 0.1), (160, 30), 20, offset=(0, -62))]),
-            obj("WeaponIcon", [{"type": "iconearma", "MELEE": "Heroes/hero%d/MELEE" % n,
-                                "pistola": "Heroes/hero%d/pistola" % n, "armagrande": "Heroes/hero%d/armagrande" % n}]),
-            obj("Compass", [widget("RawImage", a(0.5, 0.95), (0, 0), (520, 34), rgb((1, 1, 1), 0.85), texture="compass_strip",
-                                   uvRect=[0, 0, 1], uvHeight=1),
-                            {"type": "Compass", "CompassImage": group + "/Compass", "Player": "Heroes/hero%d" % n,
-                             "CompassDirectionText": group + "/Compass/Heading"}], children=[
-                obj("Heading", [text("N", a(0.5, -0.7), (120, 30), 24)])]),
-        ]))
+    # compass, which follows hero n. Each is a copy of the portrait template.
+    portraits = [scenelib.smallest(rounded(portrait("hero%du1" % n, n, "Canvas/Portraits/hero%du1" % n)),
+                                   {"portrait": PORTRAIT}) for n in range(1, 8)]
     victory = obj("Victory", [widget("Image", a(0.5, 0.5), (0, 0), (1280, 720), rgb((0.05, 0.08, 0.05), 0.7), sprite="panel")],
                   active=False, children=[
         obj("Title", [text("VICTORY!", a(0.5, 0.62), (800, 110), 96, (1.0, 0.85, 0.25))]),
@@ -362,7 +404,6 @@ def battle_scene(zombies):
     names = list(copies)
     cx, cz = CENTRE
     heroes = [hero_object(n) for n in range(1, 8)]
-    hero_names = [h[0] for h in HEROES]
     # Per-hero minimap cameras and compasses: switched on with their hero, so
     # they find the hero that actually plays when they are created.
     minimap = rounded(obj("minimap", [
@@ -400,7 +441,7 @@ def battle_scene(zombies):
             obj("Wall", [mesh("cylinder", (200, 30, 200), (0.3, 0.55, 1.0))], tag="ZoneWall", position=(0, 15, 0)),
         ]),
         obj("MiniMaps", children=minimaps),
-        hud(match, hero_names),
+        hud(match),
     ]
     kind = "zombies named Zombie + number, all on one side, hunting the player" if zombies else \
         "fighters named User + number, each on a side of its own"
@@ -408,6 +449,7 @@ def battle_scene(zombies):
     templates.update(copies)
     templates.update(SCENERY)
     templates["minimap"] = minimap
+    templates["portrait"] = PORTRAIT
     return {"comment": "Battle match against %s." % kind, "templates": templates, "objects": rounded(objects)}
 
 
@@ -457,9 +499,11 @@ def flight_scene():
 
 
 def build(source):
-    return {"scenes/gameplay.json": battle_scene(False),
-            "scenes/gameplayzombie.json": battle_scene(True),
-            "scenes/voo.json": flight_scene()}
+    files = {"scenes/gameplay.json": battle_scene(False),
+             "scenes/gameplayzombie.json": battle_scene(True),
+             "scenes/voo.json": flight_scene()}
+    files.update(battle_hero_templates())
+    return files
 
 
 if __name__ == "__main__":

@@ -12,7 +12,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import scenelib  # noqa: E402
-from scenelib import WHITE, image, mesh, obj, text, widget  # noqa: E402
+from scenelib import ROSTER, WHITE, image, mesh, obj, text, widget  # noqa: E402
 
 # ----------------------------------------------------------------- palette
 INK = [0.06, 0.07, 0.1, 0.88]
@@ -86,8 +86,7 @@ HERO_LOOKS = {
     6: ([0.35, 0.12, 0.4, 1], [0.3, 0.85, 0.7, 1], "rifle", 1.05),    # Spider
     7: ([0.85, 0.85, 0.9, 1], [0.25, 0.65, 0.95, 1], "blade", 0.95),  # Shynna
 }
-HERO_NAMES = {1: "Ranger", 2: "Jimmy", 3: "Khatani", 4: "Metalbird", 5: "Vulture",
-              6: "Spider", 7: "Shynna"}
+HERO_NAMES = {n: hero[0] for n, hero in ROSTER.items()}
 
 
 def hero_figure_parts(name, n, position, scale=1.0, active=False, rotation=(0, 180, 0), lite=False):

@@ -13,7 +13,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import scenelib  # noqa: E402
-from scenelib import WHITE, image, mesh, obj, text  # noqa: E402
+from scenelib import ROSTER, image, mesh, obj, text  # noqa: E402
 
 # ---------------------------------------------------------------- the map
 # Enemies enter on four edges (x from -13 to 50, z from -31 to 57); prizes fall
@@ -31,16 +31,6 @@ HOUSES = [("Casa1", [2.0, 0.0, 6.0]), ("Casa2", [35.0, 0.0, 8.0]), ("Casa3", [17
 HERO_START = [17.5, 0.0, 12.0]
 OPENING_ENEMIES = [[10.0, 0.0, -28.0], [50.0, 0.0, 20.0], [30.0, 0.0, 57.0], [-13.0, 0.0, 30.0]]
 
-# The roster: name, speed m/s, melee damage, fire damage, fire distance m, health, regeneration/s.
-ROSTER = {
-    1: ("Ranger", 1.2, 50, 35, 40, 700, 5),
-    2: ("Jimmy", 1.2, 20, 25, 50, 700, 4),
-    3: ("Khatani", 1.3, 70, 140, 1000, 450, 2),
-    4: ("Metalbird", 1.0, 35, 35, 200, 1000, 1),
-    5: ("Vulture", 1.2, 50, 15, 200, 600, 3),
-    6: ("Spider", 1.3, 35, 70, 120, 800, 6),
-    7: ("Shynna", 1.5, 100, 35, 170, 700, 3),
-}
 HERO_COLOURS = {
     1: [0.20, 0.45, 0.85], 2: [0.85, 0.55, 0.15], 3: [0.55, 0.25, 0.70], 4: [0.55, 0.58, 0.62],
     5: [0.30, 0.30, 0.30], 6: [0.75, 0.15, 0.20], 7: [0.90, 0.80, 0.30],

@@ -22,6 +22,17 @@ REPO = os.path.dirname(os.path.dirname(TOOLS))
 WHITE = [1, 1, 1, 1]
 SHAPES = {"box": 0, "sphere": 1, "capsule": 2, "cylinder": 3, "plane": 4}
 
+# The hero roster: name, speed m/s, melee damage, fire damage, fire distance m, health, regeneration/s.
+ROSTER = {
+    1: ("Ranger", 1.2, 50, 35, 40, 700, 5),
+    2: ("Jimmy", 1.2, 20, 25, 50, 700, 4),
+    3: ("Khatani", 1.3, 70, 140, 1000, 450, 2),
+    4: ("Metalbird", 1.0, 35, 35, 200, 1000, 1),
+    5: ("Vulture", 1.2, 50, 15, 200, 600, 3),
+    6: ("Spider", 1.3, 35, 70, 120, 800, 6),
+    7: ("Shynna", 1.5, 100, 35, 170, 700, 3),
+}
+
 # ----------------------------------------------------------------- builders
 
 
