@@ -238,7 +238,10 @@ private:
         std::vector<std::pair<SceneObject*, std::string>> targets;
         for (auto it = overrides.begin(); it != overrides.end(); ++it) {
             const std::string& rel = it.key();
-            SceneObject* target = rel.empty() || rel[0] == '.' ? nullptr : copy.findChild(rel);
+            if (rel.empty() || rel[0] == '.')
+                fail(file, path, "overrides: '" + rel + "': name objects below the copy by their path in the "
+                                 "template (the copy's own keys change its root)");
+            SceneObject* target = copy.findChild(rel);
             if (!target) fail(file, path, "overrides: template '" + tname + "' has no object '" + rel + "'");
             targets.emplace_back(target, path + "/" + rel);
         }

@@ -22,7 +22,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import scenelib  # noqa: E402
-from scenelib import ROSTER, mesh, obj, widget  # noqa: E402
+from scenelib import ROSTER, mesh, obj, text, widget  # noqa: E402
 
 # The drop area of the match manager: x -43 .. 83, z -70 .. 25.
 AREA_X = (-43.0, 83.0)
@@ -50,10 +50,6 @@ def rounded(v):
 
 def rgb(c, a=1.0):
     return [c[0], c[1], c[2], a]
-
-
-def text(t, anchor, size, font=24, colour=(1, 1, 1), offset=(0, 0), align=1):
-    return scenelib.text(t, anchor, offset, size, font, rgb(colour), align)
 
 
 def jitter(rng, c, amount=0.08):
@@ -338,17 +334,18 @@ def hero_object(n):
 def portrait(name, n=None, group="."):
     """Hero n's HUD group, named from `group` (its own path); without n, what all share."""
     icons = {k: "Heroes/hero%d/%s" % (n, k) for k in ("MELEE", "pistola", "armagrande")} if n else {}
-    compass = {"type": "Compass", "CompassImage": group + "/Compass", "CompassDirectionText": group + "/Compass/Heading"}
+    compass = {"type": "Compass", "CompassImage": group + "/Compass",
+               "CompassDirectionText": group + "/Compass/Heading"}
     if n:
         compass["Player"] = "Heroes/hero%d" % n
     return obj(name, active=False if n else None, children=[
         obj("Portrait", [widget("Image", (0.06, 0.1), (0, 0), (96, 96), rgb(HUD_COLOURS[n - 1] if n else (1, 1, 1)),
                                 sprite="portrait_hero%d" % n if n else "portrait")]),
-        obj("Name", [text(ROSTER[n][0] if n else "", (0.06, 0.1), (160, 30), 20, offset=(0, -62))]),
+        obj("Name", [text(ROSTER[n][0] if n else "", (0.06, 0.1), (0, -62), (160, 30), 20)]),
         obj("WeaponIcon", [dict({"type": "iconearma"}, **icons)]),
         obj("Compass", [widget("RawImage", (0.5, 0.95), (0, 0), (520, 34), rgb((1, 1, 1), 0.85),
                                texture="compass_strip", uvRect=[0, 0, 1], uvHeight=1), compass], children=[
-            obj("Heading", [text("N", (0.5, -0.7), (120, 30), 24)])]),
+            obj("Heading", [text("N", (0.5, -0.7), (0, 0), (120, 30), 24)])]),
     ])
 
 
@@ -356,41 +353,43 @@ PORTRAIT = rounded(portrait("portrait"))
 
 
 def hud(match):
-    a = lambda x, y: (x, y)
     slot_names = ["none", "melee", "pistol", "large"]
-    slots = [obj("Slot%d" % s, [widget("Image", a(0.92, 0.1), (0, 0), (96, 96), scenelib.WHITE,
+    slots = [obj("Slot%d" % s, [widget("Image", (0.92, 0.1), (0, 0), (96, 96), scenelib.WHITE,
                                             sprite="slot_" + slot_names[s])],
                  active=(s == 0)) for s in range(4)]
     # Hero n's HUD group (switched on with hero n): portrait, name and the
     # compass, which follows hero n. Each is a copy of the portrait template.
     portraits = [scenelib.smallest(rounded(portrait("hero%du1" % n, n, "Canvas/Portraits/hero%du1" % n)),
                                    {"portrait": PORTRAIT}) for n in range(1, 8)]
-    victory = obj("Victory", [widget("Image", a(0.5, 0.5), (0, 0), (1280, 720), rgb((0.05, 0.08, 0.05), 0.7), sprite="panel")],
+    victory = obj("Victory", [widget("Image", (0.5, 0.5), (0, 0), (1280, 720), rgb((0.05, 0.08, 0.05), 0.7),
+                                     sprite="panel")],
                   active=False, children=[
-        obj("Title", [text("VICTORY!", a(0.5, 0.62), (800, 110), 96, (1.0, 0.85, 0.25))]),
-        obj("Sub", [text("Last one standing", a(0.5, 0.5), (800, 50), 36)]),
+        obj("Title", [text("VICTORY!", (0.5, 0.62), (0, 0), (800, 110), 96, (1.0, 0.85, 0.25))]),
+        obj("Sub", [text("Last one standing", (0.5, 0.5), (0, 0), (800, 50), 36)]),
     ])
-    final = obj("End", [widget("Image", a(0.5, 0.5), (0, 0), (1280, 720), rgb((0.1, 0.02, 0.02), 0.7), sprite="panel")],
+    final = obj("End", [widget("Image", (0.5, 0.5), (0, 0), (1280, 720), rgb((0.1, 0.02, 0.02), 0.7), sprite="panel")],
                 active=False, children=[
-        obj("Title", [text("ELIMINATED", a(0.5, 0.64), (800, 100), 80, (0.95, 0.3, 0.25))]),
-        obj("Label", [text("Your placement", a(0.5, 0.52), (600, 44), 32)]),
-        obj("Rank", [text("#", a(0.5, 0.42), (400, 110), 96, (1.0, 0.85, 0.25))]),
+        obj("Title", [text("ELIMINATED", (0.5, 0.64), (0, 0), (800, 100), 80, (0.95, 0.3, 0.25))]),
+        obj("Label", [text("Your placement", (0.5, 0.52), (0, 0), (600, 44), 32)]),
+        obj("Rank", [text("#", (0.5, 0.42), (0, 0), (400, 110), 96, (1.0, 0.85, 0.25))]),
     ])
     return obj("Canvas", children=[
-        obj("AliveBox", [widget("Image", a(0.92, 0.93), (0, 0), (180, 70), rgb((0, 0, 0), 0.45), sprite="panel")], children=[
-            obj("Label", [text("ALIVE", a(0.5, 0.78), (170, 26), 20, (0.8, 0.8, 0.8))]),
-            obj("Count", [text("0", a(0.5, 0.34), (170, 40), 34)]),
+        obj("AliveBox", [widget("Image", (0.92, 0.93), (0, 0), (180, 70), rgb((0, 0, 0), 0.45), sprite="panel")],
+            children=[
+            obj("Label", [text("ALIVE", (0.5, 0.78), (0, 0), (170, 26), 20, (0.8, 0.8, 0.8))]),
+            obj("Count", [text("0", (0.5, 0.34), (0, 0), (170, 40), 34)]),
         ]),
-        obj("TimeBox", [widget("Image", a(0.08, 0.93), (0, 0), (200, 70), rgb((0, 0, 0), 0.45), sprite="panel")], children=[
-            obj("Timer", [text("", a(0.5, 0.64), (190, 40), 34)]),
-            obj("Best", [text("", a(0.5, 0.2), (190, 26), 20, (1.0, 0.85, 0.25))]),
+        obj("TimeBox", [widget("Image", (0.08, 0.93), (0, 0), (200, 70), rgb((0, 0, 0), 0.45), sprite="panel")],
+            children=[
+            obj("Timer", [text("", (0.5, 0.64), (0, 0), (190, 40), 34)]),
+            obj("Best", [text("", (0.5, 0.2), (0, 0), (190, 26), 20, (1.0, 0.85, 0.25))]),
         ]),
         obj("Slots", children=slots),
         obj("Portraits", children=portraits),
-        obj("MiniMapFrame", [widget("Image", a(0.88, 0.62), (0, 0), (250, 250), rgb((0, 0, 0), 0.35), sprite="frame")]),
-        obj("Quit", [widget("Button", a(0.97, 0.97), (0, 0), (48, 48), rgb((0.6, 0.15, 0.15)),
+        obj("MiniMapFrame", [widget("Image", (0.88, 0.62), (0, 0), (250, 250), rgb((0, 0, 0), 0.35), sprite="frame")]),
+        obj("Quit", [widget("Button", (0.97, 0.97), (0, 0), (48, 48), rgb((0.6, 0.15, 0.15)),
                             onClick=[{"target": match, "method": "sair"}])], children=[
-            obj("Label", [text("X", a(0.5, 0.5), (48, 48), 28)])]),
+            obj("Label", [text("X", (0.5, 0.5), (0, 0), (48, 48), 28)])]),
         victory,
         final,
     ])
@@ -491,8 +490,8 @@ def flight_scene():
                     children=[ship]),
                 obj("Clouds", children=clouds),
                 obj("Canvas", children=[
-                    obj("Title", [text("DROPPING IN...", (0.5, 0.85), (700, 64), 48)]),
-                    obj("Hint", [text("Get ready: the jump is in 5 seconds", (0.5, 0.77), (800, 36), 26,
+                    obj("Title", [text("DROPPING IN...", (0.5, 0.85), (0, 0), (700, 64), 48)]),
+                    obj("Hint", [text("Get ready: the jump is in 5 seconds", (0.5, 0.77), (0, 0), (800, 36), 26,
                                       (0.9, 0.9, 0.95))]),
                 ]),
             ])}
