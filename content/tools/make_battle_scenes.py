@@ -497,7 +497,7 @@ def flight_scene():
             ])}
 
 
-def build(source):
+def build():
     files = {"scenes/gameplay.json": battle_scene(False),
              "scenes/gameplayzombie.json": battle_scene(True),
              "scenes/voo.json": flight_scene()}

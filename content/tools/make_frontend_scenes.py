@@ -604,7 +604,7 @@ def menu_scene():
 
 # ----------------------------------------------------------------- main
 
-def build(source):
+def build():
     files = {"templates/menu_avatar.json": avatar_template()}
     for n in range(1, 8):
         for lite in (False, True):

@@ -397,7 +397,7 @@ def scene(mode):
             "objects": objects}
 
 
-def build(source):
+def build():
     files = {"templates/wave_enemy.json": enemy_template(),
              "templates/wave_house.json": house_template(),
              "templates/wave_prize.json": prize_template()}

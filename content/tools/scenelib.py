@@ -1,8 +1,8 @@
 """Shared builders of the scene generators, and the one way they write files.
 
-A generator is a module with a function `build(source)` that returns the files
-it owns as {"scenes/NAME.json" or "templates/NAME.json": document}, and ends
-with `scenelib.main(__file__, build)`. `main` stamps each document's comment
+A generator is a module with a function `build()` that returns the files it
+owns as {"scenes/NAME.json" or "templates/NAME.json": document}, and ends with
+`scenelib.main(__file__, build)`. `main` stamps each document's comment
 with the generator's name, refuses to write anything while a component type
 is not a script class registered under engine/, kit/ or game/ of the source
 tree, and writes the files in one layout (see `dumps`).
@@ -321,7 +321,7 @@ def main(generator, build):
     ap.add_argument("--content", default=os.path.join(REPO, "content"), help="where to write (default content/)")
     ap.add_argument("--source", default=REPO, help="repository whose scripts are looked up (default this one)")
     args = ap.parse_args()
-    files = build(args.source)
+    files = build()
     missing = unknown_types(files, args.source)
     if missing:
         for t, where in sorted(missing.items()):
