@@ -1,6 +1,7 @@
 #include "engine/scene.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "engine/engine.h"
 #include "engine/physics.h"
@@ -263,35 +264,34 @@ const SceneObject* Scene::findTemplate(std::string_view name) const {
 
 namespace {
 
-// Each object of the original with its copy; sorted by original before lookups.
-using CopyMap = std::vector<std::pair<const SceneObject*, SceneObject*>>;
+void cloneInto(const SceneObject& src, const std::shared_ptr<SceneObject>& dst, Scene* scene,
+               std::vector<std::shared_ptr<SceneObject>>& owned,
+               std::unordered_map<const SceneObject*, SceneObject*>& map);
 
-SceneObject* copyOf(const CopyMap& map, const SceneObject* original) {
-    auto it = std::lower_bound(map.begin(), map.end(), original, [](const auto& e, const SceneObject* o) {
-        return std::less<const SceneObject*>()(e.first, o);
-    });
-    return it != map.end() && it->first == original ? it->second : nullptr;
-}
+}  // namespace
 
-void cloneInto(const SceneObject& src, SceneObject& dst, Scene* scene,
-               std::vector<std::shared_ptr<SceneObject>>& owned, CopyMap& map) {
-    SceneBuilder::copyObject(src, dst);
-    map.emplace_back(&src, &dst);
+namespace {
+
+void cloneInto(const SceneObject& src, const std::shared_ptr<SceneObject>& dst, Scene* scene,
+               std::vector<std::shared_ptr<SceneObject>>& owned,
+               std::unordered_map<const SceneObject*, SceneObject*>& map) {
+    SceneBuilder::copyObject(src, *dst);
+    map[&src] = dst.get();
     for (auto* child : src.children()) {
         auto c = std::make_shared<SceneObject>(child->name, scene);
         owned.push_back(c);
-        SceneBuilder::link(dst, *c);
-        cloneInto(*child, *c, scene, owned, map);
+        SceneBuilder::link(*dst, *c);
+        cloneInto(*child, c, scene, owned, map);
     }
 }
 
-Component* counterpart(const Component* c, const CopyMap& map) {
+Component* counterpart(const Component* c, const std::unordered_map<const SceneObject*, SceneObject*>& map) {
     if (!c || !c->object()) return nullptr;
-    SceneObject* copy = copyOf(map, c->object());
-    if (!copy) return nullptr;
+    auto it = map.find(c->object());
+    if (it == map.end()) return nullptr;
     const auto& from = c->object()->components();
     for (size_t i = 0; i < from.size(); ++i)
-        if (from[i].get() == c) return copy->components()[i].get();
+        if (from[i].get() == c) return it->second->components()[i].get();
     return nullptr;
 }
 
@@ -299,37 +299,35 @@ Component* counterpart(const Component* c, const CopyMap& map) {
 
 std::shared_ptr<SceneObject> cloneTree(const SceneObject& original, Scene* scene,
                                        std::vector<std::shared_ptr<SceneObject>>& owned) {
-    CopyMap map;
-    size_t first = owned.size();
+    std::unordered_map<const SceneObject*, SceneObject*> map;
     auto root = std::make_shared<SceneObject>(original.name, scene);
     owned.push_back(root);
-    cloneInto(original, *root, scene, owned, map);
-    std::sort(map.begin(), map.end(), [](const auto& a, const auto& b) {
-        return std::less<const SceneObject*>()(a.first, b.first);
-    });
+    cloneInto(original, root, scene, owned, map);
     auto remapObj = [&](ObjRef& r) {
-        if (SceneObject* copy = copyOf(map, r.get())) r = ObjRef(copy);
+        auto it = map.find(r.get());
+        if (it != map.end()) r = ObjRef(it->second);
     };
-    for (size_t i = first; i < owned.size(); ++i)
-        for (auto& c : owned[i]->components()) {
+    for (auto& o : owned)
+        for (auto& c : o->components()) {
             for (auto& f : c->type().fields) {
+                void* a = f.address(*c);
                 switch (f.kind) {
-                    case FieldKind::Object: remapObj(*static_cast<ObjRef*>(f.address(*c))); break;
+                    case FieldKind::Object: remapObj(*static_cast<ObjRef*>(a)); break;
                     case FieldKind::ObjectList:
-                        for (auto& r : *static_cast<std::vector<ObjRef>*>(f.address(*c))) remapObj(r);
+                        for (auto& r : *static_cast<std::vector<ObjRef>*>(a)) remapObj(r);
                         break;
                     case FieldKind::Bindings:
-                        for (auto& b : *static_cast<std::vector<HandlerBinding>*>(f.address(*c))) remapObj(b.target);
+                        for (auto& b : *static_cast<std::vector<HandlerBinding>*>(a)) remapObj(b.target);
                         break;
                     case FieldKind::Component: {
-                        auto* r = static_cast<ComponentRefBase*>(f.address(*c));
+                        auto* r = static_cast<ComponentRefBase*>(a);
                         if (auto* cp = counterpart(r->getBase(), map)) r->set(cp);
                         break;
                     }
                     case FieldKind::ComponentList: {
                         size_t n = f.listSize(*c);
-                        for (size_t k = 0; k < n; ++k) {
-                            auto& r = f.listAt(*c, k);
+                        for (size_t i = 0; i < n; ++i) {
+                            auto& r = f.listAt(*c, i);
                             if (auto* cp = counterpart(r.getBase(), map)) r.set(cp);
                         }
                         break;
