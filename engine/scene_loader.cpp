@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "engine/engine.h"
+#include "engine/json_reader.h"
 #include "engine/scene_builder.h"
 
 namespace dw {
@@ -38,6 +39,8 @@ bool readFile(const std::filesystem::path& p, std::string& out) {
 }
 
 json parseOrThrow(const std::string& label, const std::string& text) {
+    json doc;
+    if (readPlainJson(text, doc)) return doc;
     try {
         return json::parse(text);
     } catch (const json::parse_error& e) {
