@@ -1,7 +1,10 @@
 #include "engine/json_reader.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -178,7 +181,7 @@ private:
         }
         if (integral && negative) return convert<std::int64_t>(start, out);
         if (integral) return convert<std::uint64_t>(start, out);
-        return convert<double>(start, out);
+        return fraction(start, out);
     }
 
     template <class T> bool convert(const char* start, json& out) {
@@ -187,6 +190,24 @@ private:
         if (ec != std::errc() || end != p_) return false;
         out = v;
         return true;
+    }
+
+    // Rounded to the nearest double, as the library's reader rounds.
+    bool fraction(const char* start, json& out) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+        return convert<double>(start, out);
+#else
+        // Without a floating-point from_chars (the web build's library): strtod,
+        // which stops short under a locale whose decimal point is not '.', and
+        // the text then goes to the library's reader.
+        const std::string token(start, p_);
+        char* end = nullptr;
+        errno = 0;
+        double v = std::strtod(token.c_str(), &end);
+        if (errno == ERANGE || end != token.c_str() + token.size()) return false;
+        out = v;
+        return true;
+#endif
     }
 };
 
