@@ -1,154 +1,732 @@
 #include "server/score_server.h"
 
-#include <httplib.h>
-#include <sqlite3.h>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <sys/resource.h>
 
-#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <chrono>
-#include <mutex>
-#include <stdexcept>
+#include <optional>
 #include <thread>
+#include <unordered_set>
 
-#include "game/highscores/score_protocol.h"
+#include "server/rate_limiter.h"
+#include "server/score_rules.h"
+#include "server/score_service.h"
+#include "server/server_log.h"
 
-namespace dw {
+namespace dw::scoreserver {
 
-namespace sp = scoreproto;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+namespace ssl = net::ssl;
+using tcp = net::ip::tcp;
+using Clock = std::chrono::steady_clock;
 
-struct ScoreStore::Impl {
-    sqlite3* db = nullptr;
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_stmt* select = nullptr;
-    std::mutex mutex;
+namespace {
+
+std::chrono::steady_clock::duration span(double seconds) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// What a handler needs of a request; the parser keeps nothing else, so a
+// request of many headers costs no memory beyond the header limit.
+struct Request {
+    http::verb method = http::verb::unknown;
+    std::string methodText, target;
+    int version = 11;
+    bool keepAlive = false;
+    bool expectContinue = false;
+    std::string origin, forwardedFor, requestMethod;
+    std::string body;
 };
 
-ScoreStore::ScoreStore(const std::filesystem::path& file) : impl_(std::make_unique<Impl>()) {
-    if (sqlite3_open_v2(file.c_str(), &impl_->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK)
-        throw std::runtime_error("cannot open score database " + file.string() + ": " + sqlite3_errmsg(impl_->db));
-    const char* schema =
-        "PRAGMA journal_mode=WAL;"
-        "CREATE TABLE IF NOT EXISTS scores (id INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL,"
-        " score INTEGER NOT NULL, score2 INTEGER NOT NULL, created INTEGER NOT NULL DEFAULT (strftime('%s','now')));"
-        "CREATE INDEX IF NOT EXISTS scores_rank ON scores (score DESC, id DESC);";
-    char* err = nullptr;
-    if (sqlite3_exec(impl_->db, schema, nullptr, nullptr, &err) != SQLITE_OK) {
-        std::string msg = err ? err : "?";
-        sqlite3_free(err);
-        throw std::runtime_error("cannot prepare score database: " + msg);
+class RequestParser final : public http::basic_parser<true> {
+public:
+    RequestParser(Request& r, int maxHeaders) : r_(r), maxHeaders_(maxHeaders) {}
+    bool tooManyHeaders = false;
+
+private:
+    void on_request_impl(http::verb method, beast::string_view methodText, beast::string_view target, int version,
+                         beast::error_code&) override {
+        r_.method = method;
+        r_.methodText.assign(methodText.data(), methodText.size());
+        r_.target.assign(target.data(), target.size());
+        r_.version = version;
     }
-    // Values only ever reach SQL as bound parameters.
-    if (sqlite3_prepare_v2(impl_->db, "INSERT INTO scores (name, score, score2) VALUES (?1, ?2, ?3)", -1,
-                           &impl_->insert, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(impl_->db, "SELECT name, score, score2 FROM scores ORDER BY score DESC, id DESC LIMIT ?1",
-                           -1, &impl_->select, nullptr) != SQLITE_OK)
-        throw std::runtime_error(std::string("cannot prepare statements: ") + sqlite3_errmsg(impl_->db));
-}
-
-ScoreStore::~ScoreStore() {
-    sqlite3_finalize(impl_->insert);
-    sqlite3_finalize(impl_->select);
-    sqlite3_close(impl_->db);
-}
-
-bool ScoreStore::add(const ScoreRow& row) {
-    std::lock_guard lock(impl_->mutex);
-    sqlite3_reset(impl_->insert);
-    sqlite3_bind_text(impl_->insert, 1, row.name.data(), static_cast<int>(row.name.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int(impl_->insert, 2, row.score);
-    sqlite3_bind_int(impl_->insert, 3, row.score2);
-    return sqlite3_step(impl_->insert) == SQLITE_DONE;
-}
-
-std::vector<ScoreRow> ScoreStore::top(int limit) {
-    std::lock_guard lock(impl_->mutex);
-    std::vector<ScoreRow> out;
-    sqlite3_reset(impl_->select);
-    sqlite3_bind_int(impl_->select, 1, limit);
-    while (sqlite3_step(impl_->select) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(impl_->select, 0));
-        out.push_back({text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(impl_->select, 0))) : "",
-                       sqlite3_column_int(impl_->select, 1), sqlite3_column_int(impl_->select, 2)});
+    void on_response_impl(int, beast::string_view, int, beast::error_code&) override {}
+    void on_field_impl(http::field name, beast::string_view nameText, beast::string_view value,
+                       beast::error_code& ec) override {
+        if (++fields_ > maxHeaders_) {
+            tooManyHeaders = true;
+            ec = http::error::header_limit;
+            return;
+        }
+        switch (name) {
+            case http::field::origin: r_.origin.assign(value.data(), value.size()); break;
+            case http::field::access_control_request_method: r_.requestMethod.assign(value.data(), value.size()); break;
+            case http::field::expect: r_.expectContinue = beast::iequals(value, "100-continue"); break;
+            default:
+                if (beast::iequals(nameText, "x-forwarded-for")) {
+                    // Several proxies may each add a field; the last one counts.
+                    if (!r_.forwardedFor.empty()) r_.forwardedFor += ',';
+                    r_.forwardedFor.append(value.data(), value.size());
+                }
+        }
     }
+    void on_header_impl(beast::error_code&) override { r_.keepAlive = keep_alive(); }
+    void on_body_init_impl(const boost::optional<std::uint64_t>& length, beast::error_code&) override {
+        if (length) r_.body.reserve(static_cast<size_t>(*length));
+    }
+    std::size_t on_body_impl(beast::string_view s, beast::error_code&) override {
+        r_.body.append(s.data(), s.size());
+        return s.size();
+    }
+    void on_chunk_header_impl(std::uint64_t, beast::string_view, beast::error_code&) override {}
+    std::size_t on_chunk_body_impl(std::uint64_t, beast::string_view s, beast::error_code&) override {
+        r_.body.append(s.data(), s.size());
+        return s.size();
+    }
+    void on_finish_impl(beast::error_code&) override {}
+
+    Request& r_;
+    int maxHeaders_;
+    int fields_ = 0;
+};
+
+bool isLoopback(const net::ip::address& a) {
+    if (a.is_v4()) return a.to_v4().to_bytes()[0] == 127;
+    const auto v6 = a.to_v6();
+    return v6.is_loopback() || (v6.is_v4_mapped() && v6.to_bytes()[12] == 127);
+}
+
+std::string lastForwarded(const std::string& header) {
+    const size_t comma = header.rfind(',');
+    std::string last = comma == std::string::npos ? header : header.substr(comma + 1);
+    const size_t b = last.find_first_not_of(' ');
+    const size_t e = last.find_last_not_of(' ');
+    return b == std::string::npos ? std::string() : last.substr(b, e - b + 1);
+}
+
+// For the access log: printable, short.
+std::string printable(std::string_view s, size_t max = 200) {
+    std::string out;
+    for (char c : s.substr(0, max)) out += (c > 0x20 && c < 0x7F && c != '"') ? c : '?';
+    if (s.size() > max) out += "...";
     return out;
 }
 
-struct ScoreServer::Impl {
-    ScoreServerOptions options;
-    std::unique_ptr<ScoreStore> store;
-    std::unique_ptr<httplib::SSLServer> http;
+std::shared_ptr<ssl::context> loadTls(const ServerConfig& c) {
+    auto ctx = std::make_shared<ssl::context>(ssl::context::tls_server);
+    ctx->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
+                     ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
+    SSL_CTX* raw = ctx->native_handle();
+    SSL_CTX_set_min_proto_version(raw, TLS1_2_VERSION);
+    // Idle connections give their buffers back: thousands of them stay cheap.
+    SSL_CTX_set_mode(raw, SSL_MODE_RELEASE_BUFFERS);
+    SSL_CTX_set_cipher_list(raw,
+                            "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:ECDHE-ECDSA-AES256-GCM-SHA384:"
+                            "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305");
+    static const unsigned char sid[] = "duskward-score";
+    SSL_CTX_set_session_id_context(raw, sid, sizeof sid - 1);
+    beast::error_code ec;
+    ctx->use_certificate_chain_file(c.cert, ec);
+    if (ec) throw std::runtime_error("cannot load the certificate " + c.cert + ": " + ec.message());
+    ctx->use_private_key_file(c.key, ssl::context::pem, ec);
+    if (ec) throw std::runtime_error("cannot load the private key " + c.key + ": " + ec.message());
+    if (SSL_CTX_check_private_key(raw) != 1)
+        throw std::runtime_error("the private key " + c.key + " does not belong to the certificate " + c.cert);
+    return ctx;
+}
+
+}  // namespace
+
+class SessionBase;
+
+// One network thread: its own io_context, and the sessions that live on it
+// (touched only from that thread).
+struct Worker {
+    net::io_context ctx{1};
+    std::unordered_set<SessionBase*> sessions;
     std::thread thread;
 };
 
-ScoreServer::ScoreServer(ScoreServerOptions options) : impl_(std::make_unique<Impl>()) {
-    if (!sp::parseDecimal(options.secretKey) || options.secretKey.size() != 6)
-        throw std::runtime_error("the secret key must be six decimal digits");
-    impl_->options = std::move(options);
-    impl_->store = std::make_unique<ScoreStore>(impl_->options.database);
-}
+struct ScoreServer::Impl {
+    ServerConfig config;
+    Metrics metrics;
+    ServerLog log;
+    std::unique_ptr<ScoreService> service;
+    RateLimiter limiter;
+    ConnectionCounter connections;
+    std::atomic<std::shared_ptr<ssl::context>> tls;
+    std::vector<std::unique_ptr<Worker>> workers;
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> guards;
+    std::atomic<size_t> nextWorker{0};
+    struct Listener {
+        std::unique_ptr<tcp::acceptor> acceptor;
+        bool tls;
+        std::unique_ptr<net::steady_timer> retry;
+    };
+    std::vector<Listener> listeners;
+    int tlsPort = -1, httpPort = -1;
+    std::atomic<bool> draining{false};
+    std::atomic<int> sessions{0};
+    bool started = false, stopped = false;
 
-ScoreServer::~ScoreServer() { stop(); }
+    explicit Impl(ServerConfig c)
+        : config(std::move(c)),
+          log(config.accessLog),
+          limiter(config.postRate, config.postBurst),
+          connections(config.maxConnections, config.maxConnectionsPerAddress) {}
 
-std::string ScoreServer::storedName(const std::string& name) {
-    std::string out;
-    for (char c : name) out += (c == '\t' || c == '\n' || c == '\r') ? ' ' : c;
-    if (out.size() > kMaxNameBytes) {
-        size_t cut = kMaxNameBytes;
-        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;  // whole characters only
-        out.resize(cut);
+    void accept(Listener& l);
+    void onAccepted(Listener& l, Worker& w, tcp::socket socket);
+    using Answer = std::function<void(int, std::string, Endpoint, std::optional<Refusal>)>;
+    void handle(class SessionBase& s, Request& req, const Answer& answer);
+};
+
+// The parts of a session that do not depend on TLS or plain TCP.
+class SessionBase {
+public:
+    SessionBase(ScoreServer::Impl& server, Worker& worker, AddressKey key, std::string peer, bool peerLoopback)
+        : server_(server), worker_(worker), key_(std::move(key)), peer_(std::move(peer)), peerLoopback_(peerLoopback) {
+        worker_.sessions.insert(this);
+        server_.sessions.fetch_add(1);
+        server_.metrics.connectionsOpen.fetch_add(1, std::memory_order_relaxed);
     }
-    return out;
-}
+    virtual ~SessionBase() {
+        worker_.sessions.erase(this);
+        server_.connections.release(key_);
+        server_.metrics.connectionsOpen.fetch_sub(1, std::memory_order_relaxed);
+        server_.sessions.fetch_sub(1);
+    }
+    // SIGTERM: a connection waiting for its next request ends now; one with a
+    // request in flight ends after answering it.
+    virtual void drain() = 0;
+    virtual void close() = 0;
+    // Runs f on this session's thread (callable from any thread).
+    virtual void post(std::function<void()> f) = 0;
+    void addHeader(http::field f, std::string v) { extraHeaders_.emplace_back(f, std::move(v)); }
+    void setAllow(std::string v) { allow_ = std::move(v); }
 
-std::string ScoreServer::handlePost(const std::string& name, const std::string& score, const std::string& score2,
-                                    const std::string& hash) {
-    const auto s = sp::parseDecimal(score), s2 = sp::parseDecimal(score2);
-    if (!s || !s2 || score.find_first_not_of("-0123456789") != std::string::npos ||
-        score2.find_first_not_of("-0123456789") != std::string::npos)
-        return "bad score";
-    const std::string expected = sp::toLower(sp::CreateHash(name + score + score2 + impl_->options.secretKey));
-    // Compared in constant time: the hash is the only proof the post came from the game.
-    unsigned diff = expected.size() ^ hash.size();
-    for (size_t i = 0; i < expected.size(); ++i) diff |= static_cast<unsigned char>(expected[i] ^ (i < hash.size() ? hash[i] : 0));
-    if (diff != 0) return "bad hash";
-    return impl_->store->add({storedName(name), *s, *s2}) ? "done" : "not stored";
-}
+    const std::string& peer() const { return peer_; }
+    bool peerLoopback() const { return peerLoopback_; }
+    // The address posts are counted against: the proxy's client when trusted.
+    std::string clientAddress(const Request& req) const {
+        if (server_.config.trustProxy && peerLoopback_ && !req.forwardedFor.empty()) {
+            std::string a = lastForwarded(req.forwardedFor);
+            if (!addressKey(a).empty()) return a;
+        }
+        return peer_;
+    }
 
-std::string ScoreServer::handleFetch(const std::string& limitText) {
-    int limit = 100;
-    if (auto l = sp::parseDecimal(limitText)) limit = std::clamp(*l, 1, 100);
-    std::string body;
-    for (const auto& r : impl_->store->top(limit))
-        body += storedName(r.name) + "\t" + std::to_string(r.score) + "\t" + std::to_string(r.score2) + "\n";
-    return body;
-}
+protected:
+    enum class State { handshake, idle, reading, handling, writing, closing };
+    ScoreServer::Impl& server_;
+    Worker& worker_;
+    AddressKey key_;
+    std::string peer_;
+    bool peerLoopback_;
+    State state_ = State::handshake;
+    std::vector<std::pair<http::field, std::string>> extraHeaders_;
+    std::string allow_ = "POST, OPTIONS";
+};
 
-int ScoreServer::start() {
-    auto& o = impl_->options;
-    impl_->http = std::make_unique<httplib::SSLServer>(o.certFile.c_str(), o.keyFile.c_str());
-    if (!impl_->http->is_valid()) return -1;
-    auto& http = *impl_->http;
-    http.set_payload_max_length(16 * 1024);
-    http.set_read_timeout(10, 0);
-    http.Post("/duskward/PHP/postScore.php", [this](const httplib::Request& q, httplib::Response& res) {
-        const std::string answer = handlePost(q.get_param_value("name"), q.get_param_value("score"),
-                                              q.get_param_value("score2"), q.get_param_value("hash"));
-        if (answer != "done") res.status = answer == "bad hash" ? 403 : 400;
-        res.set_content(answer, "text/plain; charset=utf-8");
+template <class Stream>
+class Session final : public SessionBase, public std::enable_shared_from_this<Session<Stream>> {
+public:
+    // TLS sessions keep their certificate context alive for as long as they run.
+    Session(ScoreServer::Impl& server, Worker& worker, tcp::socket socket, AddressKey key, std::string peer,
+            bool peerLoopback, std::shared_ptr<ssl::context> tls)
+        : SessionBase(server, worker, std::move(key), std::move(peer), peerLoopback),
+          tls_(std::move(tls)),
+          stream_(makeStream(std::move(socket))),
+          buffer_(static_cast<size_t>(server.config.maxHeaderBytes) + 16384) {}
+
+    void start() {
+        if constexpr (kTls) {
+            state_ = State::handshake;
+            lowest().expires_after(span(server_.config.handshakeTimeout));
+            stream_.async_handshake(ssl::stream_base::server,
+                                    [self = this->shared_from_this()](beast::error_code ec) { self->onHandshake(ec); });
+        } else {
+            readHeader();
+        }
+    }
+
+    void drain() override {
+        if (state_ == State::handshake || state_ == State::idle) close();
+    }
+    void close() override {
+        state_ = State::closing;
+        beast::error_code ec;
+        lowest().socket().shutdown(tcp::socket::shutdown_both, ec);
+        lowest().close();
+    }
+
+private:
+    static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
+
+    Stream makeStream(tcp::socket socket) {
+        if constexpr (kTls) return Stream(std::move(socket), *tls_);
+        else return Stream(std::move(socket));
+    }
+    beast::tcp_stream& lowest() { return beast::get_lowest_layer(stream_); }
+
+    void onHandshake(beast::error_code ec) {
+        if (ec) {
+            if (ec != net::error::operation_aborted) server_.metrics.refuse(Refusal::handshakeFailed);
+            return close();
+        }
+        readHeader();
+    }
+
+    // Between requests of a keep-alive connection: wait up to the idle timeout
+    // for the next request to begin, then give it the request deadline.
+    void waitForRequest() {
+        if (server_.draining) return shutdownConnection();
+        if (buffer_.size() > 0) return readHeader();
+        if (buffer_.capacity() > 16384) buffer_.shrink_to_fit();
+        state_ = State::idle;
+        lowest().expires_after(span(server_.config.idleTimeout));
+        stream_.async_read_some(buffer_.prepare(2048), [self = this->shared_from_this()](beast::error_code ec, size_t n) {
+            self->buffer_.commit(n);
+            if (ec) return self->close();
+            self->readHeader();
+        });
+    }
+
+    void readHeader() {
+        if (server_.draining && served_ > 0) return shutdownConnection();
+        state_ = State::reading;
+        req_ = Request{};
+        parser_.emplace(req_, server_.config.maxHeaders);
+        parser_->header_limit(static_cast<std::uint32_t>(server_.config.maxHeaderBytes));
+        parser_->body_limit(static_cast<std::uint64_t>(server_.config.maxBodyBytes));
+        lowest().expires_after(span(server_.config.requestTimeout));
+        http::async_read_header(stream_, buffer_, *parser_,
+                                [self = this->shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
+    }
+
+    void onHeader(beast::error_code ec) {
+        if (ec) return onReadError(ec);
+        if (req_.version < 10 || req_.version > 11) {
+            req_.version = 11;
+            return answer(505, "HTTP version not supported", Endpoint::other, Refusal::badRequest, true);
+        }
+        if (parser_->is_done()) return onRequest();
+        if (req_.expectContinue && req_.version == 11) {
+            // A client that waits for this would otherwise stall before its body.
+            auto cont = std::make_shared<std::string>("HTTP/1.1 100 Continue\r\n\r\n");
+            net::async_write(stream_, net::buffer(*cont), [self = this->shared_from_this(), cont](beast::error_code ec, size_t) {
+                if (ec) return self->close();
+                self->readBody();
+            });
+            return;
+        }
+        readBody();
+    }
+
+    void readBody() {
+        http::async_read(stream_, buffer_, *parser_, [self = this->shared_from_this()](beast::error_code ec, size_t) {
+            if (ec) return self->onReadError(ec);
+            self->onRequest();
+        });
+    }
+
+    void onReadError(beast::error_code ec) {
+        if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
+            const bool many = parser_->tooManyHeaders;
+            return answer(431, many ? "too many header fields" : "header too large", Endpoint::other,
+                          many ? Refusal::tooManyHeaders : Refusal::headersTooLarge, true);
+        }
+        if (ec == http::error::body_limit) return answer(413, "body too large", Endpoint::other, Refusal::bodyTooLarge, true);
+        if (ec == beast::error::timeout) {
+            server_.metrics.refuse(Refusal::requestTimeout);
+            return close();
+        }
+        const bool parserError = ec.category() == beast::error_code(http::error::bad_target).category();
+        if (!parserError || ec == http::error::end_of_stream || ec == http::error::partial_message ||
+            state_ == State::closing)
+            return close();
+        // Anything else the parser refused.
+        answer(400, "bad request", Endpoint::other, Refusal::badRequest, true);
+    }
+
+    void onRequest() {
+        state_ = State::handling;
+        started_ = Clock::now();
+        lowest().expires_never();
+        server_.handle(*this, req_, [self = this->shared_from_this()](int status, std::string body, Endpoint e,
+                                                                       std::optional<Refusal> refusal) {
+            // Called on this session's thread, at once or after the database answered.
+            self->answer(status, std::move(body), e, refusal, false);
+        });
+    }
+
+public:
+    void post(std::function<void()> f) override { net::post(lowest().get_executor(), std::move(f)); }
+
+private:
+    void answer(int status, std::string body, Endpoint endpoint, std::optional<Refusal> refusal, bool closeAfter) {
+        if (state_ == State::closing) return;
+        if (state_ != State::handling) started_ = Clock::now();
+        if (refusal) server_.metrics.refuse(*refusal);
+        state_ = State::writing;
+        const bool keepAlive = req_.keepAlive && !closeAfter && !server_.draining;
+        res_ = {};
+        res_.version(req_.version);
+        res_.result(static_cast<http::status>(status));
+        res_.set(http::field::content_type, "text/plain; charset=utf-8");
+        for (auto& [k, v] : extraHeaders_) res_.set(k, v);
+        extraHeaders_.clear();
+        if (status == 405) res_.set(http::field::allow, allow_);
+        res_.body() = std::move(body);
+        res_.keep_alive(keepAlive);
+        res_.prepare_payload();
+        endpoint_ = endpoint;
+        reason_ = refusal ? refusalName(*refusal) : "-";
+        lowest().expires_after(span(server_.config.writeTimeout));
+        http::async_write(stream_, res_, [self = this->shared_from_this(), keepAlive](beast::error_code ec, size_t n) {
+            self->onWritten(ec, n, keepAlive);
+        });
+    }
+
+    void onWritten(beast::error_code ec, size_t, bool keepAlive) {
+        const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
+        const int status = res_.result_int();
+        server_.metrics.request(endpoint_, status, seconds);
+        if (server_.log.accessEnabled()) {
+            char line[512];
+            std::snprintf(line, sizeof line, "%s \"%s %s HTTP/1.%d\" %d %zu %.3f %s", clientAddress(req_).c_str(),
+                          printable(req_.methodText, 16).c_str(), printable(path()).c_str(), req_.version % 10, status,
+                          res_.body().size(), seconds * 1000.0, reason_);
+            server_.log.access(line);
+        }
+        ++served_;
+        if (ec) return close();
+        if (!keepAlive) return shutdownConnection();
+        waitForRequest();
+    }
+
+    std::string_view path() const {
+        std::string_view t = req_.target;
+        return t.substr(0, t.find('?'));
+    }
+
+    void shutdownConnection() {
+        state_ = State::closing;
+        if constexpr (kTls) {
+            lowest().expires_after(std::chrono::seconds(1));
+            stream_.async_shutdown([self = this->shared_from_this()](beast::error_code) { self->close(); });
+        } else {
+            close();
+        }
+    }
+
+    std::shared_ptr<ssl::context> tls_;
+    Stream stream_;
+    beast::flat_buffer buffer_;
+    Request req_;
+    std::optional<RequestParser> parser_;
+    http::response<http::string_body> res_;
+    Clock::time_point started_{};
+    Endpoint endpoint_ = Endpoint::other;
+    const char* reason_ = "-";
+    uint64_t served_ = 0;
+};
+
+using PlainSession = Session<beast::tcp_stream>;
+using TlsSession = Session<beast::ssl_stream<beast::tcp_stream>>;
+
+void ScoreServer::Impl::accept(Listener& l) {
+    Worker& w = *workers[nextWorker.fetch_add(1) % workers.size()];
+    l.acceptor->async_accept(w.ctx, [this, &l, &w](beast::error_code ec, tcp::socket socket) {
+        if (ec == net::error::operation_aborted || !l.acceptor->is_open()) return;
+        if (ec) {
+            // Out of descriptors, most likely: pause instead of spinning.
+            log.error("accept failed: " + ec.message());
+            l.retry->expires_after(std::chrono::milliseconds(100));
+            l.retry->async_wait([this, &l](beast::error_code e) {
+                if (!e) accept(l);
+            });
+            return;
+        }
+        onAccepted(l, w, std::move(socket));
+        accept(l);
     });
-    http.Post("/duskward/PHP/getHighscore.php", [this](const httplib::Request& q, httplib::Response& res) {
-        res.set_content(handleFetch(q.get_param_value("limit")), "text/plain; charset=utf-8");
+}
+
+void ScoreServer::Impl::onAccepted(Listener& l, Worker& w, tcp::socket socket) {
+    beast::error_code ec;
+    const auto remote = socket.remote_endpoint(ec);
+    if (ec) return;
+    socket.set_option(tcp::no_delay(true), ec);
+    metrics.connectionsAccepted.fetch_add(1, std::memory_order_relaxed);
+    const auto address = remote.address();
+    std::string peer = address.is_v6() && address.to_v6().is_v4_mapped()
+                           ? net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6()).to_string()
+                           : address.to_string();
+    const bool loopback = isLoopback(address);
+    AddressKey key = addressKey(peer);
+    // Behind a trusted proxy every connection comes from the proxy.
+    if (config.trustProxy && loopback) key = "proxy";
+    const auto admit = connections.acquire(key);
+    if (admit != ConnectionCounter::Admit::ok) {
+        metrics.refuse(admit == ConnectionCounter::Admit::total ? Refusal::connectionLimit : Refusal::addressLimit);
+        socket.close(ec);
+        return;
+    }
+    const bool tlsListener = l.tls;
+    // The socket belongs to w's context: the session starts on w's thread.
+    net::post(w.ctx, [this, &w, s = std::move(socket), key = std::move(key), peer = std::move(peer), loopback,
+                      tlsListener]() mutable {
+        if (tlsListener)
+            std::make_shared<TlsSession>(*this, w, std::move(s), std::move(key), std::move(peer), loopback, tls.load())->start();
+        else
+            std::make_shared<PlainSession>(*this, w, std::move(s), std::move(key), std::move(peer), loopback, nullptr)->start();
     });
-    int port = o.port == 0 ? http.bind_to_any_port(o.host) : (http.bind_to_port(o.host, o.port) ? o.port : -1);
-    if (port < 0) return -1;
-    impl_->thread = std::thread([this] { impl_->http->listen_after_bind(); });
-    for (int i = 0; i < 400 && !http.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    return port;
 }
 
-void ScoreServer::stop() {
-    if (impl_->http) impl_->http->stop();
-    if (impl_->thread.joinable()) impl_->thread.join();
+// `answerFn` holds the session alive: a post waiting for the database keeps
+// its connection until the answer is written.
+void ScoreServer::Impl::handle(SessionBase& s, Request& req, const Answer& answerFn) {
+    auto addHeader = [&](http::field f, std::string v) { s.addHeader(f, std::move(v)); };
+    auto setAllow = [&](std::string v) { s.setAllow(std::move(v)); };
+    auto later = [&s](std::function<void()> f) { s.post(std::move(f)); };
+
+    std::string_view target = req.target;
+    const size_t q = target.find('?');
+    const std::string_view path = target.substr(0, q);
+    const bool scorePath = path == kPostPath || path == kFetchPath;
+
+    bool originAllowed = false;
+    if (!req.origin.empty())
+        for (const auto& o : config.corsOrigins)
+            if (o == "*" || o == req.origin) originAllowed = true;
+    if (scorePath && originAllowed) {
+        addHeader(http::field::access_control_allow_origin, req.origin);
+        addHeader(http::field::vary, "Origin");
+    }
+
+    if (scorePath && req.method == http::verb::options) {
+        if (!req.origin.empty() && !originAllowed)
+            return answerFn(403, "origin not allowed", Endpoint::preflight, Refusal::originNotAllowed);
+        if (originAllowed) {
+            addHeader(http::field::access_control_allow_methods, "POST");
+            addHeader(http::field::access_control_allow_headers, "Content-Type");
+            addHeader(http::field::access_control_max_age, "86400");
+        }
+        addHeader(http::field::allow, "POST, OPTIONS");
+        return answerFn(204, "", Endpoint::preflight, std::nullopt);
+    }
+    if (scorePath && req.method != http::verb::post) {
+        setAllow("POST, OPTIONS");
+        return answerFn(405, "method not allowed", Endpoint::other, Refusal::methodNotAllowed);
+    }
+
+    if (path == "/health" || path == "/metrics") {
+        if (req.method != http::verb::get) {
+            setAllow("GET");
+            return answerFn(405, "method not allowed", Endpoint::other, Refusal::methodNotAllowed);
+        }
+        if (path == "/health") {
+            if (draining) return answerFn(503, "draining\n", Endpoint::health, std::nullopt);
+            if (!service->healthy()) return answerFn(503, "database unavailable\n", Endpoint::health, std::nullopt);
+            return answerFn(200, "ok\n", Endpoint::health, std::nullopt);
+        }
+        // Operators' business only: not through the proxy, not from afar.
+        if (!s.peerLoopback() || !req.forwardedFor.empty())
+            return answerFn(403, "forbidden", Endpoint::metrics, Refusal::forbidden);
+        addHeader(http::field::content_type, "text/plain; version=0.0.4; charset=utf-8");
+        return answerFn(200, metrics.render(), Endpoint::metrics, std::nullopt);
+    }
+    if (!scorePath) return answerFn(404, "not found", Endpoint::other, Refusal::notFound);
+
+    Form form;
+    if (q != std::string_view::npos) form.parse(target.substr(q + 1));
+    form.parse(req.body);
+
+    if (path == kFetchPath) {
+        const int limit = fetchLimit(form.get("limit"));
+        std::string body;
+        if (service->cached(limit, body)) return answerFn(200, std::move(body), Endpoint::fetch, std::nullopt);
+        const bool queued = service->fetch(limit, [answerFn, later](bool ok, std::string body) {
+            later([answerFn, ok, body = std::move(body)]() mutable {
+                if (ok) answerFn(200, std::move(body), Endpoint::fetch, std::nullopt);
+                else answerFn(503, "", Endpoint::fetch, Refusal::notStored);
+            });
+        });
+        if (!queued) return answerFn(503, "", Endpoint::fetch, Refusal::queueFull);
+        return;
+    }
+
+    double retry = 1;
+    if (!limiter.allow(addressKey(s.clientAddress(req)), Clock::now(), &retry)) {
+        addHeader(http::field::retry_after, std::to_string(static_cast<int>(std::ceil(retry))));
+        return answerFn(429, "rate limited", Endpoint::post, Refusal::rateLimited);
+    }
+    auto checked = checkPost(form.get("name"), form.get("score"), form.get("score2"), form.get("hash"), config.secretKey);
+    if (checked.result == PostCheck::badScore) return answerFn(400, "bad score", Endpoint::post, Refusal::badScore);
+    if (checked.result == PostCheck::badHash) return answerFn(403, "bad hash", Endpoint::post, Refusal::badHash);
+    const bool queued = service->submit(std::move(checked.row), [answerFn, later](PostOutcome o) {
+        later([answerFn, o] {
+            switch (o) {
+                case PostOutcome::stored:
+                case PostOutcome::duplicate: return answerFn(200, "done", Endpoint::post, std::nullopt);
+                case PostOutcome::banned: return answerFn(403, "banned", Endpoint::post, Refusal::banned);
+                case PostOutcome::failed: return answerFn(503, "not stored", Endpoint::post, Refusal::notStored);
+            }
+        });
+    });
+    if (!queued) answerFn(503, "busy", Endpoint::post, Refusal::queueFull);
 }
 
-}  // namespace dw
+ScoreServer::ScoreServer(ServerConfig config) : impl_(std::make_unique<Impl>(std::move(config))) {
+    auto& c = impl_->config;
+    if (c.tls) impl_->tls.store(loadTls(c));
+    ServiceOptions so;
+    so.database = c.database;
+    so.db.busyTimeoutMs = c.busyTimeoutMs;
+    so.duplicateWindow = c.duplicateWindow;
+    so.maxPending = c.maxPendingPosts;
+    so.readers = c.databaseReaders;
+    try {
+        impl_->service = std::make_unique<ScoreService>(so, impl_->metrics, impl_->log);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(e.what());
+    }
+}
+
+ScoreServer::~ScoreServer() { shutdown(); }
+
+void ScoreServer::start() {
+    auto& im = *impl_;
+    auto& c = im.config;
+    // Every connection is a descriptor: take what the system allows.
+    rlimit nofile{};
+    if (getrlimit(RLIMIT_NOFILE, &nofile) == 0 && nofile.rlim_cur < nofile.rlim_max) {
+        nofile.rlim_cur = nofile.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &nofile);
+    }
+    if (getrlimit(RLIMIT_NOFILE, &nofile) == 0 && nofile.rlim_cur < static_cast<rlim_t>(c.maxConnections) + 64)
+        im.log.error("only " + std::to_string(nofile.rlim_cur) + " file descriptors for " +
+                     std::to_string(c.maxConnections) + " connections; raise the limit (LimitNOFILE=)");
+
+    for (int i = 0; i < c.threads; ++i) im.workers.push_back(std::make_unique<Worker>());
+    auto bind = [&](const std::string& host, int port, bool tls) {
+        beast::error_code ec;
+        const auto address = net::ip::make_address(host, ec);
+        if (ec) throw std::runtime_error("not an IP address: " + host);
+        Impl::Listener l;
+        l.tls = tls;
+        l.acceptor = std::make_unique<tcp::acceptor>(im.workers[0]->ctx);
+        l.retry = std::make_unique<net::steady_timer>(im.workers[0]->ctx);
+        const tcp::endpoint ep(address, static_cast<unsigned short>(port));
+        l.acceptor->open(ep.protocol(), ec);
+        // SO_REUSEADDR only (restart while old connections linger); never
+        // SO_REUSEPORT, so a second server on the same port fails here.
+        if (!ec) l.acceptor->set_option(tcp::acceptor::reuse_address(true), ec);
+        if (!ec) l.acceptor->bind(ep, ec);
+        if (ec) {
+            const std::string what = ec == net::error::address_in_use ? "is already in use" : ec.message();
+            throw std::runtime_error(host + ":" + std::to_string(port) + " " + what);
+        }
+        l.acceptor->listen(c.backlog, ec);
+        if (ec) throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port) + ": " + ec.message());
+        const int bound = l.acceptor->local_endpoint().port();
+        im.listeners.push_back(std::move(l));
+        return bound;
+    };
+    if (c.tls) im.tlsPort = bind(c.host, c.port, true);
+    if (c.httpPort >= 0) im.httpPort = bind(c.httpHost, c.httpPort, false);
+    for (auto& l : im.listeners) im.accept(l);
+    for (auto& w : im.workers) {
+        im.guards.push_back(net::make_work_guard(w->ctx));
+        w->thread = std::thread([&ctx = w->ctx] { ctx.run(); });
+    }
+    im.started = true;
+}
+
+int ScoreServer::tlsPort() const { return impl_->tlsPort; }
+int ScoreServer::httpPort() const { return impl_->httpPort; }
+Metrics& ScoreServer::metrics() { return impl_->metrics; }
+
+std::string ScoreServer::describe() const {
+    const auto& c = impl_->config;
+    std::string out;
+    if (impl_->tlsPort >= 0) out += "https://" + c.host + ":" + std::to_string(impl_->tlsPort);
+    if (impl_->httpPort >= 0) out += std::string(out.empty() ? "" : " and ") + "http://" + c.httpHost + ":" + std::to_string(impl_->httpPort);
+    return out + ", " + impl_->service->describe();
+}
+
+bool ScoreServer::reloadCertificate(std::string& error) {
+    if (!impl_->config.tls) {
+        error = "no TLS listener";
+        return false;
+    }
+    try {
+        impl_->tls.store(loadTls(impl_->config));
+        impl_->metrics.certificateReloads.fetch_add(1);
+        return true;
+    } catch (const std::exception& e) {
+        error = e.what();
+        impl_->metrics.certificateReloadFailures.fetch_add(1);
+        return false;
+    }
+}
+
+void ScoreServer::reopenLog() { impl_->log.reopen(); }
+
+void ScoreServer::shutdown() {
+    auto& im = *impl_;
+    if (im.stopped) return;
+    im.stopped = true;
+    if (!im.started) {
+        im.service->stop();
+        return;
+    }
+    const auto deadline = Clock::now() + span(im.config.drainTimeout);
+    im.draining = true;
+    auto onEveryWorker = [&](auto f) {
+        for (auto& w : im.workers) net::post(w->ctx, [&w = *w, f] { f(w); });
+    };
+    for (auto& l : im.listeners)
+        net::post(im.workers[0]->ctx, [&l] {
+            beast::error_code ec;
+            l.acceptor->close(ec);
+            l.retry->cancel();
+        });
+    onEveryWorker([](Worker& w) {
+        std::vector<SessionBase*> all(w.sessions.begin(), w.sessions.end());
+        for (auto* s : all) s->drain();
+    });
+    while (im.sessions.load() > 0 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Whatever is left ends now; posts already queued are still stored, but a
+    // database wait that would outlast the deadline is cut short.
+    onEveryWorker([](Worker& w) {
+        std::vector<SessionBase*> all(w.sessions.begin(), w.sessions.end());
+        for (auto* s : all) s->close();
+    });
+    im.service->interrupt();
+    im.service->stop();
+    im.guards.clear();
+    for (auto& w : im.workers) {
+        // Sessions closed above finish their handlers; then run() returns.
+        const auto hard = Clock::now() + std::chrono::milliseconds(500);
+        while (!w->ctx.stopped() && Clock::now() < hard) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        w->ctx.stop();
+        if (w->thread.joinable()) w->thread.join();
+    }
+    im.listeners.clear();
+    im.log.flush();
+}
+
+}  // namespace dw::scoreserver

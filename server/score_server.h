@@ -1,59 +1,53 @@
 #pragma once
-// The self-hostable score server: the game's two form posts over HTTPS, scores
-// kept in SQLite.
-//   POST /duskward/PHP/postScore.php    name, score, score2, hash -> "done" when stored
+// The score server: the game's two form posts over TLS (and plain HTTP for a
+// reverse proxy), event-driven on a few network threads.
+//
+//   POST /duskward/PHP/postScore.php    name, score, score2, hash -> "done" once the row is durable
 //   POST /duskward/PHP/getHighscore.php limit (1..100)            -> "name\tscore\tscore2\n" rows, best first
-// A post is stored only when its hash is the MD5 of name, score, score2 and the
-// shared secret. Names are stored with tabs, line feeds and carriage returns as
-// blanks (the table format has no escape for them) and cut to kMaxNameBytes.
-#include <filesystem>
+//   GET  /health                                                  -> "ok" (503 when the database fails)
+//   GET  /metrics                                                 -> Prometheus text (loopback clients only)
+//
+// Every connection has deadlines (handshake, whole request, keep-alive idle,
+// answer), every request has limits (header bytes and fields, body), and the
+// number of open connections is capped in all and per address. Requests on one
+// connection are answered in order (pipelining), HTTP/1.0 is answered as 1.0.
 #include <memory>
 #include <string>
-#include <vector>
 
-namespace dw {
+#include "server/config.h"
+#include "server/metrics.h"
 
-struct ScoreServerOptions {
-    std::filesystem::path database;
-    std::string secretKey;  // six decimal digits, shared with the game
-    std::string certFile, keyFile;
-    std::string host = "127.0.0.1";
-    int port = 8443;  // 0: any free port
-};
-
-struct ScoreRow {
-    std::string name;
-    int score = 0;
-    int score2 = 0;
-};
-
-class ScoreStore {
-public:
-    explicit ScoreStore(const std::filesystem::path& file);  // throws std::runtime_error
-    ~ScoreStore();
-    bool add(const ScoreRow& row);
-    std::vector<ScoreRow> top(int limit);
-private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
-};
+namespace dw::scoreserver {
 
 class ScoreServer {
 public:
-    static constexpr size_t kMaxNameBytes = 64;
-    explicit ScoreServer(ScoreServerOptions options);  // throws std::runtime_error
+    // Opens the database and loads the certificate; throws std::runtime_error
+    // with a message for the operator.
+    explicit ScoreServer(ServerConfig config);
     ~ScoreServer();
-    // Binds and serves on a thread of its own; returns the port, or -1.
-    int start();
-    void stop();
-    // The checks of a post, without the network: "done" or the reason it was refused.
-    std::string handlePost(const std::string& name, const std::string& score, const std::string& score2,
-                           const std::string& hash);
-    std::string handleFetch(const std::string& limit);
-    static std::string storedName(const std::string& name);
+    ScoreServer(const ScoreServer&) = delete;
+    ScoreServer& operator=(const ScoreServer&) = delete;
+
+    // Binds every listener (an address in use is an error: throws) and starts
+    // serving on threads of its own.
+    void start();
+    int tlsPort() const;   // -1 without TLS
+    int httpPort() const;  // -1 without plain HTTP
+
+    // SIGHUP: a new certificate for new connections; on failure the old one stays.
+    bool reloadCertificate(std::string& error);
+    void reopenLog();
+    // SIGTERM: stops accepting, closes idle connections, gives requests in flight
+    // the drain timeout, then closes everything and stores the posts queued.
+    void shutdown();
+
+    Metrics& metrics();
+    std::string describe() const;  // listeners and database, for the start-up line
+
+    struct Impl;  // the sessions of the .cpp reach into it
+
 private:
-    struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace dw
+}  // namespace dw::scoreserver

@@ -1,67 +1,81 @@
-// duskward-score-server: the game's score server, self-hosted.
-//   duskward-score-server --cert server.crt --key server.key [--db scores.db] [--host 127.0.0.1] [--port 8443]
-// The secret shared with the game comes from the same settings as the game's
-// (DUSKWARD_SCORE_SECRET_KEY, or "score_secret_key" in the settings file); it is never printed.
-#include <csignal>
+// duskward-score-server: the game's score server, self-hosted. `--help` lists
+// every setting; `moderate` changes the table.
+#include <pthread.h>
+#include <signal.h>
+
 #include <cstdio>
-#include <string>
-#include <thread>
+#include <iostream>
 
-#include "game/highscores/score_settings.h"
+#include "server/config.h"
+#include "server/moderation.h"
 #include "server/score_server.h"
+#include "server/server_log.h"
 
-namespace {
-volatile std::sig_atomic_t stopping = 0;
-void onSignal(int) { stopping = 1; }
-}  // namespace
+namespace ss = dw::scoreserver;
 
 int main(int argc, char** argv) {
-    dw::ScoreServerOptions o;
-    o.database = "scores.db";
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "duskward-score-server: %s needs a value\n", a.c_str());
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        if (a == "--cert") o.certFile = value();
-        else if (a == "--key") o.keyFile = value();
-        else if (a == "--db") o.database = value();
-        else if (a == "--host") o.host = value();
-        else if (a == "--port") o.port = std::atoi(value().c_str());
-        else {
-            std::fprintf(stderr, "usage: duskward-score-server --cert FILE --key FILE [--db FILE] [--host H] [--port N]\n");
-            return a == "--help" ? 0 : 2;
-        }
+    ss::ConfigSources sources;
+    sources.args.assign(argv + 1, argv + argc);
+    const bool moderating = [&] {
+        for (const auto& a : sources.args)
+            if (a == "moderate") return true;
+        return false;
+    }();
+    auto loaded = ss::loadConfig(sources, !moderating);
+    if (loaded.help) {
+        std::fputs(ss::helpText().c_str(), stdout);
+        return 0;
     }
-    if (o.certFile.empty() || o.keyFile.empty()) {
-        std::fprintf(stderr, "duskward-score-server: --cert and --key are required (HTTPS only)\n");
+    for (const auto& w : loaded.warnings) std::fprintf(stderr, "duskward-score-server: warning: %s\n", w.c_str());
+    if (!loaded.errors.empty()) {
+        for (const auto& e : loaded.errors) std::fprintf(stderr, "duskward-score-server: %s\n", e.c_str());
         return 2;
     }
-    const auto settings = dw::Configuration::load();
-    for (const auto& w : settings.warnings()) std::fprintf(stderr, "duskward-score-server: %s\n", w.c_str());
-    o.secretKey = settings.get(dw::scoresettings::kSecretKey);
-    if (o.secretKey == dw::scoresettings::kDefaultSecretKey)
-        std::fprintf(stderr, "duskward-score-server: using the default secret key; set DUSKWARD_SCORE_SECRET_KEY\n");
-    try {
-        dw::ScoreServer server(o);
-        const int port = server.start();
-        if (port < 0) {
-            std::fprintf(stderr, "duskward-score-server: cannot serve on %s:%d (certificate or port)\n", o.host.c_str(), o.port);
-            return 1;
+    if (!loaded.rest.empty()) {
+        if (loaded.rest[0] != "moderate") {
+            std::fprintf(stderr, "duskward-score-server: unknown command %s (see --help)\n", loaded.rest[0].c_str());
+            return 2;
         }
-        std::printf("serving on https://%s:%d\n", o.host.c_str(), port);
+        return ss::runModeration(loaded.config, {loaded.rest.begin() + 1, loaded.rest.end()}, std::cout, std::cerr);
+    }
+
+    // Signals are taken by this thread alone (sigwait); every thread started
+    // from here on inherits the mask.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    try {
+        ss::ScoreServer server(loaded.config);
+        server.start();
+        std::printf("serving on %s\n", server.describe().c_str());
         std::fflush(stdout);
-        std::signal(SIGINT, onSignal);
-        std::signal(SIGTERM, onSignal);
-        while (!stopping) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        server.stop();
-    } catch (const std::exception& ex) {
-        std::fprintf(stderr, "duskward-score-server: %s\n", ex.what());
+        for (;;) {
+            int sig = 0;
+            if (sigwait(&signals, &sig) != 0) continue;
+            if (sig == SIGHUP) {
+                std::string error;
+                server.reopenLog();
+                if (loaded.config.tls) {
+                    if (server.reloadCertificate(error))
+                        std::fprintf(stderr, "%s certificate reloaded\n", ss::ServerLog::timestamp().c_str());
+                    else
+                        std::fprintf(stderr, "%s error certificate not reloaded, the old one stays: %s\n",
+                                     ss::ServerLog::timestamp().c_str(), error.c_str());
+                }
+                continue;
+            }
+            std::fprintf(stderr, "%s stopping: draining connections\n", ss::ServerLog::timestamp().c_str());
+            server.shutdown();
+            std::fprintf(stderr, "%s stopped\n", ss::ServerLog::timestamp().c_str());
+            return 0;
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "duskward-score-server: %s\n", e.what());
         return 1;
     }
-    return 0;
 }

@@ -1,0 +1,97 @@
+#include "server/metrics.h"
+
+#include <cstdio>
+
+namespace dw::scoreserver {
+
+namespace {
+const char* endpointName(size_t e) {
+    static const char* names[] = {"post", "fetch", "health", "metrics", "preflight", "other"};
+    return names[e];
+}
+}  // namespace
+
+const char* refusalName(Refusal r) {
+    static const char* names[] = {"bad_hash", "bad_score", "rate_limited", "banned", "queue_full", "not_stored",
+                                  "body_too_large", "headers_too_large", "too_many_headers", "bad_request",
+                                  "request_timeout", "handshake_failed", "connection_limit", "address_limit",
+                                  "not_found", "method_not_allowed", "origin_not_allowed", "forbidden"};
+    return names[static_cast<size_t>(r)];
+}
+
+void Metrics::request(Endpoint e, int status, double seconds) {
+    auto& p = endpoints_[static_cast<size_t>(e)];
+    size_t s = kStatuses.size() - 1;  // "other"
+    for (size_t i = 0; i + 1 < kStatuses.size(); ++i)
+        if (kStatuses[i] == status) s = i;
+    p.byStatus[s].fetch_add(1, std::memory_order_relaxed);
+    size_t b = 0;
+    while (b < kBuckets.size() && seconds > kBuckets[b]) ++b;
+    p.buckets[b].fetch_add(1, std::memory_order_relaxed);
+    p.microseconds.fetch_add(static_cast<uint64_t>(seconds * 1e6), std::memory_order_relaxed);
+}
+
+uint64_t Metrics::requests(Endpoint e) const {
+    uint64_t n = 0;
+    for (const auto& c : endpoints_[static_cast<size_t>(e)].byStatus) n += c.load(std::memory_order_relaxed);
+    return n;
+}
+
+std::string Metrics::render() const {
+    std::string out;
+    char line[256];
+    auto add = [&](const char* fmt, auto... args) {
+        std::snprintf(line, sizeof line, fmt, args...);
+        out += line;
+    };
+    const auto get = [](const auto& a) { return static_cast<unsigned long long>(a.load(std::memory_order_relaxed)); };
+
+    out += "# HELP duskward_requests_total Requests answered, by endpoint and status.\n"
+           "# TYPE duskward_requests_total counter\n";
+    for (size_t e = 0; e < kEndpoints; ++e)
+        for (size_t s = 0; s < kStatuses.size(); ++s) {
+            const auto n = get(endpoints_[e].byStatus[s]);
+            if (!n) continue;
+            if (kStatuses[s]) add("duskward_requests_total{endpoint=\"%s\",status=\"%d\"} %llu\n", endpointName(e), kStatuses[s], n);
+            else add("duskward_requests_total{endpoint=\"%s\",status=\"other\"} %llu\n", endpointName(e), n);
+        }
+    out += "# HELP duskward_request_duration_seconds Time from a whole request read to its answer written.\n"
+           "# TYPE duskward_request_duration_seconds histogram\n";
+    for (size_t e = 0; e < kEndpoints; ++e) {
+        unsigned long long cumulative = 0;
+        for (size_t b = 0; b <= kBuckets.size(); ++b) {
+            cumulative += get(endpoints_[e].buckets[b]);
+            if (b < kBuckets.size())
+                add("duskward_request_duration_seconds_bucket{endpoint=\"%s\",le=\"%g\"} %llu\n", endpointName(e), kBuckets[b], cumulative);
+            else
+                add("duskward_request_duration_seconds_bucket{endpoint=\"%s\",le=\"+Inf\"} %llu\n", endpointName(e), cumulative);
+        }
+        add("duskward_request_duration_seconds_sum{endpoint=\"%s\"} %.6f\n", endpointName(e), get(endpoints_[e].microseconds) / 1e6);
+        add("duskward_request_duration_seconds_count{endpoint=\"%s\"} %llu\n", endpointName(e), cumulative);
+    }
+    out += "# HELP duskward_refusals_total Requests and connections refused, by reason.\n"
+           "# TYPE duskward_refusals_total counter\n";
+    for (size_t r = 0; r < refusals_.size(); ++r)
+        add("duskward_refusals_total{reason=\"%s\"} %llu\n", refusalName(static_cast<Refusal>(r)), get(refusals_[r]));
+    add("# HELP duskward_database_errors_total Database operations that failed.\n"
+        "# TYPE duskward_database_errors_total counter\nduskward_database_errors_total %llu\n", get(databaseErrors));
+    add("# HELP duskward_posts_stored_total Posts stored.\n# TYPE duskward_posts_stored_total counter\n"
+        "duskward_posts_stored_total %llu\n", get(postsStored));
+    add("# HELP duskward_posts_duplicate_total Posts answered done without a new row (same post within the window).\n"
+        "# TYPE duskward_posts_duplicate_total counter\nduskward_posts_duplicate_total %llu\n", get(postsDuplicate));
+    add("# HELP duskward_commits_total Database transactions committed for posts (one per group of posts).\n"
+        "# TYPE duskward_commits_total counter\nduskward_commits_total %llu\n", get(commits));
+    add("# HELP duskward_posts_pending Posts waiting for the database.\n# TYPE duskward_posts_pending gauge\n"
+        "duskward_posts_pending %lld\n", static_cast<long long>(postsPending.load()));
+    add("# HELP duskward_connections_open Connections open now.\n# TYPE duskward_connections_open gauge\n"
+        "duskward_connections_open %lld\n", static_cast<long long>(connectionsOpen.load()));
+    add("# HELP duskward_connections_total Connections accepted.\n# TYPE duskward_connections_total counter\n"
+        "duskward_connections_total %llu\n", get(connectionsAccepted));
+    add("# HELP duskward_certificate_reloads_total Certificate reloads, by result.\n"
+        "# TYPE duskward_certificate_reloads_total counter\n"
+        "duskward_certificate_reloads_total{result=\"ok\"} %llu\nduskward_certificate_reloads_total{result=\"failed\"} %llu\n",
+        get(certificateReloads), get(certificateReloadFailures));
+    return out;
+}
+
+}  // namespace dw::scoreserver
