@@ -257,7 +257,7 @@ public:
             stream_.async_handshake(ssl::stream_base::server,
                                     [self = this->shared_from_this()](beast::error_code ec) { self->onHandshake(ec); });
         } else {
-            readHeader();
+            waitForRequest();
         }
     }
 
@@ -285,20 +285,25 @@ private:
             if (ec != net::error::operation_aborted) server_.metrics.refuse(Refusal::handshakeFailed);
             return close();
         }
-        readHeader();
+        waitForRequest();
     }
 
-    // Between requests of a keep-alive connection: wait up to the idle timeout
-    // for the next request to begin, then give it the request deadline.
+    // Before each request: wait for its first byte (a new connection gets the
+    // request deadline for that, a kept-alive one the idle timeout), then give
+    // the whole request the request deadline. A connection in this wait holds
+    // nothing of value and is the first to go when draining.
     void waitForRequest() {
         if (server_.draining) return shutdownConnection();
         if (buffer_.size() > 0) return readHeader();
         if (buffer_.capacity() > 16384) buffer_.shrink_to_fit();
         state_ = State::idle;
-        lowest().expires_after(span(server_.config.idleTimeout));
+        lowest().expires_after(span(served_ == 0 ? server_.config.requestTimeout : server_.config.idleTimeout));
         stream_.async_read_some(buffer_.prepare(2048), [self = this->shared_from_this()](beast::error_code ec, size_t n) {
             self->buffer_.commit(n);
-            if (ec) return self->close();
+            if (ec) {
+                if (ec == beast::error::timeout && self->served_ == 0) self->server_.metrics.refuse(Refusal::requestTimeout);
+                return self->close();
+            }
             self->readHeader();
         });
     }
@@ -348,6 +353,10 @@ private:
                           many ? Refusal::tooManyHeaders : Refusal::headersTooLarge, true);
         }
         if (ec == http::error::body_limit) return answer(413, "body too large", Endpoint::other, Refusal::bodyTooLarge, true);
+        if (ec == http::error::bad_version) {
+            req_.version = 11;
+            return answer(505, "HTTP version not supported", Endpoint::other, Refusal::badRequest, true);
+        }
         if (ec == beast::error::timeout) {
             server_.metrics.refuse(Refusal::requestTimeout);
             return close();
@@ -377,6 +386,7 @@ public:
 private:
     void answer(int status, std::string body, Endpoint endpoint, std::optional<Refusal> refusal, bool closeAfter) {
         if (state_ == State::closing) return;
+        unreadInput_ = closeAfter && state_ == State::reading;
         if (state_ != State::handling) started_ = Clock::now();
         if (refusal) server_.metrics.refuse(*refusal);
         state_ = State::writing;
@@ -416,6 +426,23 @@ private:
         waitForRequest();
     }
 
+    // After refusing a request that is still arriving (a body too large, say):
+    // stop sending, then read and drop what comes for a moment, so the client
+    // reads the refusal instead of a reset.
+    void linger() {
+        beast::error_code ec;
+        lowest().socket().shutdown(tcp::socket::shutdown_send, ec);
+        lowest().expires_after(std::chrono::seconds(1));
+        auto sink = std::make_shared<std::array<char, 16384>>();
+        drop(std::move(sink), 0);
+    }
+    void drop(std::shared_ptr<std::array<char, 16384>> sink, size_t total) {
+        lowest().async_read_some(net::buffer(*sink), [self = this->shared_from_this(), sink, total](beast::error_code ec, size_t n) {
+            if (ec || total + n > (1u << 20)) return self->close();
+            self->drop(sink, total + n);
+        });
+    }
+
     std::string_view path() const {
         std::string_view t = req_.target;
         return t.substr(0, t.find('?'));
@@ -423,6 +450,7 @@ private:
 
     void shutdownConnection() {
         state_ = State::closing;
+        if (unreadInput_) return linger();
         if constexpr (kTls) {
             lowest().expires_after(std::chrono::seconds(1));
             stream_.async_shutdown([self = this->shared_from_this()](beast::error_code) { self->close(); });
@@ -441,6 +469,7 @@ private:
     Endpoint endpoint_ = Endpoint::other;
     const char* reason_ = "-";
     uint64_t served_ = 0;
+    bool unreadInput_ = false;
 };
 
 using PlainSession = Session<beast::tcp_stream>;

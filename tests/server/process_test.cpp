@@ -1,0 +1,266 @@
+// The server binary itself: its command line, a second instance on a taken
+// port, SIGTERM, SIGHUP and kill -9.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "server_support.h"
+
+using namespace svtest;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string slurp(const std::string& file) {
+    std::ifstream in(file);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The server as its own process, its output in files.
+struct ServerProcess {
+    pid_t pid = -1;
+    std::string out, err;
+    int tlsPort = -1, httpPort = -1;
+
+    ServerProcess(const ScratchDir& d, std::vector<std::string> args, const std::string& secret = kSecret,
+                  const std::string& tag = "a")
+        : out(d.path(tag + ".out")), err(d.path(tag + ".err")) {
+        pid = fork();
+        if (pid == 0) {
+            freopen(out.c_str(), "w", stdout);
+            freopen(err.c_str(), "w", stderr);
+            if (!secret.empty()) setenv("DUSKWARD_SCORE_SECRET_KEY", secret.c_str(), 1);
+            else unsetenv("DUSKWARD_SCORE_SECRET_KEY");
+            std::vector<char*> argv{const_cast<char*>(DUSKWARD_SCORE_SERVER_BIN)};
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~ServerProcess() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    // Waits for the start-up line; false if the process ended first.
+    bool ready() {
+        const std::regex https("https://[^ ]*:([0-9]+)"), http("http://[^ ]*:([0-9]+)");
+        for (int i = 0; i < 500; ++i) {
+            const std::string text = slurp(out);
+            if (text.find("serving on") != std::string::npos) {
+                std::smatch m;
+                if (std::regex_search(text, m, https)) tlsPort = std::stoi(m[1]);
+                if (std::regex_search(text, m, http)) httpPort = std::stoi(m[1]);
+                return true;
+            }
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                return false;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+    // The exit code, or -1 if it is still running after `seconds`.
+    int wait(double seconds) {
+        if (pid < 0) return exitCode;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return -1;
+    }
+    void signal(int sig) const { kill(pid, sig); }
+    int exitCode = -1;
+};
+
+std::string dbArg(const ScratchDir& d) { return "--database=" + d.path("scores.sqlite"); }
+
+}  // namespace
+
+TEST(ScoreServerProcess, TheCommandLineRefusesWhatItCannotServe) {
+    ScratchDir d;
+    {
+        ServerProcess help(d, {"--help"}, "", "help");
+        EXPECT_EQ(help.wait(5), 0);
+        const std::string text = slurp(help.out);
+        for (const char* word : {"--http-port", "--max-headers", "--post-rate", "--cors-origins", "moderate", "SIGHUP"})
+            EXPECT_NE(text.find(word), std::string::npos) << word;
+    }
+    struct Case {
+        std::vector<std::string> args;
+        std::string secret, message;
+    } cases[] = {
+        {{"--http-port", "70000"}, kSecret, "port number"},
+        {{"--http-port", "abc"}, kSecret, "port number"},
+        {{"--http-port", "0"}, "12345", "six decimal digits"},
+        {{"--http-port", "0"}, "", "no secret"},
+        {{"--http-port", "0"}, "000000", "public default"},
+        {{"--http-port", "0", "--http-host", "0.0.0.0"}, kSecret, "loopback only"},
+    };
+    int i = 0;
+    for (auto& c : cases) {
+        c.args.push_back(dbArg(d));
+        ServerProcess p(d, c.args, c.secret, "bad" + std::to_string(i++));
+        EXPECT_EQ(p.wait(5), 2) << c.message;
+        EXPECT_NE(slurp(p.err).find(c.message), std::string::npos) << slurp(p.err);
+        EXPECT_EQ(slurp(p.err).find(kSecret), std::string::npos) << "never the secret";
+    }
+
+    ServerProcess local(d, {"--http-port", "0", "--allow-default-secret", dbArg(d)}, "", "local");
+    ASSERT_TRUE(local.ready()) << slurp(local.err);
+    ServerProcess second(d, {"--http-port", std::to_string(local.httpPort), dbArg(d)}, kSecret, "second");
+    EXPECT_EQ(second.wait(5), 1);
+    EXPECT_NE(slurp(second.err).find("already in use"), std::string::npos) << slurp(second.err);
+}
+
+TEST(ScoreServerProcess, SigtermAnswersWhatIsInFlightAndEndsWithinFiveSeconds) {
+    ScratchDir d;
+    ServerProcess p(d, {"--http-port", "0", dbArg(d), "--access-log", d.path("access.log")});
+    ASSERT_TRUE(p.ready()) << slurp(p.err);
+    ASSERT_EQ(ask(p.httpPort, request("POST", "/duskward/PHP/postScore.php?", postForm("before", "5", "1"))).body, "done");
+
+    std::vector<std::unique_ptr<Conn>> idle, slow;
+    for (int i = 0; i < 50; ++i) idle.push_back(std::make_unique<Conn>(p.httpPort));
+    for (int i = 0; i < 5; ++i) {
+        slow.push_back(std::make_unique<Conn>(p.httpPort));
+        slow.back()->send("POST /duskward/PHP/getHighscore.php HTTP/1.1\r\nX-Slow: ");
+    }
+    // A post held up by another writer is in flight when the signal comes.
+    WriteLock lock(d.path("scores.sqlite"));
+    Conn inFlight(p.httpPort);
+    inFlight.send(request("POST", "/duskward/PHP/postScore.php?", postForm("during", "6", "1")));
+    std::this_thread::sleep_for(200ms);
+    const auto sent = std::chrono::steady_clock::now();
+    p.signal(SIGTERM);
+    for (auto& c : idle) EXPECT_TRUE(c->closedByPeer(1)) << "idle connections go at once";
+    std::this_thread::sleep_for(500ms);
+    lock.release();
+    const auto replies = parseReplies(inFlight.receiveUntilClosed(4));
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].body, "done");
+    EXPECT_EQ(replies[0].headers.at("connection"), "close");
+    EXPECT_EQ(p.wait(6), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 5s) << "slow clients do not hold it up";
+
+    const std::string logs = slurp(d.path("access.log")) + slurp(p.err);
+    EXPECT_NE(logs.find("\"POST /duskward/PHP/postScore.php HTTP/1.1\" 200"), std::string::npos) << logs;
+    EXPECT_EQ(logs.find(kSecret), std::string::npos);
+    EXPECT_EQ(logs.find("hash="), std::string::npos) << "no request body in the log";
+
+    sqlite3* db = nullptr;
+    sqlite3_open(d.path("scores.sqlite").c_str(), &db);
+    int n = 0;
+    sqlite3_exec(db, "SELECT count(*) FROM scores", [](void* out, int, char** v, char**) {
+        *static_cast<int*>(out) = std::atoi(v[0]);
+        return 0;
+    }, &n, nullptr);
+    sqlite3_close(db);
+    EXPECT_EQ(n, 2);
+}
+
+TEST(ScoreServerProcess, SighupLoadsTheNewCertificate) {
+    ScratchDir d;
+    const std::string cert = d.path("s.crt"), key = d.path("s.key");
+    ASSERT_TRUE(d.makeCertificate(cert, key));
+    std::filesystem::copy_file(cert, d.path("old.crt"));
+    ServerProcess p(d, {"--port", "0", "--cert", cert, "--key", key, dbArg(d)});
+    ASSERT_TRUE(p.ready()) << slurp(p.err);
+    auto fetchWith = [&](const std::string& ca) {
+        httplib::SSLClient c("127.0.0.1", p.tlsPort);
+        c.set_ca_cert_path(ca.c_str());
+        c.enable_server_certificate_verification(true);
+        c.set_connection_timeout(2, 0);
+        auto r = c.Post("/duskward/PHP/getHighscore.php", "limit=1", "application/x-www-form-urlencoded");
+        return r && r->status == 200;
+    };
+    EXPECT_TRUE(fetchWith(d.path("old.crt")));
+    ASSERT_TRUE(d.makeCertificate(cert, key));
+    p.signal(SIGHUP);
+    bool renewed = false;
+    for (int i = 0; i < 100 && !(renewed = fetchWith(cert)); ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(renewed);
+    EXPECT_FALSE(fetchWith(d.path("old.crt")));
+
+    std::ofstream(key) << "not a key";
+    p.signal(SIGHUP);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(fetchWith(cert)) << "a bad reload keeps the certificate it had";
+    EXPECT_NE(slurp(p.err).find("not reloaded"), std::string::npos);
+}
+
+TEST(ScoreServerProcess, KillNineLosesNoPostItAnsweredDone) {
+    ScratchDir d;
+    ServerProcess p(d, {"--http-port", "0", dbArg(d), "--access-log", "off", "--post-rate", "0"});
+    ASSERT_TRUE(p.ready()) << slurp(p.err);
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::vector<std::string> acknowledged;
+    std::vector<std::thread> posters;
+    for (int t = 0; t < 8; ++t)
+        posters.emplace_back([&, t] {
+            Conn c(p.httpPort);
+            for (int i = 0; !stop; ++i) {
+                const std::string name = "k" + std::to_string(t) + "-" + std::to_string(i);
+                if (!c.send(request("POST", "/duskward/PHP/postScore.php?", postForm(name, std::to_string(i), "1")))) return;
+                const auto r = parseReplies(c.receive(2));
+                if (r.empty()) return;
+                if (r[0].body == "done") {
+                    std::lock_guard lock(mutex);
+                    acknowledged.push_back(name);
+                }
+            }
+        });
+    std::this_thread::sleep_for(700ms);
+    p.signal(SIGKILL);
+    EXPECT_EQ(p.wait(5), 128 + SIGKILL);
+    stop = true;
+    for (auto& t : posters) t.join();
+    ASSERT_GT(acknowledged.size(), 50u);
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(d.path("scores.sqlite").c_str(), &db), SQLITE_OK);
+    std::string integrity;
+    sqlite3_exec(db, "PRAGMA integrity_check", [](void* out, int, char** v, char**) {
+        *static_cast<std::string*>(out) = v[0];
+        return 0;
+    }, &integrity, nullptr);
+    EXPECT_EQ(integrity, "ok");
+    sqlite3_stmt* find = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM scores WHERE name = ?1", -1, &find, nullptr);
+    size_t missing = 0;
+    for (const auto& name : acknowledged) {
+        sqlite3_reset(find);
+        sqlite3_bind_text(find, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(find) != SQLITE_ROW || sqlite3_column_int(find, 0) != 1) ++missing;
+    }
+    sqlite3_finalize(find);
+    sqlite3_close(db);
+    EXPECT_EQ(missing, 0u) << "of " << acknowledged.size() << " acknowledged posts";
+
+    ServerProcess again(d, {"--http-port", "0", dbArg(d)}, kSecret, "again");
+    ASSERT_TRUE(again.ready()) << slurp(again.err);
+    const std::string table = fetchTable(again.httpPort);
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), static_cast<long>(std::min<size_t>(acknowledged.size(), 100)));
+}
