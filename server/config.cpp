@@ -90,7 +90,7 @@ const std::vector<Setting>& settings() {
         {"threads", "N", "network threads (default 4)", integer(&ServerConfig::threads, 1, 256)},
         {"backlog", "N", "listen backlog (default 1024, at least 511)", integer(&ServerConfig::backlog, 511, 65535)},
         {"max_connections", "N", "open connections at most (default 16384)", integer(&ServerConfig::maxConnections, 1, 1000000)},
-        {"max_connections_per_address", "N", "open connections per client address (IPv6: per /64) (default 256)",
+        {"max_connections_per_address", "N", "open connections per client address (IPv6: per /64) (default 1024)",
          integer(&ServerConfig::maxConnectionsPerAddress, 1, 1000000)},
         {"handshake_timeout", "S", "TLS handshake deadline (default 5)", seconds(&ServerConfig::handshakeTimeout, 0.01, 600)},
         {"request_timeout", "S", "deadline for a whole request, first byte to last (default 10)", seconds(&ServerConfig::requestTimeout, 0.01, 600)},

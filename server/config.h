@@ -31,7 +31,7 @@ struct ServerConfig {
     int threads = 4;
     int backlog = 1024;
     int maxConnections = 16384;
-    int maxConnectionsPerAddress = 256;
+    int maxConnectionsPerAddress = 1024;
     double handshakeTimeout = 5;   // seconds
     double requestTimeout = 10;    // first byte to last byte of one request
     double idleTimeout = 30;       // keep-alive wait for the next request

@@ -7,6 +7,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -316,6 +318,7 @@ private:
         parser_->header_limit(static_cast<std::uint32_t>(server_.config.maxHeaderBytes));
         parser_->body_limit(static_cast<std::uint64_t>(server_.config.maxBodyBytes));
         lowest().expires_after(span(server_.config.requestTimeout));
+        ackAtOnce();
         http::async_read_header(stream_, buffer_, *parser_,
                                 [self = this->shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
     }
@@ -339,7 +342,16 @@ private:
         readBody();
     }
 
+    // Clients that write a request's header and body separately (the game's
+    // HTTP client does) and leave Nagle on wait for our ACK of the header before
+    // sending the body; a delayed ACK would cost them ~40 ms a request.
+    void ackAtOnce() {
+        const int one = 1;
+        ::setsockopt(lowest().socket().native_handle(), IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+    }
+
     void readBody() {
+        ackAtOnce();
         http::async_read(stream_, buffer_, *parser_, [self = this->shared_from_this()](beast::error_code ec, size_t) {
             if (ec) return self->onReadError(ec);
             self->onRequest();

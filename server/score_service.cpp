@@ -7,6 +7,9 @@ namespace dw::scoreserver {
 
 namespace {
 constexpr size_t kMaxBatch = 4096;
+// When the last group was large, its posters are about to send their next
+// posts: wait this long for them to gather rather than flushing a few alone.
+constexpr auto kGatherWait = std::chrono::microseconds(1000);
 constexpr auto kPollInterval = std::chrono::milliseconds(200);
 
 int64_t unixNow() {
@@ -76,17 +79,21 @@ void ScoreService::writerLoop() {
     std::vector<Pending> batch;
     std::vector<ScoreRow> rows;
     std::vector<PostOutcome> outcomes;
+    size_t lastGroup = 0;
     for (;;) {
         {
             std::unique_lock lock(mutex_);
             wake_.wait_for(lock, kPollInterval, [&] { return stopping_ || !posts_.empty(); });
             if (posts_.empty() && stopping_) return;
+            if (!posts_.empty() && posts_.size() < lastGroup)
+                wake_.wait_for(lock, kGatherWait, [&] { return stopping_ || posts_.size() >= lastGroup; });
             const size_t n = std::min(posts_.size(), kMaxBatch);
             batch.clear();
             for (size_t i = 0; i < n; ++i) {
                 batch.push_back(std::move(posts_.front()));
                 posts_.pop_front();
             }
+            lastGroup = n;
         }
         bool changed = false;
         if (!batch.empty()) {
