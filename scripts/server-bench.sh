@@ -138,18 +138,25 @@ for who in ours peer; do
   sleep 2
 done
 
-echo "== memory under a header flood (500 connections sending header fields as fast as they can)"
+echo "== memory under a header flood (a fresh server; 100 connections sending header fields as fast as they can)"
+kill "$ours_pid"; wait "$ours_pid" 2>/dev/null || true
+DUSKWARD_SCORE_SECRET_KEY=$secret "$server" --cert "$work/cert.pem" --key "$work/key.pem" --port "$ours_port" \
+  --database "$work/ours.sqlite" --post-rate 0 --access-log "$work/access.log" >"$work/ours.out" 2>"$work/ours.err" &
+ours_pid=$!
+for _ in $(seq 100); do grep -q "serving on" "$work/ours.out" 2>/dev/null && break; sleep 0.05; done
 rss_of() { awk '/VmRSS/ {print $2}' "/proc/$1/status"; }
-peer_pids() { cat "$work/peerdb/nginx.pid" 2>/dev/null; pgrep -f "php-fpm: (master|pool).*" -u "$(id -u)" 2>/dev/null || true; }
-"$flood" --port "$ours_port" --headers 500 --seconds 15 --sources 64 2>"$work/hflood.log" >/dev/null &
+start_rss=$(rss_of "$ours_pid")
+"$flood" --port "$ours_port" --headers 100 --seconds 15 --sources 64 2>"$work/hflood.log" >/dev/null &
 hflood=$!
 max=0
-start_rss=$(rss_of "$ours_pid")
-for _ in $(seq 60); do r=$(rss_of "$ours_pid"); ((r > max)) && max=$r; sleep 0.25; done
-line=$("$probe" --port "$ours_port" --ca "$work/cert.pem" --seconds 2 --label "ours probe during the header flood")
+sleep 1
+"$probe" --port "$ours_port" --ca "$work/cert.pem" --seconds 10 --label "ours probe during the header flood" >"$work/hprobe.out" &
+hprobe=$!
+for _ in $(seq 50); do r=$(rss_of "$ours_pid"); ((r > max)) && max=$r; sleep 0.25; done
+wait "$hprobe"; line=$(cat "$work/hprobe.out")
 wait "$hflood" || true
 hwm=$(awk '/VmHWM/ {print $2}' "/proc/$ours_pid/status")
-line2=$(printf 'ours RSS under the header flood: before %d kB, max sampled %d kB, peak (VmHWM) %d kB   [%s]' \
+line2=$(printf 'ours RSS under the header flood: %d kB before, %d kB at most sampled, peak (VmHWM) %d kB   [%s]' \
   "$start_rss" "$max" "$hwm" "$(tail -n1 "$work/hflood.log")")
 echo "$line"; echo "$line2"; summary+=("$line" "$line2")
 

@@ -9,7 +9,8 @@ shift
 packages=(g++ cmake ninja-build pkg-config openssl libsdl2-dev libsdl2-mixer-dev
   libepoxy-dev libegl1 libegl-mesa0 libgl1-mesa-dri libglm-dev libstb-dev fonts-dejavu-core
   libcpp-httplib-dev libssl-dev nlohmann-json3-dev libsqlite3-dev libgtest-dev libgmock-dev
-  libbenchmark-dev xvfb xauth python3)
+  libbenchmark-dev xvfb xauth python3
+  libboost-dev libpq-dev postgresql)
 
 missing=()
 for p in "${packages[@]}"; do

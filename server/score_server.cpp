@@ -9,6 +9,7 @@
 #include <boost/beast/ssl.hpp>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -155,8 +156,8 @@ class SessionBase;
 // One network thread: its own io_context, and the sessions that live on it
 // (touched only from that thread).
 struct Worker {
+    std::unordered_set<SessionBase*> sessions;  // outlives ctx: handlers it destroys end sessions
     net::io_context ctx{1};
-    std::unordered_set<SessionBase*> sessions;
     std::thread thread;
 };
 
@@ -177,6 +178,8 @@ struct ScoreServer::Impl {
         std::unique_ptr<net::steady_timer> retry;
     };
     std::vector<Listener> listeners;
+    std::unique_ptr<net::steady_timer> trimTimer;
+    int64_t trimHigh = 0;
     int tlsPort = -1, httpPort = -1;
     std::atomic<bool> draining{false};
     std::atomic<int> sessions{0};
@@ -189,6 +192,21 @@ struct ScoreServer::Impl {
           connections(config.maxConnections, config.maxConnectionsPerAddress) {}
 
     void accept(Listener& l);
+    // After a flood of connections ends, hand the memory they held back to the
+    // system (the allocator keeps freed memory otherwise).
+    void trimLater() {
+        trimTimer->expires_after(std::chrono::seconds(2));
+        trimTimer->async_wait([this](beast::error_code ec) {
+            if (ec) return;
+            const int64_t open = metrics.connectionsOpen.load();
+            trimHigh = std::max(trimHigh, open);
+            if (trimHigh - open >= 256) {
+                malloc_trim(0);
+                trimHigh = open;
+            }
+            trimLater();
+        });
+    }
     void onAccepted(Listener& l, Worker& w, tcp::socket socket);
     using Answer = std::function<void(int, std::string, Endpoint, std::optional<Refusal>)>;
     void handle(class SessionBase& s, Request& req, const Answer& answer);
@@ -599,8 +617,10 @@ void ScoreServer::Impl::handle(SessionBase& s, Request& req, const Answer& answe
         const int limit = fetchLimit(form.get("limit"));
         std::string body;
         if (service->cached(limit, body)) return answerFn(200, std::move(body), Endpoint::fetch, std::nullopt);
-        const bool queued = service->fetch(limit, [answerFn, later](bool ok, std::string body) {
-            later([answerFn, ok, body = std::move(body)]() mutable {
+        // The answer (and with it the session) moves back to the session's
+        // thread: a session must never end on a database thread.
+        const bool queued = service->fetch(limit, [answerFn, later](bool ok, std::string body) mutable {
+            later([answerFn = std::move(answerFn), ok, body = std::move(body)]() mutable {
                 if (ok) answerFn(200, std::move(body), Endpoint::fetch, std::nullopt);
                 else answerFn(503, "", Endpoint::fetch, Refusal::notStored);
             });
@@ -617,8 +637,8 @@ void ScoreServer::Impl::handle(SessionBase& s, Request& req, const Answer& answe
     auto checked = checkPost(form.get("name"), form.get("score"), form.get("score2"), form.get("hash"), config.secretKey);
     if (checked.result == PostCheck::badScore) return answerFn(400, "bad score", Endpoint::post, Refusal::badScore);
     if (checked.result == PostCheck::badHash) return answerFn(403, "bad hash", Endpoint::post, Refusal::badHash);
-    const bool queued = service->submit(std::move(checked.row), [answerFn, later](PostOutcome o) {
-        later([answerFn, o] {
+    const bool queued = service->submit(std::move(checked.row), [answerFn, later](PostOutcome o) mutable {
+        later([answerFn = std::move(answerFn), o] {
             switch (o) {
                 case PostOutcome::stored:
                 case PostOutcome::duplicate: return answerFn(200, "done", Endpoint::post, std::nullopt);
@@ -689,6 +709,8 @@ void ScoreServer::start() {
     if (c.tls) im.tlsPort = bind(c.host, c.port, true);
     if (c.httpPort >= 0) im.httpPort = bind(c.httpHost, c.httpPort, false);
     for (auto& l : im.listeners) im.accept(l);
+    im.trimTimer = std::make_unique<net::steady_timer>(im.workers[0]->ctx);
+    im.trimLater();
     for (auto& w : im.workers) {
         im.guards.push_back(net::make_work_guard(w->ctx));
         w->thread = std::thread([&ctx = w->ctx] { ctx.run(); });
@@ -739,6 +761,7 @@ void ScoreServer::shutdown() {
     auto onEveryWorker = [&](auto f) {
         for (auto& w : im.workers) net::post(w->ctx, [&w = *w, f] { f(w); });
     };
+    net::post(im.workers[0]->ctx, [&im] { im.trimTimer->cancel(); });
     for (auto& l : im.listeners)
         net::post(im.workers[0]->ctx, [&l] {
             beast::error_code ec;

@@ -10,6 +10,7 @@ constexpr size_t kMaxBatch = 4096;
 // When the last group was large, its posters are about to send their next
 // posts: wait this long for them to gather rather than flushing a few alone.
 constexpr auto kGatherWait = std::chrono::microseconds(1000);
+constexpr auto kGatherPause = std::chrono::microseconds(200);  // no new post for this long: go
 constexpr auto kPollInterval = std::chrono::milliseconds(200);
 
 int64_t unixNow() {
@@ -85,8 +86,14 @@ void ScoreService::writerLoop() {
             std::unique_lock lock(mutex_);
             wake_.wait_for(lock, kPollInterval, [&] { return stopping_ || !posts_.empty(); });
             if (posts_.empty() && stopping_) return;
-            if (!posts_.empty() && posts_.size() < lastGroup)
-                wake_.wait_for(lock, kGatherWait, [&] { return stopping_ || posts_.size() >= lastGroup; });
+            // Gather while posts keep coming, up to the last group's size.
+            const auto gatherEnd = std::chrono::steady_clock::now() + kGatherWait;
+            for (size_t seen = posts_.size(); !stopping_ && seen > 0 && seen < lastGroup;) {
+                if (!wake_.wait_for(lock, kGatherPause, [&] { return stopping_ || posts_.size() >= lastGroup; }) &&
+                    (posts_.size() == seen || std::chrono::steady_clock::now() >= gatherEnd))
+                    break;
+                seen = posts_.size();
+            }
             const size_t n = std::min(posts_.size(), kMaxBatch);
             batch.clear();
             for (size_t i = 0; i < n; ++i) {
