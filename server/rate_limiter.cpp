@@ -57,11 +57,11 @@ void RateLimiter::evict(Shard& s, Clock::time_point now) {
     }
 }
 
-ConnectionCounter::Admit ConnectionCounter::acquire(const AddressKey& key) {
+ConnectionCounter::Admit ConnectionCounter::acquire(const AddressKey& key, bool perAddress) {
     std::lock_guard lock(mutex_);
     if (total_ >= maxTotal_) return Admit::total;
     int& n = perAddress_[key];
-    if (n >= maxPerAddress_) return Admit::address;
+    if (perAddress && n >= maxPerAddress_) return Admit::address;
     ++n;
     ++total_;
     return Admit::ok;

@@ -45,7 +45,8 @@ class ConnectionCounter {
 public:
     ConnectionCounter(int maxTotal, int maxPerAddress) : maxTotal_(maxTotal), maxPerAddress_(maxPerAddress) {}
     enum class Admit { ok, total, address };
-    Admit acquire(const AddressKey& key);
+    // perAddress false: counted in the total only (a trusted proxy's connections).
+    Admit acquire(const AddressKey& key, bool perAddress = true);
     void release(const AddressKey& key);
     int open() const;
 

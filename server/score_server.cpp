@@ -534,10 +534,11 @@ void ScoreServer::Impl::onAccepted(Listener& l, Worker& w, tcp::socket socket) {
                            ? net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6()).to_string()
                            : address.to_string();
     const bool loopback = isLoopback(address);
-    AddressKey key = addressKey(peer);
-    // Behind a trusted proxy every connection comes from the proxy.
-    if (config.trustProxy && loopback) key = "proxy";
-    const auto admit = connections.acquire(key);
+    // Behind a trusted proxy every connection comes from the proxy, which
+    // keeps its own per-client limits.
+    const bool viaProxy = config.trustProxy && loopback;
+    AddressKey key = viaProxy ? AddressKey("proxy") : addressKey(peer);
+    const auto admit = connections.acquire(key, !viaProxy);
     if (admit != ConnectionCounter::Admit::ok) {
         metrics.refuse(admit == ConnectionCounter::Admit::total ? Refusal::connectionLimit : Refusal::addressLimit);
         socket.close(ec);

@@ -315,3 +315,23 @@ TEST(ScoreServerHttp, HealthAndMetrics) {
     EXPECT_EQ(ask(s.port, request("GET", "/metrics", "", {"X-Forwarded-For: 198.51.100.7"})).status, 403)
         << "not for clients that came through the proxy";
 }
+
+TEST(ScoreServerHttp, BehindATrustedProxyTheForwardedAddressCounts) {
+    ScratchDir d;
+    auto c = plainConfig(d);
+    c.postRate = 0.01;
+    c.postBurst = 1;
+    auto from = [](const char* a) { return std::vector<std::string>{std::string("X-Forwarded-For: 10.9.9.9, ") + a}; };
+    {
+        Running s(c);  // not trusted: the header is anyone's to write
+        EXPECT_EQ(post(s.port, postForm("a", "1", "1"), "127.0.0.1", from("198.51.100.1")).body, "done");
+        EXPECT_EQ(post(s.port, postForm("b", "2", "1"), "127.0.0.1", from("198.51.100.2")).status, 429);
+    }
+    c.trustProxy = true;
+    c.database = d.path("proxied.sqlite");
+    Running s(c);
+    EXPECT_EQ(post(s.port, postForm("a", "1", "1"), "127.0.0.1", from("198.51.100.1")).body, "done");
+    EXPECT_EQ(post(s.port, postForm("b", "2", "1"), "127.0.0.1", from("198.51.100.1")).status, 429);
+    EXPECT_EQ(post(s.port, postForm("c", "3", "1"), "127.0.0.1", from("198.51.100.2")).body, "done")
+        << "the last address the proxy added is the client";
+}
