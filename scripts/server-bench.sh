@@ -132,7 +132,7 @@ for who in ours peer; do
   flood_pid=$!
   sleep 6
   line=$("$probe" --port "$(port_of "$who")" --ca "$work/cert.pem" --seconds 10 --label "$who probe under the flood")
-  held=$(tail -n1 "$work/flood-$who.log")
+  held=$(grep open "$work/flood-$who.log" | sort -t' ' -k2 -n | tail -n1)  # the most held open at once
   echo "$line   [$held]"; summary+=("$line   [$held]")
   wait "$flood_pid" || true
   sleep 2

@@ -28,7 +28,7 @@ struct ServerConfig {
     std::string secretKey;                   // six decimal digits
     bool allowDefaultSecret = false;
 
-    int threads = 4;
+    int threads = 0;  // 0: one per core, at most 8
     int backlog = 1024;
     int maxConnections = 16384;
     int maxConnectionsPerAddress = 1024;

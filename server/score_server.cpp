@@ -12,10 +12,12 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <chrono>
 #include <optional>
+#include <random>
 #include <thread>
 #include <unordered_set>
 
@@ -37,6 +39,14 @@ namespace {
 
 std::chrono::steady_clock::duration span(double seconds) {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// A deadline spread over 80-100 % of its length: thousands of connections
+// opened together (a flood) then end at different moments, and their
+// reconnections do not arrive as one wave of handshakes.
+std::chrono::steady_clock::duration spread(double seconds) {
+    thread_local std::minstd_rand random{std::random_device{}()};
+    return span(seconds * (0.8 + 0.2 * std::uniform_real_distribution<double>(0, 1)(random)));
 }
 
 // What a handler needs of a request; the parser keeps nothing else, so a
@@ -139,6 +149,7 @@ std::shared_ptr<ssl::context> loadTls(const ServerConfig& c) {
                             "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305");
     static const unsigned char sid[] = "duskward-score";
     SSL_CTX_set_session_id_context(raw, sid, sizeof sid - 1);
+    SSL_CTX_set_num_tickets(raw, 1);  // the game opens a connection per request and resumes with one
     beast::error_code ec;
     ctx->use_certificate_chain_file(c.cert, ec);
     if (ec) throw std::runtime_error("cannot load the certificate " + c.cert + ": " + ec.message());
@@ -200,7 +211,9 @@ struct ScoreServer::Impl {
             if (ec) return;
             const int64_t open = metrics.connectionsOpen.load();
             trimHigh = std::max(trimHigh, open);
-            if (trimHigh - open >= 256) {
+            // Only once a flood is over: trimming a large heap stalls every
+            // thread's allocations for a moment.
+            if (trimHigh >= 512 && open < trimHigh / 4) {
                 malloc_trim(0);
                 trimHigh = open;
             }
@@ -273,7 +286,7 @@ public:
     void start() {
         if constexpr (kTls) {
             state_ = State::handshake;
-            lowest().expires_after(span(server_.config.handshakeTimeout));
+            lowest().expires_after(spread(server_.config.handshakeTimeout));
             stream_.async_handshake(ssl::stream_base::server,
                                     [self = this->shared_from_this()](beast::error_code ec) { self->onHandshake(ec); });
         } else {
@@ -317,7 +330,7 @@ private:
         if (buffer_.size() > 0) return readHeader();
         if (buffer_.capacity() > 16384) buffer_.shrink_to_fit();
         state_ = State::idle;
-        lowest().expires_after(span(served_ == 0 ? server_.config.requestTimeout : server_.config.idleTimeout));
+        lowest().expires_after(spread(served_ == 0 ? server_.config.requestTimeout : server_.config.idleTimeout));
         stream_.async_read_some(buffer_.prepare(2048), [self = this->shared_from_this()](beast::error_code ec, size_t n) {
             self->buffer_.commit(n);
             if (ec) {
@@ -682,7 +695,8 @@ void ScoreServer::start() {
         im.log.error("only " + std::to_string(nofile.rlim_cur) + " file descriptors for " +
                      std::to_string(c.maxConnections) + " connections; raise the limit (LimitNOFILE=)");
 
-    for (int i = 0; i < c.threads; ++i) im.workers.push_back(std::make_unique<Worker>());
+    const int threads = c.threads > 0 ? c.threads : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+    for (int i = 0; i < threads; ++i) im.workers.push_back(std::make_unique<Worker>());
     auto bind = [&](const std::string& host, int port, bool tls) {
         beast::error_code ec;
         const auto address = net::ip::make_address(host, ec);
