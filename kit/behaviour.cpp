@@ -77,7 +77,9 @@ void EnemyBehaviour::update() {
         } else {
             me.stop();
         }
-        if (t && arsenal_ && arsenal_->inReach(*t)) {
+        bool engaging = t && arsenal_ && arsenal_->inReach(*t);
+        me.setAiming(engaging);
+        if (engaging) {
             Vec3 aim = (t->position() - p);
             if (!follow) me.faceTowards(aim);
             aim.y = 0;
@@ -87,6 +89,7 @@ void EnemyBehaviour::update() {
     }
     if (!t) {
         me.stop();
+        me.setAiming(false);
         return;
     }
     Vec3 to = t->position() - p;
@@ -95,7 +98,9 @@ void EnemyBehaviour::update() {
     // Steering is refreshed ten times a second: plenty for walking bodies.
     bool steer = now >= nextSteer_;
     if (steer) nextSteer_ = now + 0.1;
-    if (arsenal_ && to.x * to.x + to.z * to.z <= reach * reach) {
+    bool engaging = arsenal_ && to.x * to.x + to.z * to.z <= reach * reach;
+    me.setAiming(engaging);
+    if (engaging) {
         me.stop();
         if (steer) me.faceTowards(to);
         if (arsenal_->ready()) arsenal_->attack(to, t);

@@ -4,6 +4,7 @@
 #include "engine/engine.h"
 #include "engine/scene.h"
 #include "engine/services.h"
+#include "kit/character.h"
 
 namespace dw::kit {
 
@@ -38,6 +39,13 @@ void ThirdPersonCamera::lateUpdate() {
         }
     }
     if (!t) return;
+    // The followed character takes aim while the player zooms.
+    if (aimer_.get() != t || !aimerBody_) {
+        if (aimer_ && aimerBody_) aimerBody_->setAiming(false);
+        aimer_ = t;
+        aimerBody_ = t->getComponent<Character>();
+    }
+    if (aimerBody_) aimerBody_->setAiming(zoomedNow_);
     Vec3 tp = t->position();
     Vec3 f = t->forward();
     f.y = 0;

@@ -13,6 +13,8 @@ class Camera;
 
 namespace dw::kit {
 
+class Character;
+
 class ThirdPersonCamera : public Component {
 public:
     ObjRef target;                 // empty: the active object tagged `targetTag`
@@ -33,6 +35,8 @@ public:
 private:
     Link<Camera> camera_;
     ObjRef followed_;
+    ObjRef aimer_;               // the followed object whose character takes aim
+    Link<Character> aimerBody_;
     double nextSearch_ = 0;
     bool zoomedNow_ = false;
 };

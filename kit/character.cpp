@@ -9,6 +9,9 @@
 #include "engine/scene.h"
 #include "kit/actor.h"
 #include "kit/health.h"
+#include "kit/name_label.h"
+#include "kit/player_input.h"
+#include "kit/weapons.h"
 #include "kit/world.h"
 
 namespace dw::kit {
@@ -109,6 +112,53 @@ void Character::handleDeath() {
     for (DeathListener* l : listeners_.items) l->onCharacterDeath(*this);
     if (!deathClip.empty())
         if (auto* anim = object()->getComponentInChildren<Animation>(true)) anim->play(deathClip);
+}
+
+void Character::present(CharacterView& v) const {
+    SceneObject* o = object();
+    Presented& p = presented_;
+    if (!p.found) {
+        p.label = o->getComponent<NameLabel>();
+        p.arsenal = o->getComponent<Arsenal>();
+        p.player = o->getComponent<PlayerInput>() != nullptr;
+        p.found = true;
+    }
+    if (p.label) v.name = p.label->displayName;
+    else v.name.clear();
+    Actor* a = actor_ ? actor_.get() : o->getComponent<Actor>();
+    v.hasSide = a != nullptr;
+    v.side = a ? a->side : 0;
+    v.player = p.player;
+    v.structure = structure;
+
+    v.position = o->position();
+    v.height = height;
+    v.radius = radius;
+    v.yaw = yaw_;
+    float r = yaw_ * kDeg2Rad;  // not facing(): presenting leaves even its cache alone
+    v.facing = {std::sin(r), 0, std::cos(r)};
+    v.velocity = velocity_;
+    v.speed = std::sqrt(velocity_.x * velocity_.x + velocity_.z * velocity_.z);
+    v.moveSpeed = moveSpeed;
+    v.grounded = grounded_ || structure;
+
+    const Health* h = health_ ? health_.get() : o->getComponent<Health>();
+    v.health = h ? h->health : 0.0f;
+    v.maxHealth = h ? h->maxHealth : 0.0f;
+    v.hitsTaken = h ? h->hitsTaken : 0;
+    v.lastHitTime = h ? h->lastHitTime : -1.0;
+    v.dead = !alive;
+
+    const Arsenal* ar = p.arsenal;
+    const Weapon* w = ar ? ar->weapon() : nullptr;
+    v.weapon = w && w->kind >= 0 && w->kind <= 2 ? static_cast<HeldWeapon>(w->kind) : HeldWeapon::None;
+    v.aiming = aiming_ && alive;
+    Arsenal::Attack last = ar ? ar->lastAttack() : Arsenal::Attack{};
+    v.shots = ar ? ar->shots : 0;
+    v.lastShotTime = last.time;
+    v.shotFrom = last.from;
+    v.shotTo = last.to;
+    v.shotEnd = last.end;
 }
 
 void Character::update() {

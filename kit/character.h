@@ -9,8 +9,12 @@
 // base); the base runs handleDeath(): clears `alive`, tells the other
 // components of the object (DeathListener) and plays `deathClip`. Shots pass
 // through dead bodies. handleDeath() does nothing when already dead.
+//
+// Presentation: the body presents the whole character (CharacterView): its
+// Health, NameLabel, Actor and Arsenal, and whether PlayerInput drives it.
 #include <string>
 
+#include "engine/character_view.h"
 #include "engine/component.h"
 #include "engine/object.h"
 #include "kit/actor.h"
@@ -23,7 +27,9 @@ class Engine;
 
 namespace dw::kit {
 
+class Arsenal;
 class Health;
+class NameLabel;
 class World;
 class Character;
 
@@ -34,7 +40,7 @@ public:
     virtual void onCharacterDeath(Character& c) = 0;
 };
 
-class Character : public Component {
+class Character : public Component, public CharacterPresenter {
 public:
     float gravity = 10.0f;      // downward acceleration, m/s²
     float moveSpeed = 3.0f;     // m/s at full input
@@ -84,6 +90,13 @@ public:
     // use it rather than walking object, scene and engine each time.
     Engine& cachedEngine() const { return engine_ ? *engine_ : engine(); }
 
+    // --- presentation (read by the client; no rule reads it)
+    // Controllers say when the character takes aim: the player's camera while
+    // zooming, a behaviour while its target is in reach.
+    void setAiming(bool aiming) { aiming_ = aiming; }
+    // Health, name, side, body, weapon, attacks and hits as one value.
+    void present(CharacterView& out) const override;
+
 private:
     void link();
     // The body's per-frame state, next to the public fields it is read with.
@@ -103,6 +116,23 @@ private:
     Link<Health> health_;
     ObjRef worldObject_;
     LinkList<DeathListener> listeners_;
+    bool aiming_ = false;
+    // What only presentation reads, found on its first request.
+    struct Presented {
+        NameLabel* label = nullptr;
+        Arsenal* arsenal = nullptr;
+        bool player = false;
+        bool found = false;
+        Presented() = default;
+        Presented(const Presented&) {}
+        Presented& operator=(const Presented&) {
+            label = nullptr;
+            arsenal = nullptr;
+            player = found = false;
+            return *this;
+        }
+    };
+    mutable Presented presented_;
 
 public:
     std::string deathClip = "death";  // played on an Animation at death, if any

@@ -37,8 +37,10 @@ bool Health::takeDamage(float amount) {
     float before = health;
     health -= amount;
     ++hitsTaken;
+    Character* c = character();
+    lastHitTime = (c ? c->cachedEngine() : engine()).time();
     if (before > 0 && health <= 0) {
-        if (Character* c = character()) c->deathEntry();
+        if (c) c->deathEntry();
         else dead_ = true;
     }
     return true;

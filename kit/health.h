@@ -26,6 +26,7 @@ public:
     float fraction() const { return maxHealth > 0 ? health / maxHealth : 0.0f; }
     Character* character() const;
     int hitsTaken = 0;
+    double lastHitTime = -1;  // engine time of the last hit taken; -1 = none
 
 private:
     mutable Link<Character> character_;

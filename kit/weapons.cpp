@@ -1,5 +1,6 @@
 #include "kit/weapons.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/engine.h"
@@ -86,7 +87,12 @@ bool Arsenal::attack(Vec3 dir, Character* target) {
     Engine& e = object()->engine();
     nextAttack_ = e.time() + (w->rate > 0 ? 1.0 / w->rate : 1.0);
     ++shots;
+    const Vec3 chest = self->position() + Vec3{0, aimHeight, 0};
+    auto ended = [&](Vec3 to, ShotEnd how) {
+        last_ = {e.time(), chest, to, how};
+    };
     if (w->melee()) {
+        ended(chest + self->facing() * reach(), ShotEnd::Missed);
         if (!target || !target->targetable() || !self->isHostileTo(*target) || !inReach(*target)) {
             // The nearest enemy in reach, in front of the body.
             target = nullptr;
@@ -112,15 +118,18 @@ bool Arsenal::attack(Vec3 dir, Character* target) {
             for (const World::Entry& en : world->structures()) consider(en);
             if (!target || !target->targetable()) return false;
         }
+        Vec3 struck = target->position() + Vec3{0, aimHeight, 0};
         if (Health* h = target->health(); h && h->takeDamage(w->damage)) {
             ++hits;
+            ended(struck, ShotEnd::Hit);
             return true;
         }
+        ended(struck, ShotEnd::Blocked);
         return false;
     }
     // Guns: a hit-scan ray from the chest. Allies and dead bodies do not block it
     // (the ray goes on past them); anything else that is not an enemy stops it.
-    Vec3 from = self->position() + Vec3{0, aimHeight, 0};
+    Vec3 from = chest;
     if (dir.lengthSquared() < 1e-8f) dir = self->facing();
     dir = dir.normalized();
     World* world = self->world();
@@ -128,14 +137,22 @@ bool Arsenal::attack(Vec3 dir, Character* target) {
     const SceneObject* ignore = self->object();
     for (int pass = 0; pass < 4 && left > 0; ++pass) {
         auto hit = e.physics().raycast(*object()->scene(), Ray{from, dir}, left, false, ignore);
-        if (!hit) return false;
+        if (!hit) {
+            ended(from + dir * left, ShotEnd::Missed);
+            return false;
+        }
         Character* victim = world ? world->characterOf(hit->collider->object()) : nullptr;
-        if (!victim) return false;
+        if (!victim) {
+            ended(hit->point, ShotEnd::Blocked);
+            return false;
+        }
         if (victim->targetable() && self->isHostileTo(*victim)) {
             if (Health* h = victim->health(); h && h->takeDamage(w->damage)) {
                 ++hits;
+                ended(hit->point, ShotEnd::Hit);
                 return true;
             }
+            ended(hit->point, ShotEnd::Blocked);
             return false;
         }
         float skip = 2.0f * victim->radius + 0.05f;
@@ -143,6 +160,7 @@ bool Arsenal::attack(Vec3 dir, Character* target) {
         left -= hit->distance + skip;
         ignore = victim->object();
     }
+    ended(from + dir * std::max(left, 0.0f), ShotEnd::Missed);
     return false;
 }
 

@@ -5,6 +5,7 @@
 // target in reach.
 #include <vector>
 
+#include "engine/character_view.h"
 #include "engine/component.h"
 #include "kit/link.h"
 
@@ -52,6 +53,14 @@ public:
 
     int shots = 0, hits = 0;   // counters for tests and benchmarks
 
+    // The last attack, as presentation draws it (no rule reads it).
+    struct Attack {
+        double time = -1;      // engine time; -1 = none yet
+        Vec3 from, to;         // chest height of the attacker; where it ended
+        ShotEnd end = ShotEnd::None;
+    };
+    const Attack& lastAttack() const { return last_; }
+
 private:
     void show();
     double now() const;
@@ -60,6 +69,7 @@ private:
     Link<Weapon> held_;
     Link<Engine> engine_;
     double nextAttack_ = 0;
+    Attack last_;
 };
 
 }  // namespace dw::kit
