@@ -14,6 +14,7 @@
 #include "client/mesh.h"
 #include "client/notice_overlay.h"
 #include "client/ui_layout.h"
+#include "engine/character_view.h"
 #include "engine/components.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
@@ -249,28 +250,15 @@ struct TextItem {
 };
 
 struct CharacterItem {
-    SceneObject* object;
-    Vec3 position;
-    float top;
-    HealthInfo health;
-    std::string name;
-    int side;
-    bool hasSide;
+    SceneObject* object = nullptr;
+    CharacterView view;
+    Vec3 position;  // the feet, where the walk placed the character's meshes
+    float top = 0;  // the top of its meshes, else its height over its feet
 };
 
 Color scaled(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 Color mixColor(Color a, Color b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
-}
-
-int intField(const SceneObject& o, std::string_view name, bool& found) {
-    for (auto& c : o.components())
-        if (const FieldInfo* f = c->type().field(name); f && f->kind == FieldKind::Int) {
-            found = true;
-            return *static_cast<int*>(f->address(*c));
-        }
-    found = false;
-    return 0;
 }
 
 }  // namespace
@@ -445,6 +433,67 @@ struct Renderer::Impl {
                  {g.x1 + shift.x, g.y1 + shift.y, 0}, {g.x0 + shift.x, g.y1 + shift.y, 0}, c, kGlyph, g.u0, g.v0, g.u1,
                  g.v1);
     }
+    // Text in screen pixels, with a drop shadow under light colours.
+    void text(const std::string& str, const Rect& r, float px, int align, Color c, bool wrap = true);
+
+    // --- the frame's passes, in frame order (see Renderer::render)
+    struct Frame {
+        Engine& engine;
+        Scene* scene;
+        int width, height;
+        const OverlayState& overlay;
+        FrameStats& stats;
+        Clock::time_point start = Clock::now(), drawStart{}, screenStart{};
+        double overlayMs = 0;                // building overlay geometry while drawing
+        const CameraItem* main = nullptr;    // the camera character overlays follow
+        float s = 1;                         // reference pixels → window pixels
+    };
+    const Font* font = nullptr;
+    std::vector<Rect> insets;  // partial views drawn over the main one (the minimap)
+
+    struct Walker;
+    void collect(Frame& f);
+    int addCharacter(SceneObject& o, const CharacterPresenter& p, const Mat4& world);
+
+    void setUpCameras(Frame& f);
+    void cullAndBatch(Frame& f);
+
+    struct CameraLook {
+        Color zenith, horizon, groundHaze;
+        Vec3 forward, right, up;
+    };
+    static CameraLook lookOf(const CameraItem& ci);
+    void beginDrawing(Frame& f);
+    void drawWorld(Frame& f, const CameraItem& ci);
+    void drawSky(const CameraItem& ci, const CameraLook& l);
+    void drawMeshes(Frame& f, const CameraItem& ci, const CameraLook& l);
+    void addShadows(const CameraItem& ci);
+    void addLines(const CameraItem& ci, const CameraLook& l);
+    void addTexts(const CameraItem& ci, const CameraLook& l);
+
+    void beginScreen(Frame& f);
+    void drawCharacterOverlays(Frame& f);
+
+    struct WidgetState {
+        const SceneObject* hovered;
+        const SceneObject* pressed;
+        const InputField* focused;
+        double realtime;
+        float s;
+    };
+    void drawWidgets(Frame& f);
+    void drawButton(const Button& b, const UiItem& it, const WidgetState& st);
+    void drawSlider(const Slider& sl, const Rect& r);
+    void drawInputField(const InputField& in, const Rect& r, const WidgetState& st);
+    void drawRawImage(const RawImage& ri, const Rect& r, const WidgetState& st);
+    void drawImage(const Image& im, const Rect& r);
+
+    void drawClientOverlays(Frame& f);
+    void drawTouchControls(const TouchControls& tc, float s);
+    void drawPause(const InputMapper& input, const Frame& f);
+    void drawAdvertCard(const HouseAds& card, const Frame& f);
+    void drawNotices(const Frame& f);
+    void endFrame(Frame& f, bool measureGpu);
 };
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -513,6 +562,7 @@ bool Renderer::init(std::string* error, bool es) {
         if (error) *error = fontError;
         return false;
     }
+    I.font = &font_;
     glGenTextures(1, &I.atlasTexture);
     glBindTexture(GL_TEXTURE_2D, I.atlasTexture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -544,117 +594,167 @@ bool Renderer::init(std::string* error, bool es) {
     return true;
 }
 
-// ------------------------------------------------------------------ traversal
+// ------------------------------------------------------------------ the frame
+//
+// One frame, pass by pass. Scene traversal first (what is drawn, from where):
+// collect walks the active tree once, cameras sets up each camera's viewport
+// and matrices, cull and batch packs what each camera sees into one instance
+// buffer. Then drawing: the world through each camera, then screen space over
+// everything: the overlays over characters, the scene's widgets, and the
+// client's own overlays. Screen space is one draw at the end.
 
 void Renderer::render(Engine& engine, int width, int height, const OverlayState& overlay) {
     Impl& I = *impl_;
+    Impl::Frame f{engine, engine.scene(), std::max(1, width), std::max(1, height), overlay, stats_};
     stats_ = {};
     I.drawCalls = 0;
-    width = std::max(1, width);
-    height = std::max(1, height);
-    auto t0 = Clock::now();
 
-    for (auto& [k, v] : I.opaque) v.clear();
-    for (auto& [k, v] : I.transparent) v.clear();
-    I.cameras.clear();
-    I.lines.clear();
-    I.texts.clear();
-    I.characters.clear();
-    Scene* scene = engine.scene();
+    I.collect(f);
+    I.setUpCameras(f);
+    I.cullAndBatch(f);
+    stats_.traversalMs = msSince(f.start);
 
-    // Walk the active tree once, building world matrices on the way down.
-    struct Walker {
-        Impl& I;
-        size_t order = 0;
-        void walk(SceneObject* o, const Mat4& parent, int character) {
-            if (!o->activeSelf()) return;
-            Mat4 world = parent * Mat4::trs(o->localPosition(), o->localRotation(), o->localScale());
-            HealthInfo h = healthOf(*o);
-            if (h.valid && character < 0) {
-                CharacterItem c{o, {world.m[12], world.m[13], world.m[14]}, world.m[13] + 1.8f, h, {}, 0, false};
-                c.name = displayNameOf(*o);
-                c.side = intField(*o, "side", c.hasSide);
-                c.top = -1e30f;
-                I.characters.push_back(std::move(c));
-                character = static_cast<int>(I.characters.size()) - 1;
+    f.drawStart = Clock::now();
+    I.beginDrawing(f);
+    for (const CameraItem& ci : I.cameras) I.drawWorld(f, ci);
+    I.beginScreen(f);
+    I.drawCharacterOverlays(f);
+    I.drawWidgets(f);
+    I.drawClientOverlays(f);
+    I.endFrame(f, measureGpu);
+}
+
+// ------------------------------------------------------------------ collect
+
+// Walks the active tree once, building world matrices on the way down: mesh
+// instances by mesh (opaque and transparent apart), lines, 3D texts, cameras,
+// and characters as their presenters show them.
+struct Renderer::Impl::Walker {
+    Impl& I;
+    size_t order = 0;
+    void walk(SceneObject* o, const Mat4& parent, int character) {
+        if (!o->activeSelf()) return;
+        Mat4 world = parent * Mat4::trs(o->localPosition(), o->localRotation(), o->localScale());
+        if (character < 0)
+            if (const CharacterPresenter* p = characterPresenter(*o)) character = I.addCharacter(*o, *p, world);
+        for (auto& comp : o->components()) {
+            Component* c = comp.get();
+            if (!c->enabled) continue;
+            if (auto* mr = dynamic_cast<MeshRenderer*>(c)) {
+                addMesh(*mr, world, character);
+            } else if (auto* lr = dynamic_cast<LineRenderer*>(c)) {
+                I.lines.push_back({lr, world});
+            } else if (auto* t3 = dynamic_cast<Text3D*>(c)) {
+                // A character's own name is drawn over its health bar already.
+                bool isName = character >= 0 && !t3->text.empty() &&
+                              t3->text == I.characters[static_cast<size_t>(character)].view.name;
+                if (!isName) I.texts.push_back({t3, world, {world.m[12], world.m[13], world.m[14]}, character >= 0});
+            } else if (auto* cam = dynamic_cast<Camera*>(c)) {
+                I.cameras.push_back({cam, o->position(), o->rotation(), order++});
             }
-            for (auto& comp : o->components()) {
-                Component* c = comp.get();
-                if (!c->enabled) continue;
-                if (auto* mr = dynamic_cast<MeshRenderer*>(c)) {
-                    ShapeFit fit = fitShape(mr->shape, mr->size);
-                    if (!I.fits.count(fit.meshKey)) I.fits[fit.meshKey] = fit;
-                    Instance in;
-                    Mat4 m = world * Mat4::trs({}, Quat::identity(), fit.scale);
-                    std::memcpy(in.model, m.m, sizeof in.model);
-                    in.color[0] = mr->color.r; in.color[1] = mr->color.g;
-                    in.color[2] = mr->color.b; in.color[3] = mr->color.a;
-                    in.params[0] = mr->emissive ? 1.0f : 0.0f;
-                    in.params[1] = in.params[2] = in.params[3] = 0;
-                    (mr->color.a < 0.999f ? I.transparent : I.opaque)[fit.meshKey].push_back(in);
-                    if (character >= 0 && !mr->emissive) {
-                        // Top of the mesh's bounds: centre plus half the y-row extents.
-                        float top = m.m[13] + 0.5f * (std::fabs(m.m[1]) + std::fabs(m.m[5]) + std::fabs(m.m[9]));
-                        if (fit.shape == static_cast<int>(Shape::Plane)) top = m.m[13];
-                        auto& ch = I.characters[static_cast<size_t>(character)];
-                        ch.top = std::max(ch.top, top);
-                    }
-                } else if (auto* lr = dynamic_cast<LineRenderer*>(c)) {
-                    I.lines.push_back({lr, world});
-                } else if (auto* t3 = dynamic_cast<Text3D*>(c)) {
-                    // A character's own name is drawn over its health bar already.
-                    bool isName = character >= 0 && !t3->text.empty() &&
-                                  t3->text == I.characters[static_cast<size_t>(character)].name;
-                    if (!isName) I.texts.push_back({t3, world, {world.m[12], world.m[13], world.m[14]}, character >= 0});
-                } else if (auto* cam = dynamic_cast<Camera*>(c)) {
-                    I.cameras.push_back({cam, o->position(), o->rotation(), order++});
-                }
-            }
-            for (SceneObject* ch : o->children()) walk(ch, world, character);
         }
-    };
-    if (scene) {
-        Walker w{I};
-        for (SceneObject* root : scene->roots())
-            if (!root->isTemplate()) w.walk(root, Mat4::identity(), -1);
-        for (auto& c : I.characters)
-            if (c.top < -1e29f) c.top = c.position.y + 1.8f;
+        for (SceneObject* ch : o->children()) walk(ch, world, character);
     }
-    std::stable_sort(I.cameras.begin(), I.cameras.end(),
-                     [](const CameraItem& a, const CameraItem& b) { return a.camera->depth < b.camera->depth; });
+    void addMesh(const MeshRenderer& mr, const Mat4& world, int character) {
+        ShapeFit fit = fitShape(mr.shape, mr.size);
+        if (!I.fits.count(fit.meshKey)) I.fits[fit.meshKey] = fit;
+        Instance in;
+        Mat4 m = world * Mat4::trs({}, Quat::identity(), fit.scale);
+        std::memcpy(in.model, m.m, sizeof in.model);
+        in.color[0] = mr.color.r; in.color[1] = mr.color.g;
+        in.color[2] = mr.color.b; in.color[3] = mr.color.a;
+        in.params[0] = mr.emissive ? 1.0f : 0.0f;
+        in.params[1] = in.params[2] = in.params[3] = 0;
+        (mr.color.a < 0.999f ? I.transparent : I.opaque)[fit.meshKey].push_back(in);
+        if (character >= 0 && !mr.emissive) {
+            // Top of the mesh's bounds: centre plus half the y-row extents.
+            float top = m.m[13] + 0.5f * (std::fabs(m.m[1]) + std::fabs(m.m[5]) + std::fabs(m.m[9]));
+            if (fit.shape == static_cast<int>(Shape::Plane)) top = m.m[13];
+            auto& ch = I.characters[static_cast<size_t>(character)];
+            ch.top = std::max(ch.top, top);
+        }
+    }
+};
 
-    // Each camera's viewport and matrices; a camera that a later full-screen
-    // camera paints over entirely is not drawn at all.
-    for (CameraItem& ci : I.cameras) {
+int Renderer::Impl::addCharacter(SceneObject& o, const CharacterPresenter& p, const Mat4& world) {
+    CharacterItem& c = characters.emplace_back();
+    c.object = &o;
+    p.present(c.view);
+    c.position = {world.m[12], world.m[13], world.m[14]};
+    c.top = -1e30f;  // raised by the character's own meshes
+    return static_cast<int>(characters.size() - 1);
+}
+
+void Renderer::Impl::collect(Frame& f) {
+    for (auto& [k, v] : opaque) v.clear();
+    for (auto& [k, v] : transparent) v.clear();
+    cameras.clear();
+    lines.clear();
+    texts.clear();
+    characters.clear();
+    if (f.scene) {
+        Walker w{*this};
+        for (SceneObject* root : f.scene->roots())
+            if (!root->isTemplate()) w.walk(root, Mat4::identity(), -1);
+    }
+    // A character without meshes of its own: its height over its feet.
+    for (auto& c : characters)
+        if (c.top < -1e29f) c.top = c.position.y + c.view.height;
+}
+
+// ------------------------------------------------------------------ cameras
+
+// Each camera's viewport and matrices, in depth order; a camera that a later
+// full-screen camera paints over entirely is dropped. Character overlays
+// follow the main camera, else the last full-screen one; the other partial
+// views are insets (the minimap), framed on screen.
+void Renderer::Impl::setUpCameras(Frame& f) {
+    std::stable_sort(cameras.begin(), cameras.end(),
+                     [](const CameraItem& a, const CameraItem& b) { return a.camera->depth < b.camera->depth; });
+    const float W = static_cast<float>(f.width), H = static_cast<float>(f.height);
+    for (CameraItem& ci : cameras) {
         Camera& cam = *ci.camera;
-        ci.vp = {cam.viewport.x * static_cast<float>(width), cam.viewport.y * static_cast<float>(height),
-                 cam.viewport.z * static_cast<float>(width), cam.viewportHeight * static_cast<float>(height)};
-        ci.full = ci.vp.x <= 0.5f && ci.vp.y <= 0.5f && ci.vp.x + ci.vp.w >= static_cast<float>(width) - 0.5f &&
-                  ci.vp.y + ci.vp.h >= static_cast<float>(height) - 0.5f;
+        ci.vp = {cam.viewport.x * W, cam.viewport.y * H, cam.viewport.z * W, cam.viewportHeight * H};
+        ci.full = ci.vp.x <= 0.5f && ci.vp.y <= 0.5f && ci.vp.x + ci.vp.w >= W - 0.5f && ci.vp.y + ci.vp.h >= H - 0.5f;
         float aspect = std::max(1.0f, ci.vp.w) / std::max(1.0f, ci.vp.h);
         float nearZ = std::max(0.01f, cam.nearClip), farZ = std::max(nearZ + 0.1f, cam.farClip);
         Mat4 proj = cam.orthographic ? Mat4::orthographic(std::max(0.01f, cam.orthographicSize), aspect, nearZ, farZ)
                                      : Mat4::perspective(std::clamp(cam.fieldOfView, 1.0f, 179.0f), aspect, nearZ, farZ);
         ci.viewProj = proj * Mat4::view(ci.position, ci.rotation);
     }
-    for (size_t i = 0; i < I.cameras.size();) {
-        bool covered = I.cameras[i].vp.w < 1 || I.cameras[i].vp.h < 1;
-        for (size_t j = i + 1; j < I.cameras.size() && !covered; ++j) covered = I.cameras[j].full;
-        if (covered) I.cameras.erase(I.cameras.begin() + static_cast<std::ptrdiff_t>(i));
+    for (size_t i = 0; i < cameras.size();) {
+        bool covered = cameras[i].vp.w < 1 || cameras[i].vp.h < 1;
+        for (size_t j = i + 1; j < cameras.size() && !covered; ++j) covered = cameras[j].full;
+        if (covered) cameras.erase(cameras.begin() + static_cast<std::ptrdiff_t>(i));
         else ++i;
     }
 
-    // Pack, for each camera, the instances its frustum sees, batch by batch, into one buffer.
-    I.packed.clear();
-    I.batches.clear();
+    Camera* mainCam = f.scene ? Camera::main(*f.scene) : nullptr;
+    f.main = nullptr;
+    insets.clear();
+    for (const CameraItem& ci : cameras) {
+        if (!ci.full) insets.push_back(ci.vp);
+        if (ci.camera == mainCam || (!(f.main && f.main->camera == mainCam) && ci.full)) f.main = &ci;
+    }
+    f.stats.cameras = static_cast<int>(cameras.size());
+}
+
+// ------------------------------------------------------------------ cull and batch
+
+// For each camera, the instances its frustum sees, by mesh and (for round
+// shapes) by level of detail from their size on screen, packed batch after
+// batch into one buffer: opaque first, then transparent.
+void Renderer::Impl::cullAndBatch(Frame& f) {
+    packed.clear();
+    batches.clear();
     std::vector<int> keys[2];
     for (int pass = 0; pass < 2; ++pass) {
-        for (auto& [k, v] : pass == 0 ? I.opaque : I.transparent)
+        for (auto& [k, v] : pass == 0 ? opaque : transparent)
             if (!v.empty()) keys[pass].push_back(k);
         std::sort(keys[pass].begin(), keys[pass].end());
     }
-    for (CameraItem& ci : I.cameras) {
-        Frustum f(ci.viewProj);
+    for (CameraItem& ci : cameras) {
+        Frustum fr(ci.viewProj);
         const Camera& cam = *ci.camera;
         // Pixels per metre at one metre (perspective) or anywhere (orthographic).
         float pxPerMetre = cam.orthographic ? ci.vp.h * 0.5f / std::max(0.01f, cam.orthographicSize)
@@ -667,430 +767,508 @@ void Renderer::render(Engine& engine, int width, int height, const OverlayState&
             }
             return r < 12.0f ? 2 : r < 28.0f ? 1 : 0;
         };
-        ci.batchFirst = I.batches.size();
+        ci.batchFirst = batches.size();
         for (int pass = 0; pass < 2; ++pass)
             for (int k : keys[pass]) {
-                bool round = I.fits[k].round();
+                bool round = fits[k].round();
                 for (int detail = 0; detail < (round ? 3 : 1); ++detail) {
-                    size_t first = I.packed.size();
-                    for (const Instance& in : (pass == 0 ? I.opaque : I.transparent)[k])
-                        if (f.sees(in.model) && (!round || detailOf(in) == detail)) I.packed.push_back(in);
+                    size_t first = packed.size();
+                    for (const Instance& in : (pass == 0 ? opaque : transparent)[k])
+                        if (fr.sees(in.model) && (!round || detailOf(in) == detail)) packed.push_back(in);
                     int key = k + detail * kLowDetailKey;
-                    if (detail && !I.fits.count(key)) {
-                        ShapeFit low = I.fits[k];
+                    if (detail && !fits.count(key)) {
+                        ShapeFit low = fits[k];
                         low.detail = detail;
-                        I.fits[key] = low;
+                        fits[key] = low;
                     }
-                    if (I.packed.size() > first) I.batches.push_back({key, first, I.packed.size() - first, pass == 1});
+                    if (packed.size() > first) batches.push_back({key, first, packed.size() - first, pass == 1});
                 }
             }
-        ci.batchCount = I.batches.size() - ci.batchFirst;
+        ci.batchCount = batches.size() - ci.batchFirst;
     }
-    stats_.instances = static_cast<int>(I.packed.size());
-    stats_.cameras = static_cast<int>(I.cameras.size());
-    stats_.traversalMs = msSince(t0);
+    f.stats.instances = static_cast<int>(packed.size());
+}
 
-    auto t1 = Clock::now();
-    double traversalInside = 0;  // per-camera CPU work counted as traversal
-    I.parity ^= 1;
-    I.flatUsed = 0;
-    I.instanceBuffer = I.instanceBuffers[I.parity];
-    glBindBuffer(GL_ARRAY_BUFFER, I.instanceBuffer);
-    size_t bytes = I.packed.size() * sizeof(Instance);
-    if (bytes > I.instanceCapacity[I.parity]) {
-        I.instanceCapacity[I.parity] = std::max(bytes, I.instanceCapacity[I.parity] * 2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(I.instanceCapacity[I.parity]), nullptr, GL_STREAM_DRAW);
+// ------------------------------------------------------------------ world
+
+// The frame's buffers and the state every pass starts from.
+void Renderer::Impl::beginDrawing(Frame& f) {
+    parity ^= 1;
+    flatUsed = 0;
+    instanceBuffer = instanceBuffers[parity];
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    size_t bytes = packed.size() * sizeof(Instance);
+    if (bytes > instanceCapacity[parity]) {
+        instanceCapacity[parity] = std::max(bytes, instanceCapacity[parity] * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity[parity]), nullptr, GL_STREAM_DRAW);
     }
-    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), I.packed.data());
+    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), packed.data());
 
     glDisable(GL_SCISSOR_TEST);
-    glViewport(0, 0, width, height);
+    glViewport(0, 0, f.width, f.height);
     glClearColor(0.08f, 0.09f, 0.11f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, I.atlasTexture);
-    glUseProgram(I.flatProgram);
-    glUniform1i(I.uAtlas, 0);
+    glBindTexture(GL_TEXTURE_2D, atlasTexture);
+    glUseProgram(flatProgram);
+    glUniform1i(uAtlas, 0);
+}
 
+// One camera: its viewport cleared to its background, the sky, the meshes it
+// sees, then its world overlays (blob shadows, line ribbons, 3D texts).
+void Renderer::Impl::drawWorld(Frame& f, const CameraItem& ci) {
+    const Rect vp = ci.vp;
+    GLint vx = static_cast<GLint>(std::lround(vp.x)), vy = static_cast<GLint>(std::lround(vp.y));
+    GLsizei vw = static_cast<GLsizei>(std::lround(vp.w)), vh = static_cast<GLsizei>(std::lround(vp.h));
+    glViewport(vx, vy, vw, vh);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vx, vy, vw, vh);
+    Color bg = ci.camera->background;
+    glClearColor(bg.r, bg.g, bg.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    const CameraLook look = lookOf(ci);
+    if (!ci.camera->orthographic) drawSky(ci, look);
+    drawMeshes(f, ci, look);
+
+    auto tw = Clock::now();
+    addShadows(ci);
+    addLines(ci, look);
+    addTexts(ci, look);
+    f.overlayMs += msSince(tw);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    drawFlat(ci.viewProj);
+    glDepthMask(GL_TRUE);
+}
+
+Renderer::Impl::CameraLook Renderer::Impl::lookOf(const CameraItem& ci) {
+    CameraLook l;
+    Color bg = ci.camera->background;
+    l.zenith = scaled(bg, 0.82f);
+    l.horizon = mixColor(bg, {1, 1, 1, 1}, 0.45f);
+    l.groundHaze = mixColor(l.horizon, {0.35f, 0.38f, 0.36f, 1}, 0.5f);
+    l.forward = ci.rotation * Vec3::forward();
+    l.right = ci.rotation * Vec3::right();
+    l.up = ci.rotation * Vec3::up();
+    return l;
+}
+
+// The sky behind a perspective camera: a gradient by the view ray's height.
+void Renderer::Impl::drawSky(const CameraItem& ci, const CameraLook& l) {
+    const Camera& cam = *ci.camera;
+    float aspect = ci.vp.w / ci.vp.h;
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glUseProgram(skyProgram);
+    float ty = std::tan(cam.fieldOfView * 0.5f * kDeg2Rad);
+    glUniform3f(uSkyForward, l.forward.x, l.forward.y, l.forward.z);
+    glUniform3f(uSkyRight, l.right.x, l.right.y, l.right.z);
+    glUniform3f(uSkyUp, l.up.x, l.up.y, l.up.z);
+    glUniform2f(uSkyTan, ty * aspect, ty);
+    glUniform3f(uZenith, l.zenith.r, l.zenith.g, l.zenith.b);
+    glUniform3f(uHorizon, l.horizon.r, l.horizon.g, l.horizon.b);
+    glUniform3f(uSkyGround, l.groundHaze.r, l.groundHaze.g, l.groundHaze.b);
+    glBindVertexArray(skyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++drawCalls;
+}
+
+// The camera's batches, lit by one sun and a sky/ground ambient, fogged towards the horizon.
+void Renderer::Impl::drawMeshes(Frame& f, const CameraItem& ci, const CameraLook& l) {
+    const Camera& cam = *ci.camera;
     const Vec3 sunDir = Vec3{-0.45f, 0.8f, -0.4f}.normalized();
-    Camera* mainCam = scene ? Camera::main(*scene) : nullptr;
-    const CameraItem* mainItem = nullptr;
-    Mat4 mainViewProj;
-    Rect mainRect;
-    std::vector<Rect> insets;
-
-    for (const CameraItem& ci : I.cameras) {
-        Camera& cam = *ci.camera;
-        const Rect vp = ci.vp;
-        GLint vx = static_cast<GLint>(std::lround(vp.x)), vy = static_cast<GLint>(std::lround(vp.y));
-        GLsizei vw = static_cast<GLsizei>(std::lround(vp.w)), vh = static_cast<GLsizei>(std::lround(vp.h));
-        glViewport(vx, vy, vw, vh);
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(vx, vy, vw, vh);
-        Color bg = cam.background;
-        glClearColor(bg.r, bg.g, bg.b, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        if (!ci.full) insets.push_back(vp);
-        float aspect = vp.w / vp.h;
-        const Mat4& viewProj = ci.viewProj;
-        // Health bars follow the main camera, else the last full-screen one.
-        if (&cam == mainCam || (!(mainItem && mainItem->camera == mainCam) && ci.full)) {
-            mainItem = &ci;
-            mainViewProj = viewProj;
-            mainRect = vp;
-        }
-
-        Color zenith = scaled(bg, 0.82f);
-        Color horizon = mixColor(bg, {1, 1, 1, 1}, 0.45f);
-        Color groundHaze = mixColor(horizon, {0.35f, 0.38f, 0.36f, 1}, 0.5f);
-        Vec3 fwd = ci.rotation * Vec3::forward(), right = ci.rotation * Vec3::right(), up = ci.rotation * Vec3::up();
-        if (!cam.orthographic) {
-            glDisable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);  // our meshes wind outwards, which the left-handed view sees clockwise
+    glDisable(GL_BLEND);
+    glUseProgram(meshProgram);
+    glUniformMatrix4fv(uViewProj, 1, GL_FALSE, ci.viewProj.m);
+    glUniform3f(uCamPos, ci.position.x, ci.position.y, ci.position.z);
+    glUniform3f(uSunDir, sunDir.x, sunDir.y, sunDir.z);
+    glUniform3f(uSunColor, 0.78f, 0.74f, 0.66f);
+    glUniform3f(uSkyAmbient, 0.50f, 0.55f, 0.64f);
+    glUniform3f(uGroundAmbient, 0.30f, 0.28f, 0.26f);
+    glUniform3f(uFogColor, l.horizon.r, l.horizon.g, l.horizon.b);
+    glUniform1f(uFogDensity, cam.orthographic ? 0.0f : 0.006f);
+    for (size_t bi = ci.batchFirst; bi < ci.batchFirst + ci.batchCount; ++bi) {
+        const auto& b = batches[bi];
+        if (b.transparent) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
-            glUseProgram(I.skyProgram);
-            float ty = std::tan(cam.fieldOfView * 0.5f * kDeg2Rad);
-            glUniform3f(I.uSkyForward, fwd.x, fwd.y, fwd.z);
-            glUniform3f(I.uSkyRight, right.x, right.y, right.z);
-            glUniform3f(I.uSkyUp, up.x, up.y, up.z);
-            glUniform2f(I.uSkyTan, ty * aspect, ty);
-            glUniform3f(I.uZenith, zenith.r, zenith.g, zenith.b);
-            glUniform3f(I.uHorizon, horizon.r, horizon.g, horizon.b);
-            glUniform3f(I.uSkyGround, groundHaze.r, groundHaze.g, groundHaze.b);
-            glBindVertexArray(I.skyVao);
-            glDrawArrays(GL_TRIANGLES, 0, 3);
-            ++I.drawCalls;
         }
-
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glDepthMask(GL_TRUE);
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        glFrontFace(GL_CW);  // our meshes wind outwards, which the left-handed view sees clockwise
-        glDisable(GL_BLEND);
-        glUseProgram(I.meshProgram);
-        glUniformMatrix4fv(I.uViewProj, 1, GL_FALSE, viewProj.m);
-        glUniform3f(I.uCamPos, ci.position.x, ci.position.y, ci.position.z);
-        glUniform3f(I.uSunDir, sunDir.x, sunDir.y, sunDir.z);
-        glUniform3f(I.uSunColor, 0.78f, 0.74f, 0.66f);
-        glUniform3f(I.uSkyAmbient, 0.50f, 0.55f, 0.64f);
-        glUniform3f(I.uGroundAmbient, 0.30f, 0.28f, 0.26f);
-        glUniform3f(I.uFogColor, horizon.r, horizon.g, horizon.b);
-        glUniform1f(I.uFogDensity, cam.orthographic ? 0.0f : 0.006f);
-        for (size_t bi = ci.batchFirst; bi < ci.batchFirst + ci.batchCount; ++bi) {
-            const auto& b = I.batches[bi];
-            if (b.transparent) {
-                glEnable(GL_BLEND);
-                glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-                glDepthMask(GL_FALSE);
-            }
-            auto& gm = I.mesh(b.key);
-            glBindVertexArray(gm.vao);
-            I.pointInstances(b.first);
-            glDrawElementsInstanced(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr,
-                                    static_cast<GLsizei>(b.count));
-            ++I.drawCalls;
-            stats_.vertices += static_cast<long long>(gm.vertexCount) * static_cast<long long>(b.count);
-        }
-        glDisable(GL_CULL_FACE);
-
-        // World overlays for this camera: blob shadows, line ribbons, 3D texts.
-        auto tw = Clock::now();
-        for (auto& c : I.characters) {
-            if (c.health.health <= 0 || cam.orthographic) continue;
-            float r = 0.55f;
-            Vec3 p{c.position.x, c.position.y + 0.03f, c.position.z};
-            I.quad({p.x - r, p.y, p.z - r}, {p.x + r, p.y, p.z - r}, {p.x + r, p.y, p.z + r}, {p.x - r, p.y, p.z + r},
-                   {0, 0, 0, 0.35f}, kBlob, -1, -1, 1, 1);
-        }
-        for (auto& li : I.lines) {
-            LineRenderer& lr = *li.line;
-            size_t n = lr.points.size();
-            if (n < 2) continue;
-            std::vector<Vec3> pts;
-            pts.reserve(n + 1);
-            for (auto& p : lr.points) pts.push_back(lr.useWorldSpace ? p : li.world.transformPoint(p));
-            if (lr.loop) pts.push_back(pts.front());
-            for (size_t i = 0; i + 1 < pts.size(); ++i) {
-                Vec3 a = pts[i], b = pts[i + 1];
-                Vec3 dir = (b - a).normalized();
-                Vec3 toCam = (ci.position - (a + b) * 0.5f).normalized();
-                if (cam.orthographic) toCam = fwd * -1.0f;
-                Vec3 side = cross(dir, toCam).normalized();
-                // Never thinner than about two pixels at its distance.
-                float dist = (ci.position - (a + b) * 0.5f).length();
-                float minW = cam.orthographic ? cam.orthographicSize * 4.0f / vp.h
-                                              : dist * 2.0f * std::tan(cam.fieldOfView * 0.5f * kDeg2Rad) * 2.0f / vp.h;
-                float hw = std::max(lr.width, minW) * 0.5f;
-                I.quad(a - side * hw, b - side * hw, b + side * hw, a + side * hw, lr.color, kSolid);
-            }
-        }
-        for (auto& ti : I.texts) {
-            Text3D& t = *ti.text;
-            if (t.text.empty()) continue;
-            // Line height: 2.5 × characterSize metres, times the object's scale.
-            float lineH = 2.5f * t.characterSize;
-            I.glyphs.clear();
-            float px = 64.0f;  // layout in font pixels, then scaled to metres
-            font_.block(t.text, -5000.0f, 10000.0f, 0.0f, px, 1, false, I.glyphs);
-            float k = lineH / font_.lineHeight(px);
-            Vec3 o = ti.position, ax, ay;
-            if (ti.billboard) {
-                ax = right * k;
-                ay = up * k;
-            } else {
-                ax = Vec3{ti.world.m[0], ti.world.m[1], ti.world.m[2]} * k;
-                ay = Vec3{ti.world.m[4], ti.world.m[5], ti.world.m[6]} * k;
-            }
-            for (auto& g : I.glyphs) {
-                auto P = [&](float x, float y) { return o + ax * x + ay * y; };
-                I.quad(P(g.x0, g.y0), P(g.x1, g.y0), P(g.x1, g.y1), P(g.x0, g.y1), t.color, kGlyph, g.u0, g.v0, g.u1,
-                       g.v1);
-            }
-        }
-        traversalInside += msSince(tw);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glDepthMask(GL_FALSE);
-        I.drawFlat(viewProj);
-        glDepthMask(GL_TRUE);
+        auto& gm = mesh(b.key);
+        glBindVertexArray(gm.vao);
+        pointInstances(b.first);
+        glDrawElementsInstanced(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(b.count));
+        ++drawCalls;
+        f.stats.vertices += static_cast<long long>(gm.vertexCount) * static_cast<long long>(b.count);
     }
+    glDisable(GL_CULL_FACE);
+}
 
-    // ---------------------------------------------------------- screen pass
-    auto ts = Clock::now();
+// A soft dark disc under every standing character (perspective views only).
+void Renderer::Impl::addShadows(const CameraItem& ci) {
+    if (ci.camera->orthographic) return;
+    for (const CharacterItem& c : characters) {
+        if (!c.view.standing()) continue;
+        float r = 0.55f;
+        Vec3 p{c.position.x, c.position.y + 0.03f, c.position.z};
+        quad({p.x - r, p.y, p.z - r}, {p.x + r, p.y, p.z - r}, {p.x + r, p.y, p.z + r}, {p.x - r, p.y, p.z + r},
+             {0, 0, 0, 0.35f}, kBlob, -1, -1, 1, 1);
+    }
+}
+
+// Line renderers as ribbons facing the camera, never thinner than about two pixels.
+void Renderer::Impl::addLines(const CameraItem& ci, const CameraLook& l) {
+    const Camera& cam = *ci.camera;
+    for (auto& li : lines) {
+        LineRenderer& lr = *li.line;
+        size_t n = lr.points.size();
+        if (n < 2) continue;
+        std::vector<Vec3> pts;
+        pts.reserve(n + 1);
+        for (auto& p : lr.points) pts.push_back(lr.useWorldSpace ? p : li.world.transformPoint(p));
+        if (lr.loop) pts.push_back(pts.front());
+        for (size_t i = 0; i + 1 < pts.size(); ++i) {
+            Vec3 a = pts[i], b = pts[i + 1];
+            Vec3 dir = (b - a).normalized();
+            Vec3 toCam = (ci.position - (a + b) * 0.5f).normalized();
+            if (cam.orthographic) toCam = l.forward * -1.0f;
+            Vec3 side = cross(dir, toCam).normalized();
+            float dist = (ci.position - (a + b) * 0.5f).length();
+            float minW = cam.orthographic ? cam.orthographicSize * 4.0f / ci.vp.h
+                                          : dist * 2.0f * std::tan(cam.fieldOfView * 0.5f * kDeg2Rad) * 2.0f / ci.vp.h;
+            float hw = std::max(lr.width, minW) * 0.5f;
+            quad(a - side * hw, b - side * hw, b + side * hw, a + side * hw, lr.color, kSolid);
+        }
+    }
+}
+
+// 3D texts: in their object's plane, or facing the camera when they belong to a character.
+void Renderer::Impl::addTexts(const CameraItem&, const CameraLook& l) {
+    for (auto& ti : texts) {
+        Text3D& t = *ti.text;
+        if (t.text.empty()) continue;
+        // Line height: 2.5 × characterSize metres, times the object's scale.
+        float lineH = 2.5f * t.characterSize;
+        glyphs.clear();
+        float px = 64.0f;  // layout in font pixels, then scaled to metres
+        font->block(t.text, -5000.0f, 10000.0f, 0.0f, px, 1, false, glyphs);
+        float k = lineH / font->lineHeight(px);
+        Vec3 o = ti.position, ax, ay;
+        if (ti.billboard) {
+            ax = l.right * k;
+            ay = l.up * k;
+        } else {
+            ax = Vec3{ti.world.m[0], ti.world.m[1], ti.world.m[2]} * k;
+            ay = Vec3{ti.world.m[4], ti.world.m[5], ti.world.m[6]} * k;
+        }
+        for (auto& g : glyphs) {
+            auto P = [&](float x, float y) { return o + ax * x + ay * y; };
+            quad(P(g.x0, g.y0), P(g.x1, g.y0), P(g.x1, g.y1), P(g.x0, g.y1), t.color, kGlyph, g.u0, g.v0, g.u1, g.v1);
+        }
+    }
+}
+
+// ------------------------------------------------------------------ screen space
+
+// Pixels over the whole window, blended, no depth; the inset views framed.
+void Renderer::Impl::beginScreen(Frame& f) {
+    f.screenStart = Clock::now();
     glDisable(GL_SCISSOR_TEST);
-    glViewport(0, 0, width, height);
+    glViewport(0, 0, f.width, f.height);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    const float s = uiScale(width, height);
-    const Color shadow{0, 0, 0, 0.55f};
-    auto text = [&](const std::string& str, const Rect& r, float px, int align, Color c, bool wrap = true) {
-        if (str.empty() || px < 1) return;
-        I.glyphs.clear();
-        font_.block(str, r.x, r.w, r.y + r.h * 0.5f, px, align, wrap, I.glyphs);
-        float lum = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
-        if (lum > 0.45f) I.glyphRun(I.glyphs, {shadow.r, shadow.g, shadow.b, shadow.a * c.a}, {px * 0.06f, -px * 0.06f});
-        I.glyphRun(I.glyphs, c);
-    };
+    f.s = uiScale(f.width, f.height);
+    for (const Rect& r : insets) frame({r.x - 2, r.y - 2, r.w + 4, r.h + 4}, 2, {0.05f, 0.05f, 0.07f, 0.9f});
+}
 
-    for (const Rect& r : insets) I.frame({r.x - 2, r.y - 2, r.w + 4, r.h + 4}, 2, {0.05f, 0.05f, 0.07f, 0.9f});
+void Renderer::Impl::text(const std::string& str, const Rect& r, float px, int align, Color c, bool wrap) {
+    if (str.empty() || px < 1) return;
+    static constexpr Color shadow{0, 0, 0, 0.55f};
+    glyphs.clear();
+    font->block(str, r.x, r.w, r.y + r.h * 0.5f, px, align, wrap, glyphs);
+    float lum = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+    if (lum > 0.45f) glyphRun(glyphs, {shadow.r, shadow.g, shadow.b, shadow.a * c.a}, {px * 0.06f, -px * 0.06f});
+    glyphRun(glyphs, c);
+}
 
-    // Health bars and names over characters, for the main camera.
-    if (mainItem) {
-        int playerSide = 0;
-        bool havePlayerSide = false;
-        for (auto& c : I.characters)
-            if (c.object->tag == "Player" && c.hasSide) { playerSide = c.side; havePlayerSide = true; }
-        for (auto& c : I.characters) {
-            if (c.health.health <= 0 || c.health.maxHealth <= 0) continue;
-            Vec3 anchor{c.position.x, c.top + 0.35f, c.position.z};
-            float w = mainViewProj.clipW(anchor);
-            if (w <= 0.05f) continue;
-            Vec3 ndc = mainViewProj.transformPoint(anchor);
-            if (std::fabs(ndc.x) > 1.1f || std::fabs(ndc.y) > 1.1f || ndc.z > 1.0f) continue;
-            Vec2 p{mainRect.x + (ndc.x * 0.5f + 0.5f) * mainRect.w, mainRect.y + (ndc.y * 0.5f + 0.5f) * mainRect.h};
-            // Not over an inset (the minimap) drawn on top of the main view.
-            if (std::any_of(insets.begin(), insets.end(), [&](const Rect& r) { return r.contains(p); })) continue;
-            float dist = (anchor - mainItem->position).length();
-            float k = std::clamp(10.0f / std::max(dist, 0.1f), 0.55f, 1.0f) * s;
-            Rect bar{p.x - 45 * k, p.y, 90 * k, 9 * k};
-            // Without a player in the scene, side 1 (the houses' and heroes') is ours.
-            bool friendly = c.object->tag == "Player" ||
-                            (c.hasSide && c.side == (havePlayerSide ? playerSide : 1));
-            Color fill = friendly ? Color{0.25f, 0.85f, 0.35f, 1} : Color{0.9f, 0.22f, 0.18f, 1};
-            I.rect({bar.x - 1.5f * k, bar.y - 1.5f * k, bar.w + 3 * k, bar.h + 3 * k}, {0, 0, 0, 0.7f});
-            I.rect(bar, {0.15f, 0.15f, 0.15f, 0.8f});
-            I.rect({bar.x, bar.y, bar.w * std::clamp(c.health.fraction(), 0.0f, 1.0f), bar.h}, fill);
-            if (!c.name.empty())
-                text(c.name, {bar.x - 60 * k, bar.y + bar.h + 2 * k, bar.w + 120 * k, 20 * k},
-                     std::max(11.0f, 17 * k), 1, {1, 1, 1, 1}, false);
-        }
-    }
+// ------------------------------------------------------------------ character overlays
 
-    // The scene's widgets.
-    if (scene) {
-        auto items = layoutUi(*scene, width, height);
-        stats_.widgets = static_cast<int>(items.size());
-        const SceneObject* hovered = overlay.ui ? overlay.ui->hovered() : nullptr;
-        const SceneObject* pressed = overlay.ui ? overlay.ui->pressed() : nullptr;
-        const InputField* focused = overlay.ui ? overlay.ui->focused() : nullptr;
-        for (const UiItem& it : items) {
-            Widget* wdg = it.widget;
-            const Rect& r = it.rect;
-            if (auto* t = dynamic_cast<Text*>(wdg)) {
-                text(t->text, r, t->fontSize * s, t->alignment, t->color);
-            } else if (auto* b = dynamic_cast<Button*>(wdg)) {
-                Color c = b->color;
-                if (!b->interactable) c = mixColor(c, {0.5f, 0.5f, 0.5f, c.a}, 0.6f);
-                else if (pressed == it.object) c = scaled(c, 0.75f);
-                else if (hovered == it.object) c = mixColor(c, {1, 1, 1, c.a}, 0.25f);
-                I.rect(r, c);
-                if (c.a > 0.05f) {
-                    I.rect({r.x, r.y, r.w, std::max(2.0f, r.h * 0.06f)}, {0, 0, 0, 0.25f * c.a});
-                    if (hovered == it.object && b->interactable) I.frame(r, std::max(1.5f, 2 * s), {1, 1, 1, 0.7f});
-                }
-            } else if (auto* sl = dynamic_cast<Slider*>(wdg)) {
-                float range = sl->maxValue - sl->minValue;
-                float f = range != 0 ? std::clamp((sl->value - sl->minValue) / range, 0.0f, 1.0f) : 0.0f;
-                Rect track{r.x, r.y + r.h * 0.3f, r.w, r.h * 0.4f};
-                I.rect(track, {0.1f, 0.1f, 0.12f, 0.75f * sl->color.a});
-                I.rect({track.x, track.y, track.w * f, track.h}, sl->color);
-                I.disc({r.x + r.w * f, r.y + r.h * 0.5f}, r.h * 0.5f, mixColor(sl->color, {1, 1, 1, 1}, 0.6f));
-            } else if (auto* in = dynamic_cast<InputField*>(wdg)) {
-                I.rect(r, in->color);
-                I.frame(r, std::max(1.0f, 2 * s), focused == in ? Color{0.25f, 0.55f, 1, 1} : Color{0, 0, 0, 0.5f});
-                float px = std::max(10.0f, r.h * 0.5f);
-                Rect inner{r.x + 8 * s, r.y, r.w - 16 * s, r.h};
-                bool empty = in->text.empty();
-                std::string shown = empty ? in->placeholder : in->text;
-                Color tc = empty ? Color{0.45f, 0.45f, 0.45f, 1} : Color{0.08f, 0.08f, 0.1f, 1};
-                text(shown, inner, px, 0, tc, false);
-                if (focused == in && std::fmod(engine.realtime(), 1.0) < 0.6) {
-                    float cx = inner.x + (empty ? 0.0f : font_.advance(in->text, px)) + 2;
-                    I.rect({cx, r.y + r.h * 0.2f, std::max(1.5f, 2 * s), r.h * 0.6f}, {0.1f, 0.1f, 0.1f, 1});
-                }
-            } else if (auto* ri = dynamic_cast<RawImage*>(wdg)) {
-                std::string tex = ri->texture;
-                std::transform(tex.begin(), tex.end(), tex.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-                bool compass = tex.find("compass") != std::string::npos || tex.find("bussola") != std::string::npos;
-                if (!compass) I.rect(r, ri->color);
-                if (compass) {
-                    Color tint = ri->color;
-                    I.rect(r, {0.05f * tint.r, 0.06f * tint.g, 0.08f * tint.b, 0.55f * tint.a});
-                    I.frame(r, std::max(1.0f, s), {tint.r, tint.g, tint.b, 0.35f * tint.a});
-                    // A 360° heading strip: the texture rectangle picks the part shown.
-                    static const char* names[8] = {"N", "NE", "E", "SE", "S", "SW", "W", "NW"};
-                    float u0 = ri->uvRect.x, uw = std::max(1e-4f, ri->uvRect.z);
-                    for (int k = -32; k <= 64; ++k) {
-                        float u = static_cast<float>(k) / 32.0f;
-                        float x = r.x + (u - u0) / uw * r.w;
-                        if (x < r.x || x > r.x + r.w) continue;
-                        int idx = ((k % 32) + 32) % 32;
-                        bool major = idx % 4 == 0;
-                        float th = major ? r.h * 0.35f : r.h * 0.18f;
-                        I.rect({x - 1, r.y, 2, th}, {tint.r, tint.g, tint.b, 0.85f * tint.a});
-                        if (major) text(names[idx / 4], {x - 30 * s, r.y + th, 60 * s, r.h - th}, r.h * 0.5f, 1,
-                                        idx == 0 ? Color{1, 0.35f, 0.3f, tint.a} : tint, false);
-                    }
-                }
-            } else if (auto* im = dynamic_cast<Image*>(wdg)) {
-                std::string sp = im->sprite;
-                std::transform(sp.begin(), sp.end(), sp.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-                float fill = std::clamp(im->fillAmount, 0.0f, 1.0f);
-                auto named = [&](std::initializer_list<const char*> words) {
-                    for (const char* w : words)
-                        if (sp.find(w) != std::string::npos) return true;
-                    return false;
-                };
-                if (named({"star", "estrela"})) {
-                    I.star(r.centre(), std::min(r.w, r.h) * 0.55f, im->color);
-                } else if (named({"circle", "round", "knob", "dot", "potion", "elixir", "coin", "orb", "heart", "skull"})) {
-                    I.disc(r.centre(), std::min(r.w, r.h) * 0.5f, im->color);
-                } else {
-                    I.rect({r.x, r.y, r.w * fill, r.h}, im->color);
-                }
-            }
-        }
+// A health bar and the name over every standing character the main camera
+// sees (not under an inset), green for the player's side, red for the others.
+void Renderer::Impl::drawCharacterOverlays(Frame& f) {
+    if (!f.main) return;
+    const CameraItem& main = *f.main;
+    const float s = f.s;
+    int playerSide = 0;
+    bool havePlayerSide = false;
+    for (const CharacterItem& c : characters)
+        if (c.view.player && c.view.hasSide) { playerSide = c.view.side; havePlayerSide = true; }
+    // Without a player in the scene, side 1 (the houses' and heroes') is ours.
+    const int ours = havePlayerSide ? playerSide : 1;
+    for (const CharacterItem& c : characters) {
+        const CharacterView& v = c.view;
+        if (!v.standing() || v.maxHealth <= 0) continue;
+        Vec3 anchor{c.position.x, c.top + 0.35f, c.position.z};
+        float w = main.viewProj.clipW(anchor);
+        if (w <= 0.05f) continue;
+        Vec3 ndc = main.viewProj.transformPoint(anchor);
+        if (std::fabs(ndc.x) > 1.1f || std::fabs(ndc.y) > 1.1f || ndc.z > 1.0f) continue;
+        Vec2 p{main.vp.x + (ndc.x * 0.5f + 0.5f) * main.vp.w, main.vp.y + (ndc.y * 0.5f + 0.5f) * main.vp.h};
+        if (std::any_of(insets.begin(), insets.end(), [&](const Rect& r) { return r.contains(p); })) continue;
+        float dist = (anchor - main.position).length();
+        float k = std::clamp(10.0f / std::max(dist, 0.1f), 0.55f, 1.0f) * s;
+        Rect bar{p.x - 45 * k, p.y, 90 * k, 9 * k};
+        bool friendly = v.player || (v.hasSide && v.side == ours);
+        Color fill = friendly ? Color{0.25f, 0.85f, 0.35f, 1} : Color{0.9f, 0.22f, 0.18f, 1};
+        rect({bar.x - 1.5f * k, bar.y - 1.5f * k, bar.w + 3 * k, bar.h + 3 * k}, {0, 0, 0, 0.7f});
+        rect(bar, {0.15f, 0.15f, 0.15f, 0.8f});
+        rect({bar.x, bar.y, bar.w * std::clamp(v.fraction(), 0.0f, 1.0f), bar.h}, fill);
+        if (!v.name.empty())
+            text(v.name, {bar.x - 60 * k, bar.y + bar.h + 2 * k, bar.w + 120 * k, 20 * k}, std::max(11.0f, 17 * k), 1,
+                 {1, 1, 1, 1}, false);
     }
+}
 
-    // The client's own overlays: touch controls, pause, statistics.
-    const InputMapper* input = overlay.input;
-    if (input && input->touchControlsVisible()) {
-        const TouchControls& tc = input->touch;
-        I.disc(tc.stickCentre, tc.stickRadius, {1, 1, 1, 0.12f});
-        I.disc(tc.stickCentre, tc.stickRadius, {1, 1, 1, 0.35f}, kRing);
-        Vec2 knob{tc.stickCentre.x + tc.stickValue.x * tc.stickRadius * 0.6f,
-                  tc.stickCentre.y + tc.stickValue.y * tc.stickRadius * 0.6f};
-        I.disc(knob, tc.stickRadius * 0.42f, {1, 1, 1, tc.stickPointer >= 0 ? 0.55f : 0.35f});
-        I.disc(tc.fireCentre, tc.fireRadius, {0.9f, 0.25f, 0.2f, tc.firePointer >= 0 ? 0.6f : 0.38f});
-        text("FIRE", {tc.fireCentre.x - tc.fireRadius, tc.fireCentre.y - 20 * s, tc.fireRadius * 2, 40 * s}, 26 * s, 1,
-             {1, 1, 1, 0.95f}, false);
-        for (int i = 0; i < 3; ++i) {
-            I.disc(tc.weaponCentre[i], tc.weaponRadius, {0.2f, 0.3f, 0.5f, tc.weaponHeld[i] ? 0.65f : 0.42f});
-            text(std::to_string(i + 1),
-                 {tc.weaponCentre[i].x - tc.weaponRadius, tc.weaponCentre[i].y - 18 * s, tc.weaponRadius * 2, 36 * s},
-                 26 * s, 1, {1, 1, 1, 1}, false);
-        }
-        I.disc(tc.healCentre, tc.healRadius, {0.2f, 0.7f, 0.3f, tc.healHeld ? 0.65f : 0.42f});
-        text("H", {tc.healCentre.x - tc.healRadius, tc.healCentre.y - 18 * s, tc.healRadius * 2, 36 * s}, 28 * s, 1,
-             {1, 1, 1, 1}, false);
-        I.disc(tc.pauseCentre, tc.pauseRadius, {0, 0, 0, 0.35f});
-        I.rect({tc.pauseCentre.x - 9 * s, tc.pauseCentre.y - 11 * s, 6 * s, 22 * s}, {1, 1, 1, 0.9f});
-        I.rect({tc.pauseCentre.x + 3 * s, tc.pauseCentre.y - 11 * s, 6 * s, 22 * s}, {1, 1, 1, 0.9f});
+// ------------------------------------------------------------------ widgets
+
+// The scene's widgets where the layout puts them, parents before children.
+void Renderer::Impl::drawWidgets(Frame& f) {
+    if (!f.scene) return;
+    auto items = layoutUi(*f.scene, f.width, f.height);
+    f.stats.widgets = static_cast<int>(items.size());
+    const UiPointer* ui = f.overlay.ui;
+    WidgetState st{ui ? ui->hovered() : nullptr, ui ? ui->pressed() : nullptr, ui ? ui->focused() : nullptr,
+                   f.engine.realtime(), f.s};
+    for (const UiItem& it : items) {
+        Widget* w = it.widget;
+        if (auto* t = dynamic_cast<Text*>(w)) text(t->text, it.rect, t->fontSize * f.s, t->alignment, t->color);
+        else if (auto* b = dynamic_cast<Button*>(w)) drawButton(*b, it, st);
+        else if (auto* sl = dynamic_cast<Slider*>(w)) drawSlider(*sl, it.rect);
+        else if (auto* in = dynamic_cast<InputField*>(w)) drawInputField(*in, it.rect, st);
+        else if (auto* ri = dynamic_cast<RawImage*>(w)) drawRawImage(*ri, it.rect, st);
+        else if (auto* im = dynamic_cast<Image*>(w)) drawImage(*im, it.rect);
     }
-    if (input && input->paused) {
-        const PauseOverlay& po = input->overlay;
-        I.rect({0, 0, static_cast<float>(width), static_cast<float>(height)}, {0, 0, 0, 0.55f});
-        I.rect(po.panel, {0.12f, 0.13f, 0.17f, 0.95f});
-        I.frame(po.panel, 2 * s, {1, 1, 1, 0.25f});
-        text("Paused", {po.panel.x, po.panel.y + po.panel.h - 80 * s, po.panel.w, 60 * s}, 40 * s, 1, {1, 1, 1, 1});
-        Vec2 mp = input->pointerPosition();
-        for (int i = 0; i < 2; ++i) {
-            const Rect& b = i == 0 ? po.resume : po.quit;
-            Color c = i == 0 ? Color{0.2f, 0.5f, 0.3f, 1} : Color{0.55f, 0.2f, 0.2f, 1};
-            if (b.contains(mp)) c = mixColor(c, {1, 1, 1, 1}, 0.2f);
-            I.rect(b, c);
-            text(i == 0 ? "Resume" : "Quit", b, 28 * s, 1, {1, 1, 1, 1});
-        }
+}
+
+void Renderer::Impl::drawButton(const Button& b, const UiItem& it, const WidgetState& st) {
+    const Rect& r = it.rect;
+    Color c = b.color;
+    if (!b.interactable) c = mixColor(c, {0.5f, 0.5f, 0.5f, c.a}, 0.6f);
+    else if (st.pressed == it.object) c = scaled(c, 0.75f);
+    else if (st.hovered == it.object) c = mixColor(c, {1, 1, 1, c.a}, 0.25f);
+    rect(r, c);
+    if (c.a > 0.05f) {
+        rect({r.x, r.y, r.w, std::max(2.0f, r.h * 0.06f)}, {0, 0, 0, 0.25f * c.a});
+        if (st.hovered == it.object && b.interactable) frame(r, std::max(1.5f, 2 * st.s), {1, 1, 1, 0.7f});
     }
-    if (!overlay.corner.empty())
-        text(overlay.corner, {8 * s, static_cast<float>(height) - 30 * s, 900 * s, 24 * s}, 16 * s, 0,
+}
+
+void Renderer::Impl::drawSlider(const Slider& sl, const Rect& r) {
+    float range = sl.maxValue - sl.minValue;
+    float f = range != 0 ? std::clamp((sl.value - sl.minValue) / range, 0.0f, 1.0f) : 0.0f;
+    Rect track{r.x, r.y + r.h * 0.3f, r.w, r.h * 0.4f};
+    rect(track, {0.1f, 0.1f, 0.12f, 0.75f * sl.color.a});
+    rect({track.x, track.y, track.w * f, track.h}, sl.color);
+    disc({r.x + r.w * f, r.y + r.h * 0.5f}, r.h * 0.5f, mixColor(sl.color, {1, 1, 1, 1}, 0.6f));
+}
+
+// A box with its text (or the greyed placeholder) and, when focused, a blinking caret.
+void Renderer::Impl::drawInputField(const InputField& in, const Rect& r, const WidgetState& st) {
+    const float s = st.s;
+    rect(r, in.color);
+    frame(r, std::max(1.0f, 2 * s), st.focused == &in ? Color{0.25f, 0.55f, 1, 1} : Color{0, 0, 0, 0.5f});
+    float px = std::max(10.0f, r.h * 0.5f);
+    Rect inner{r.x + 8 * s, r.y, r.w - 16 * s, r.h};
+    bool empty = in.text.empty();
+    const std::string& shown = empty ? in.placeholder : in.text;
+    Color tc = empty ? Color{0.45f, 0.45f, 0.45f, 1} : Color{0.08f, 0.08f, 0.1f, 1};
+    text(shown, inner, px, 0, tc, false);
+    if (st.focused == &in && std::fmod(st.realtime, 1.0) < 0.6) {
+        float cx = inner.x + (empty ? 0.0f : font->advance(in.text, px)) + 2;
+        rect({cx, r.y + r.h * 0.2f, std::max(1.5f, 2 * s), r.h * 0.6f}, {0.1f, 0.1f, 0.1f, 1});
+    }
+}
+
+namespace {
+std::string lowered(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+    return s;
+}
+bool namedAny(const std::string& name, std::initializer_list<const char*> words) {
+    for (const char* w : words)
+        if (name.find(w) != std::string::npos) return true;
+    return false;
+}
+}  // namespace
+
+// A raw image is a tinted rectangle, except a compass texture: a 360° heading
+// strip of which the texture rectangle picks the part shown.
+void Renderer::Impl::drawRawImage(const RawImage& ri, const Rect& r, const WidgetState& st) {
+    if (!namedAny(lowered(ri.texture), {"compass", "bussola"})) {
+        rect(r, ri.color);
+        return;
+    }
+    const float s = st.s;
+    Color tint = ri.color;
+    rect(r, {0.05f * tint.r, 0.06f * tint.g, 0.08f * tint.b, 0.55f * tint.a});
+    frame(r, std::max(1.0f, s), {tint.r, tint.g, tint.b, 0.35f * tint.a});
+    static const char* names[8] = {"N", "NE", "E", "SE", "S", "SW", "W", "NW"};
+    float u0 = ri.uvRect.x, uw = std::max(1e-4f, ri.uvRect.z);
+    for (int k = -32; k <= 64; ++k) {
+        float u = static_cast<float>(k) / 32.0f;
+        float x = r.x + (u - u0) / uw * r.w;
+        if (x < r.x || x > r.x + r.w) continue;
+        int idx = ((k % 32) + 32) % 32;
+        bool major = idx % 4 == 0;
+        float th = major ? r.h * 0.35f : r.h * 0.18f;
+        rect({x - 1, r.y, 2, th}, {tint.r, tint.g, tint.b, 0.85f * tint.a});
+        if (major)
+            text(names[idx / 4], {x - 30 * s, r.y + th, 60 * s, r.h - th}, r.h * 0.5f, 1,
+                 idx == 0 ? Color{1, 0.35f, 0.3f, tint.a} : tint, false);
+    }
+}
+
+// An image's sprite name picks its look: a star, a disc, or a rectangle filled
+// from the left by its fill amount.
+void Renderer::Impl::drawImage(const Image& im, const Rect& r) {
+    std::string sp = lowered(im.sprite);
+    if (namedAny(sp, {"star", "estrela"})) {
+        star(r.centre(), std::min(r.w, r.h) * 0.55f, im.color);
+    } else if (namedAny(sp, {"circle", "round", "knob", "dot", "potion", "elixir", "coin", "orb", "heart", "skull"})) {
+        disc(r.centre(), std::min(r.w, r.h) * 0.5f, im.color);
+    } else {
+        rect({r.x, r.y, r.w * std::clamp(im.fillAmount, 0.0f, 1.0f), r.h}, im.color);
+    }
+}
+
+// ------------------------------------------------------------------ client overlays
+
+// What the client draws of its own, over the scene: touch controls, the pause
+// panel, the statistics line, the advert card, and over everything the
+// engine's notices.
+void Renderer::Impl::drawClientOverlays(Frame& f) {
+    const OverlayState& ov = f.overlay;
+    if (ov.input && ov.input->touchControlsVisible()) drawTouchControls(ov.input->touch, f.s);
+    if (ov.input && ov.input->paused) drawPause(*ov.input, f);
+    if (!ov.corner.empty())
+        text(ov.corner, {8 * f.s, static_cast<float>(f.height) - 30 * f.s, 900 * f.s, 24 * f.s}, 16 * f.s, 0,
              {1, 1, 0.7f, 1}, false);
-    if (overlay.card && overlay.card->shown()) {
-        // The house card: a dusk sky over a row of houses, the game's name and the way out.
-        const HouseAds& card = *overlay.card;
-        const float W = static_cast<float>(width), H = static_cast<float>(height);
-        const Color top{0.07f, 0.06f, 0.18f, 1}, mid{0.36f, 0.16f, 0.34f, 1}, low{0.95f, 0.5f, 0.22f, 1};
-        const int bands = 32;
-        for (int i = 0; i < bands; ++i) {
-            float f = (static_cast<float>(i) + 0.5f) / bands;  // 0 bottom → 1 top
-            Color c = f < 0.45f ? mixColor(low, mid, f / 0.45f) : mixColor(mid, top, (f - 0.45f) / 0.55f);
-            I.rect({0, H * static_cast<float>(i) / bands, W, H / bands + 1}, c);
-        }
-        const float ground = H * 0.2f;
-        I.disc({W * 0.68f, ground + H * 0.1f}, H * 0.2f, {1.0f, 0.72f, 0.35f, 0.25f}, kBlob);
-        I.disc({W * 0.68f, ground + H * 0.1f}, H * 0.09f, {1.0f, 0.78f, 0.42f, 1});
-        I.rect({0, 0, W, ground}, {0.05f, 0.04f, 0.08f, 1});
-        const Color wall{0.09f, 0.07f, 0.13f, 1}, lit{1.0f, 0.82f, 0.45f, 1};
-        float x = -20 * s;
-        for (int i = 0; x < W; ++i) {
-            float w = (90 + 37 * static_cast<float>((i * 7) % 5)) * s, h = (70 + 23 * static_cast<float>((i * 3) % 4)) * s;
-            float roof = w * 0.42f;
-            I.rect({x, ground, w, h}, wall);
-            I.quad({x - 6 * s, ground + h, 0}, {x + w + 6 * s, ground + h, 0}, {x + w * 0.5f, ground + h + roof, 0},
-                   {x + w * 0.5f, ground + h + roof, 0}, wall, kSolid);
-            if (i % 3 != 1) I.rect({x + w * 0.25f, ground + h * 0.45f, w * 0.16f, h * 0.22f}, lit);
-            if (i % 2 == 0) I.rect({x + w * 0.6f, ground + h * 0.45f, w * 0.16f, h * 0.22f}, lit);
-            x += w + 26 * s;
-        }
-        text(card.title, {0, H * 0.6f, W, H * 0.2f}, 112 * s, 1, {1, 0.95f, 0.86f, 1}, false);
-        text(card.line, {W * 0.1f, H * 0.5f, W * 0.8f, H * 0.08f}, 34 * s, 1, {1, 0.9f, 0.8f, 1});
-        float pulse = 0.75f + 0.25f * std::cos(static_cast<float>(engine.realtime()) * 4.0f);
-        text(card.hint, {0, ground * 0.35f, W, ground * 0.4f}, 30 * s, 1, {1, 1, 1, pulse});
-        I.rect({0, 0, W * (1.0f - card.progress()), 6 * s}, {1.0f, 0.78f, 0.42f, 0.9f});
+    if (ov.card && ov.card->shown()) drawAdvertCard(*ov.card, f);
+    drawNotices(f);
+}
+
+void Renderer::Impl::drawTouchControls(const TouchControls& tc, float s) {
+    disc(tc.stickCentre, tc.stickRadius, {1, 1, 1, 0.12f});
+    disc(tc.stickCentre, tc.stickRadius, {1, 1, 1, 0.35f}, kRing);
+    Vec2 knob{tc.stickCentre.x + tc.stickValue.x * tc.stickRadius * 0.6f,
+              tc.stickCentre.y + tc.stickValue.y * tc.stickRadius * 0.6f};
+    disc(knob, tc.stickRadius * 0.42f, {1, 1, 1, tc.stickPointer >= 0 ? 0.55f : 0.35f});
+    disc(tc.fireCentre, tc.fireRadius, {0.9f, 0.25f, 0.2f, tc.firePointer >= 0 ? 0.6f : 0.38f});
+    text("FIRE", {tc.fireCentre.x - tc.fireRadius, tc.fireCentre.y - 20 * s, tc.fireRadius * 2, 40 * s}, 26 * s, 1,
+         {1, 1, 1, 0.95f}, false);
+    for (int i = 0; i < 3; ++i) {
+        disc(tc.weaponCentre[i], tc.weaponRadius, {0.2f, 0.3f, 0.5f, tc.weaponHeld[i] ? 0.65f : 0.42f});
+        text(std::to_string(i + 1),
+             {tc.weaponCentre[i].x - tc.weaponRadius, tc.weaponCentre[i].y - 18 * s, tc.weaponRadius * 2, 36 * s},
+             26 * s, 1, {1, 1, 1, 1}, false);
     }
-    // The engine's notices, over everything (client/notice_overlay.h).
-    for (const NoticeBox& b : layoutNotices(engine.notices(), font_, width, height)) {
-        I.rect(b.box, {0.1f, 0.06f, 0.05f, 0.92f});
-        I.frame(b.box, 2 * s, {1.0f, 0.72f, 0.3f, 0.95f});
+    disc(tc.healCentre, tc.healRadius, {0.2f, 0.7f, 0.3f, tc.healHeld ? 0.65f : 0.42f});
+    text("H", {tc.healCentre.x - tc.healRadius, tc.healCentre.y - 18 * s, tc.healRadius * 2, 36 * s}, 28 * s, 1,
+         {1, 1, 1, 1}, false);
+    disc(tc.pauseCentre, tc.pauseRadius, {0, 0, 0, 0.35f});
+    rect({tc.pauseCentre.x - 9 * s, tc.pauseCentre.y - 11 * s, 6 * s, 22 * s}, {1, 1, 1, 0.9f});
+    rect({tc.pauseCentre.x + 3 * s, tc.pauseCentre.y - 11 * s, 6 * s, 22 * s}, {1, 1, 1, 0.9f});
+}
+
+void Renderer::Impl::drawPause(const InputMapper& input, const Frame& f) {
+    const float s = f.s;
+    const PauseOverlay& po = input.overlay;
+    rect({0, 0, static_cast<float>(f.width), static_cast<float>(f.height)}, {0, 0, 0, 0.55f});
+    rect(po.panel, {0.12f, 0.13f, 0.17f, 0.95f});
+    frame(po.panel, 2 * s, {1, 1, 1, 0.25f});
+    text("Paused", {po.panel.x, po.panel.y + po.panel.h - 80 * s, po.panel.w, 60 * s}, 40 * s, 1, {1, 1, 1, 1});
+    Vec2 mp = input.pointerPosition();
+    for (int i = 0; i < 2; ++i) {
+        const Rect& b = i == 0 ? po.resume : po.quit;
+        Color c = i == 0 ? Color{0.2f, 0.5f, 0.3f, 1} : Color{0.55f, 0.2f, 0.2f, 1};
+        if (b.contains(mp)) c = mixColor(c, {1, 1, 1, 1}, 0.2f);
+        rect(b, c);
+        text(i == 0 ? "Resume" : "Quit", b, 28 * s, 1, {1, 1, 1, 1});
+    }
+}
+
+// The house card: a dusk sky over a row of houses, the game's name and the way out.
+void Renderer::Impl::drawAdvertCard(const HouseAds& card, const Frame& f) {
+    const float s = f.s;
+    const float W = static_cast<float>(f.width), H = static_cast<float>(f.height);
+    const Color top{0.07f, 0.06f, 0.18f, 1}, mid{0.36f, 0.16f, 0.34f, 1}, low{0.95f, 0.5f, 0.22f, 1};
+    const int bands = 32;
+    for (int i = 0; i < bands; ++i) {
+        float t = (static_cast<float>(i) + 0.5f) / bands;  // 0 bottom → 1 top
+        Color c = t < 0.45f ? mixColor(low, mid, t / 0.45f) : mixColor(mid, top, (t - 0.45f) / 0.55f);
+        rect({0, H * static_cast<float>(i) / bands, W, H / bands + 1}, c);
+    }
+    const float ground = H * 0.2f;
+    disc({W * 0.68f, ground + H * 0.1f}, H * 0.2f, {1.0f, 0.72f, 0.35f, 0.25f}, kBlob);
+    disc({W * 0.68f, ground + H * 0.1f}, H * 0.09f, {1.0f, 0.78f, 0.42f, 1});
+    rect({0, 0, W, ground}, {0.05f, 0.04f, 0.08f, 1});
+    const Color wall{0.09f, 0.07f, 0.13f, 1}, lit{1.0f, 0.82f, 0.45f, 1};
+    float x = -20 * s;
+    for (int i = 0; x < W; ++i) {
+        float w = (90 + 37 * static_cast<float>((i * 7) % 5)) * s, h = (70 + 23 * static_cast<float>((i * 3) % 4)) * s;
+        float roof = w * 0.42f;
+        rect({x, ground, w, h}, wall);
+        quad({x - 6 * s, ground + h, 0}, {x + w + 6 * s, ground + h, 0}, {x + w * 0.5f, ground + h + roof, 0},
+             {x + w * 0.5f, ground + h + roof, 0}, wall, kSolid);
+        if (i % 3 != 1) rect({x + w * 0.25f, ground + h * 0.45f, w * 0.16f, h * 0.22f}, lit);
+        if (i % 2 == 0) rect({x + w * 0.6f, ground + h * 0.45f, w * 0.16f, h * 0.22f}, lit);
+        x += w + 26 * s;
+    }
+    text(card.title, {0, H * 0.6f, W, H * 0.2f}, 112 * s, 1, {1, 0.95f, 0.86f, 1}, false);
+    text(card.line, {W * 0.1f, H * 0.5f, W * 0.8f, H * 0.08f}, 34 * s, 1, {1, 0.9f, 0.8f, 1});
+    float pulse = 0.75f + 0.25f * std::cos(static_cast<float>(f.engine.realtime()) * 4.0f);
+    text(card.hint, {0, ground * 0.35f, W, ground * 0.4f}, 30 * s, 1, {1, 1, 1, pulse});
+    rect({0, 0, W * (1.0f - card.progress()), 6 * s}, {1.0f, 0.78f, 0.42f, 0.9f});
+}
+
+// The engine's notices (client/notice_overlay.h): boxed lines of text.
+void Renderer::Impl::drawNotices(const Frame& f) {
+    for (const NoticeBox& b : layoutNotices(f.engine.notices(), *font, f.width, f.height)) {
+        rect(b.box, {0.1f, 0.06f, 0.05f, 0.92f});
+        frame(b.box, 2 * f.s, {1.0f, 0.72f, 0.3f, 0.95f});
         float y = b.box.y + b.box.h - (b.box.h - b.lineHeight * static_cast<float>(b.lines.size())) * 0.5f;
         for (const std::string& line : b.lines) {
             y -= b.lineHeight;
             text(line, {b.box.x, y, b.box.w, b.lineHeight}, b.textPx, 1, {1.0f, 0.93f, 0.8f, 1}, false);
         }
     }
-    traversalInside += msSince(ts);
-    I.drawFlat(Mat4::pixels(static_cast<float>(width), static_cast<float>(height)));
+}
+
+// ------------------------------------------------------------------ end of the frame
+
+// Screen space in one draw; the frame's timings: building overlay geometry
+// counts as traversal, the rest of the drawing as submission.
+void Renderer::Impl::endFrame(Frame& f, bool measureGpu) {
+    f.overlayMs += msSince(f.screenStart);
+    drawFlat(Mat4::pixels(static_cast<float>(f.width), static_cast<float>(f.height)));
     glBindVertexArray(0);
 
-    stats_.traversalMs += traversalInside;
-    stats_.submitMs = msSince(t1) - traversalInside;
-    stats_.drawCalls = I.drawCalls;
+    f.stats.traversalMs += f.overlayMs;
+    f.stats.submitMs = msSince(f.drawStart) - f.overlayMs;
+    f.stats.drawCalls = drawCalls;
     if (measureGpu) {
         auto tg = Clock::now();
         glFinish();
-        stats_.gpuMs = msSince(tg);
+        f.stats.gpuMs = msSince(tg);
     }
 }
 

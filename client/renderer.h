@@ -3,7 +3,9 @@
 // ES 3.0): every camera by depth into its viewport, procedural meshes
 // instanced by shape, line renderers as camera-facing ribbons, 3D texts, blob
 // shadows and health bars over characters, then the screen-space widgets and
-// the client's own overlays. Needs a current GL context.
+// the client's own overlays. A frame is a fixed order of named passes, listed
+// in render() (renderer.cpp). Characters are read only through their
+// presentation view (engine/character_view.h). Needs a current GL context.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/component.h"
 
 namespace dw::client {
 
@@ -26,19 +25,12 @@ Rect widgetRect(const Widget& w, const Rect& parent, float scale) {
 
 namespace {
 
-const FieldInfo* floatField(const Component& c, std::string_view name) {
-    const FieldInfo* f = c.type().field(name);
-    return f && f->kind == FieldKind::Float ? f : nullptr;
-}
-
 bool sameLayout(const Widget& a, const Widget& b) {
     return a.anchor == b.anchor && a.pivot == b.pivot && a.offset == b.offset && a.size == b.size;
 }
 
-void layoutTree(SceneObject* o, const Widget* parentWidget, const Rect& parent, float scale, bool underCharacter,
-                std::vector<UiItem>& out) {
+void layoutTree(SceneObject* o, const Widget* parentWidget, const Rect& parent, float scale, std::vector<UiItem>& out) {
     if (!o->activeSelf()) return;
-    underCharacter = underCharacter || healthOf(*o).valid;
     Rect mine = parent;
     const Widget* mineWidget = parentWidget;
     bool first = true;
@@ -49,9 +41,9 @@ void layoutTree(SceneObject* o, const Widget* parentWidget, const Rect& parent, 
         // written with the button's own numbers) means the parent's rectangle.
         Rect r = parentWidget && sameLayout(*w, *parentWidget) ? parent : widgetRect(*w, parent, scale);
         if (first) { mine = r; mineWidget = w; first = false; }
-        if (w->enabled && !underCharacter) out.push_back({w, o, r});
+        if (w->enabled) out.push_back({w, o, r});
     }
-    for (SceneObject* ch : o->children()) layoutTree(ch, mineWidget, mine, scale, underCharacter, out);
+    for (SceneObject* ch : o->children()) layoutTree(ch, mineWidget, mine, scale, out);
 }
 
 template <class T> T* topmostAt(const std::vector<UiItem>& items, Vec2 p) {
@@ -71,7 +63,7 @@ std::vector<UiItem> layoutUi(const Scene& scene, int width, int height) {
     Rect screen{0, 0, static_cast<float>(width), static_cast<float>(height)};
     float scale = uiScale(width, height);
     for (SceneObject* root : scene.roots())
-        if (!root->isTemplate()) layoutTree(root, nullptr, screen, scale, false, out);
+        if (!root->isTemplate()) layoutTree(root, nullptr, screen, scale, out);
     return out;
 }
 
@@ -144,34 +136,6 @@ bool UiPointer::backspace() {
     if (!f) return false;
     f->backspace();
     return true;
-}
-
-HealthInfo healthOf(const SceneObject& o) {
-    for (auto& c : o.components()) {
-        const FieldInfo* h = floatField(*c, "health");
-        const FieldInfo* m = floatField(*c, "maxHealth");
-        if (h && m) {
-            HealthInfo info;
-            info.health = *static_cast<float*>(h->address(*c));
-            info.maxHealth = *static_cast<float*>(m->address(*c));
-            info.valid = true;
-            return info;
-        }
-    }
-    return {};
-}
-
-std::string displayNameOf(const SceneObject& o) {
-    for (auto& c : o.components())
-        if (const FieldInfo* f = c->type().field("displayName"); f && f->kind == FieldKind::String)
-            return *static_cast<std::string*>(f->address(*c));
-    return {};
-}
-
-bool belongsToCharacter(const SceneObject& o) {
-    for (const SceneObject* p = &o; p; p = p->parent())
-        if (healthOf(*p).valid) return true;
-    return false;
 }
 
 }  // namespace dw::client

@@ -38,9 +38,8 @@ struct UiItem {
 };
 
 // Every widget shown on screen, in drawing order (parents before children,
-// siblings in order). Inactive objects and disabled widgets are left out, with
-// everything below them; so are widgets that belong to a character (its health
-// bar, drawn over the character in the world instead).
+// siblings in order): every enabled widget of an active object, wherever it
+// sits in the tree (engine/ui.h). An inactive object leaves out everything below it.
 std::vector<UiItem> layoutUi(const Scene& scene, int width, int height);
 
 // The topmost button at a point that can be pressed, or null.
@@ -71,16 +70,5 @@ private:
     bool dragSlider(const Scene& scene, int width, int height, Vec2 p);
     ObjRef hovered_, pressed_, focused_, slider_;
 };
-
-// Helpers on the scene that read kit components by their fields, so the client
-// draws what the scene holds without knowing the kit's classes.
-struct HealthInfo {
-    float health = 0, maxHealth = 0;
-    bool valid = false;
-    float fraction() const { return maxHealth > 0 ? health / maxHealth : 0.0f; }
-};
-HealthInfo healthOf(const SceneObject& o);
-std::string displayNameOf(const SceneObject& o);
-bool belongsToCharacter(const SceneObject& o);  // o or an ancestor has a health
 
 }  // namespace dw::client

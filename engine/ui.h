@@ -3,6 +3,12 @@
 // rectangle is its anchor (fractions of the parent widget's rectangle, or of the
 // screen), an offset and a size in reference pixels (a 1280×720 reference
 // screen, scaled to the window).
+//
+// Where: every enabled widget of an active object is laid out on the screen,
+// wherever the object sits in the tree (under a character too). No widget is
+// drawn in the world: the client draws a character's health bar and name over
+// it from its CharacterView (engine/character_view.h), and text placed in the
+// world is a Text3D.
 #include <string>
 #include <vector>
 

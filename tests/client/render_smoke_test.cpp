@@ -11,6 +11,7 @@
 #include "client/window.h"
 #include "engine/engine.h"
 #include "engine/store.h"
+#include "kit/character.h"
 
 namespace dw::client {
 namespace {
@@ -43,6 +44,7 @@ struct Picture {
 bool yellow(const uint8_t* p) { return p[0] > 200 && p[1] > 170 && p[2] < 90; }
 bool magenta(const uint8_t* p) { return p[0] > 200 && p[1] < 80 && p[2] > 200; }
 bool red(const uint8_t* p) { return p[0] > 190 && p[1] < 60 && p[2] < 60; }
+bool green(const uint8_t* p) { return p[1] > 180 && p[0] < 110 && p[2] < 130; }
 
 TEST_F(GlFixture, SceneRendersWithTheLampInItsPlaceAndHiddenObjectsAbsent) {
     SettingsStore store;
@@ -115,6 +117,55 @@ TEST_F(GlFixture, EverySceneDrawsWithoutErrors) {
         EXPECT_GT(colours.size(), 8u) << name << " (now " << (engine.scene() ? engine.scene()->name() : "-")
                                      << ") draws a nearly blank picture";
     }
+    RenderTarget::bindWindow();
+}
+
+// Kit characters drawn from their presentation view: the bar of the player
+// (on a side of its own) green, a foe's red and half full; none once dead.
+TEST_F(GlFixture, HealthBarsFollowTheCharactersView) {
+    const char* scene = R"({"objects": [
+      {"name": "Cam", "tag": "MainCamera", "position": [0, 1.5, -6], "components": [{"type": "Camera"}]},
+      {"name": "Hero", "position": [-1.5, 0, 0], "components": [
+        {"type": "Character"}, {"type": "Health", "health": 100, "maxHealth": 100}, {"type": "Actor", "side": 5},
+        {"type": "PlayerInput"}],
+       "children": [{"name": "Body", "position": [0, 0.9, 0], "components": [
+         {"type": "MeshRenderer", "shape": 2, "size": [0.8, 1.8, 0.8], "color": [0.3, 0.3, 0.6, 1]}]}]},
+      {"name": "Foe", "position": [1.5, 0, 0], "components": [
+        {"type": "Character"}, {"type": "Health", "health": 50, "maxHealth": 100}, {"type": "Actor", "side": 2}],
+       "children": [{"name": "Body", "position": [0, 0.9, 0], "components": [
+         {"type": "MeshRenderer", "shape": 2, "size": [0.8, 1.8, 0.8], "color": [0.3, 0.3, 0.6, 1]}]}]}
+    ]})";
+    SettingsStore store;
+    Engine engine(store);
+    std::string err;
+    ASSERT_TRUE(engine.loadSceneFromText("bars", scene, &err)) << err;
+    engine.setScreenSize(640, 360);
+    engine.step(1.0f / 60);
+    Renderer r;
+    ASSERT_TRUE(r.init(&err, win.es())) << err;
+    RenderTarget target;
+    ASSERT_TRUE(target.create(640, 360, &err)) << err;
+    target.bind();
+    Picture pic{640, 360, {}};
+    auto draw = [&] {
+        r.render(engine, 640, 360);
+        ASSERT_TRUE(r.readPixels(640, 360, pic.rgb));
+    };
+    draw();
+    // The bars sit on the heads, just above the horizon, the hero's left of
+    // the centre and the foe's right of it.
+    EXPECT_GT(pic.count(200, 150, 300, 185, green), 100);
+    EXPECT_EQ(pic.count(320, 0, 640, 360, green), 0);
+    int foeRed = pic.count(350, 150, 450, 185, red);
+    EXPECT_GT(foeRed, 40);   // half full: 45 × 4.5 px at this size
+    EXPECT_LT(foeRed, 140);
+    EXPECT_EQ(pic.count(0, 0, 320, 360, red), 0);
+
+    // A death that took no health (a kill signal) still takes the bar away.
+    engine.scene()->findPath("Foe")->getComponent<kit::Character>()->deathEntry();
+    draw();
+    EXPECT_EQ(pic.count(0, 0, 640, 360, red), 0);
+    EXPECT_GT(pic.count(200, 150, 300, 185, green), 100);
     RenderTarget::bindWindow();
 }
 
