@@ -109,6 +109,7 @@ private:
     Vec3 wantDir_;
     uint32_t ticket_ = 0;
     bool grounded_ = false;
+    bool aiming_ = false;  // presentation only
     bool registered_ = false;
     bool linked_ = false;
     mutable float facingYaw_ = 0;
@@ -116,7 +117,6 @@ private:
     Link<Health> health_;
     ObjRef worldObject_;
     LinkList<DeathListener> listeners_;
-    bool aiming_ = false;
     // What only presentation reads, found on its first request.
     struct Presented {
         NameLabel* label = nullptr;
