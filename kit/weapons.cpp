@@ -92,12 +92,14 @@ bool Arsenal::attack(Vec3 dir, Character* target) {
         last_ = {e.time(), chest, to, how};
     };
     if (w->melee()) {
-        ended(chest + self->facing() * reach(), ShotEnd::Missed);
         if (!target || !target->targetable() || !self->isHostileTo(*target) || !inReach(*target)) {
             // The nearest enemy in reach, in front of the body.
             target = nullptr;
             World* world = self->world();
-            if (!world) return false;
+            if (!world) {
+                ended(chest + self->facing() * reach(), ShotEnd::Missed);
+                return false;
+            }
             Vec3 p = self->position();
             Vec3 f = self->facing();
             float best = 1e30f;
@@ -116,7 +118,10 @@ bool Arsenal::attack(Vec3 dir, Character* target) {
             };
             world->forMoversNear(p.x, p.z, r, consider);
             for (const World::Entry& en : world->structures()) consider(en);
-            if (!target || !target->targetable()) return false;
+            if (!target || !target->targetable()) {
+                ended(chest + f * reach(), ShotEnd::Missed);  // a swing at the air
+                return false;
+            }
         }
         Vec3 struck = target->position() + Vec3{0, aimHeight, 0};
         if (Health* h = target->health(); h && h->takeDamage(w->damage)) {
