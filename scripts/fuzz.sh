@@ -15,7 +15,7 @@ status=0
 for target in score_answer post_answer; do
     bin="$work/${target}_fuzz"
     "$cxx" "${flags[@]}" "$root/fuzz/${target}_fuzz.cpp" "$root/game/highscores/score_protocol.cpp" \
-        -lcrypto -o "$bin"
+        "$root/engine/md5.cpp" -o "$bin"
     corpus="$work/corpus/$target"
     mkdir -p "$corpus" "$work/artifacts/$target"
     echo "== $target: ${seconds}s"

@@ -1,9 +1,8 @@
 #include "game/highscores/score_protocol.h"
 
-#include <openssl/evp.h>
-
 #include <cstdio>
-#include <memory>
+
+#include "engine/md5.h"
 
 namespace dw {
 
@@ -21,15 +20,11 @@ namespace dw::scoreproto {
 
 std::string CreateHash(std::string_view input) {
     static const char* hex = "0123456789ABCDEF";
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> md(EVP_MD_fetch(nullptr, "MD5", nullptr), EVP_MD_free);
-    if (!md || EVP_Digest(input.data(), input.size(), digest, &len, md.get(), nullptr) != 1) return {};
     std::string out;
-    out.reserve(len * 2);
-    for (unsigned int i = 0; i < len; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 0x0F];
+    out.reserve(32);
+    for (uint8_t byte : md5(input)) {
+        out += hex[byte >> 4];
+        out += hex[byte & 0x0F];
     }
     return out;
 }
