@@ -1,6 +1,8 @@
 #include "engine/web.h"
 
+#if DUSKWARD_HTTPS_CLIENT
 #include <httplib.h>
+#endif
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -142,6 +144,10 @@ bool isLoopbackHost(const std::string& host) {
 }
 
 bool webPostAllowed(const WebAddress& a) { return a.https || isLoopbackHost(a.host); }
+
+// The HTTPS client, where cpp-httplib is there (not in a browser build, whose
+// requests are the browser's own).
+#if DUSKWARD_HTTPS_CLIENT
 
 namespace {
 
@@ -303,5 +309,7 @@ bool HttpsWebService::busy() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->outstanding > 0 || !impl_->results.empty();
 }
+
+#endif  // DUSKWARD_HTTPS_CLIENT
 
 } // namespace dw
