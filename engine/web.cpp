@@ -46,13 +46,10 @@ std::string encodeForm(const FormFields& fields) {
     return out;
 }
 
-namespace {
-// Delivery numbers shared by every service, so routines resume in arrival order.
-uint64_t nextArrival() {
+uint64_t nextWebArrival() {
     static uint64_t n = 0;
     return ++n;
 }
-}  // namespace
 
 void FakeWeb::post(const std::string& url, const FormFields& fields,
                    std::shared_ptr<WebAnswer> answer) {
@@ -61,7 +58,7 @@ void FakeWeb::post(const std::string& url, const FormFields& fields,
     if (answer) {
         answer->text = std::move(text);
         answer->done = true;
-        answer->arrival = nextArrival();
+        answer->arrival = nextWebArrival();
     }
 }
 
@@ -301,7 +298,7 @@ void HttpsWebService::poll() {
         if (!result.answer) continue;
         result.answer->text = std::move(result.text);
         result.answer->done = true;
-        result.answer->arrival = nextArrival();
+        result.answer->arrival = nextWebArrival();
     }
 }
 

@@ -48,6 +48,9 @@ struct HttpsOptions {
 };
 
 // Real HTTPS posts on worker threads; poll() hands the answers to the game thread.
+// In a browser build the browser's own requests (fetch) carry them: the browser
+// checks the certificates against its own trust store (caCertPath is unused) and
+// a server that allows no cross-origin posts reads as a failure.
 class HttpsWebService : public WebService {
 public:
     explicit HttpsWebService(HttpsOptions options = {});
@@ -75,6 +78,10 @@ bool isLoopbackHost(const std::string& host);
 // Posts go out over https, or over plain http to a loopback host only: a form
 // in the clear would give the score secret away to anyone on the path.
 bool webPostAllowed(const WebAddress& address);
+
+// The next delivery number for WebAnswer::arrival, shared by every service so
+// that routines resume in the order their answers arrived.
+uint64_t nextWebArrival();
 
 // URL-encoding of a form body (application/x-www-form-urlencoded, UTF-8 bytes).
 std::string urlEncode(const std::string& text);

@@ -65,6 +65,10 @@ public:
 private:
     // False once a stop signal came. Input that cannot be polled is read as it is.
     bool waitForInput() {
+#ifdef __EMSCRIPTEN__
+        // No signals in wasm, and node's files cannot be polled: the read waits.
+        return !dw::Host::stopRequested();
+#endif
         pollfd fds[2] = {{fd_, POLLIN, 0}, {dw::stopsignal::wakeFd(), POLLIN, 0}};
         for (;;) {
             const int r = ::poll(fds, fds[1].fd >= 0 ? 2 : 1, -1);

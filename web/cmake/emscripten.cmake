@@ -64,13 +64,13 @@ function(duskward_web_finish)
   if(TARGET duskward-driver)
     # Under node the driver reads the content and the save through the host's
     # own file system, like the native driver.
-    target_link_options(duskward-driver PRIVATE -sENVIRONMENT=node -sNODERAWFS=1
+    target_link_options(duskward-driver PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sFETCH=1
       -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
     # The same driver for a page: the content is packed into its data file
     # under /content, and the page gives the arguments and reads the answers.
     add_executable(duskward-driver-web "${CMAKE_SOURCE_DIR}/apps/driver/main.cpp")
     target_link_libraries(duskward-driver-web PRIVATE duskward_driver_lib)
-    target_link_options(duskward-driver-web PRIVATE -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1
+    target_link_options(duskward-driver-web PRIVATE -sENVIRONMENT=web -sFETCH=1 -sFETCH_SUPPORT_INDEXEDDB=0 -sALLOW_MEMORY_GROWTH=1
       -sEXIT_RUNTIME=1 -sINVOKE_RUN=0 "-sEXPORTED_RUNTIME_METHODS=[callMain,FS]" "SHELL:--preload-file ${DUSKWARD_CONTENT_DIR}@/content"
       "SHELL:--exclude-file ${DUSKWARD_CONTENT_DIR}/tools" "SHELL:--exclude-file ${DUSKWARD_CONTENT_DIR}/paths")
   endif()
