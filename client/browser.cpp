@@ -1,5 +1,8 @@
 #include "client/browser.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include <fcntl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -108,6 +111,11 @@ void DesktopBrowser::open(const std::string& url) {
         log_.warning("the web page is not opened: " + why);
         return;
     }
+#ifdef __EMSCRIPTEN__
+    // In a browser: a new tab, which cannot reach back into the game's page
+    // (with noopener the browser tells nothing, not even a blocked pop-up).
+    EM_ASM({ window.open(UTF8ToString($0), '_blank', 'noopener'); }, url.c_str());
+#else
     std::vector<std::string> args{program, url};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -162,6 +170,7 @@ void DesktopBrowser::open(const std::string& url) {
         else log_.warning("the web page is not opened: " + program + ": " + std::strerror(err));
         return;
     }
+#endif
     ++launched_;
     opened.push_back(url);
     log_.info("opening " + url + " in the web browser");

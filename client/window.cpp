@@ -47,7 +47,12 @@ bool GlWindow::open(int width, int height, bool visible, bool fullscreen, bool r
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     std::string lastError;
     // Desktop core first; OpenGL ES 3.0 where that is all there is.
-    for (int attempt = 0; attempt < 2 && !context_; ++attempt) {
+#ifdef __EMSCRIPTEN__
+    const int firstAttempt = 1;  // a browser's WebGL 2 is OpenGL ES 3.0, whatever profile is asked for
+#else
+    const int firstAttempt = 0;
+#endif
+    for (int attempt = firstAttempt; attempt < 2 && !context_; ++attempt) {
         bool es = attempt == 1;
         SDL_GL_ResetAttributes();
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);

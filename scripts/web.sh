@@ -40,21 +40,28 @@ node_run=(node --no-experimental-fetch)  # node 20's fetch cannot read a wasm fi
 
 build_web() {
   # tcl: SQLite's makefile writes its single-file source with tclsh.
-  install_missing emscripten tcl cmake ninja-build nlohmann-json3-dev
+  # fonttools: pyftsubset cuts the fonts down to the characters the game draws.
+  install_missing emscripten tcl cmake ninja-build nlohmann-json3-dev libstb-dev fonts-dejavu-core fonttools
   DUSKWARD_JOBS="$jobs" bash "$here/web/third_party.sh" "$build"
   if [[ ! -f "$build/wasm/build.ninja" ]]; then
     emcmake cmake -S "$here" -B "$build/wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DDUSKWARD_CLIENT=OFF -DDUSKWARD_TESTS=OFF -DDUSKWARD_WEB_PREFIX="$build/third_party/prefix" \
+      -DDUSKWARD_CLIENT=ON -DDUSKWARD_TESTS=OFF -DDUSKWARD_WEB_PREFIX="$build/third_party/prefix" \
       -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node);--no-experimental-fetch" >/dev/null
   fi
   cmake --build "$build/wasm" -j "$jobs"
   # The served folder: the page files and what the build made for them.
-  rm -rf "$build/site.tmp"
-  mkdir -p "$build/site.tmp"
-  cp "$here"/web/*.html "$build/site.tmp/"
-  cp "$build"/wasm/duskward-driver-web.{js,wasm,data} "$build/site.tmp/"
+  local site="$build/site.tmp"
+  rm -rf "$site" && mkdir -p "$site"
+  cp "$here"/web/{index.html,page.js,match.html,manifest.webmanifest} "$site/"
+  cp "$build"/wasm/apps/game/duskward.{js,wasm,data} "$build"/wasm/duskward-driver-web.{js,wasm,data} "$site/"
+  node "$here/web/make_icons.js" "$site"
+  # The offline copy lists the game's files and changes with them.
+  local files id
+  files="$(cd "$site" && ls | grep -v -e '^match\.html$' -e '^duskward-driver-web' | sed 's/.*/"&"/' | paste -sd, -)"
+  id="$(cd "$site" && cat $(ls | sort) | sha256sum | cut -c1-16)"
+  sed -e "s/__BUILD__/$id/" -e "s|__FILES__|[\"./\", $files]|" "$here/web/sw.js" >"$site/sw.js"
   rm -rf "$build/site"
-  mv "$build/site.tmp" "$build/site"
+  mv "$site" "$build/site"
   # The node form of the driver, usable wherever a native driver path is taken.
   cat >"$build/duskward-driver" <<WRAP
 #!/usr/bin/env bash
@@ -113,7 +120,7 @@ run_tests() {
 build_web
 case "$what" in
   build) echo "web: built $build/site" ;;
-  serve) exec node "$here/web/serve.js" "$build/site" "${DUSKWARD_WEB_PORT:-0}" match.html ;;
+  serve) exec node "$here/web/serve.js" "$build/site" "${DUSKWARD_WEB_PORT:-0}" ;;
   test) run_tests ;;
   bench) bash "$here/bench/web/wasm_vs_native.sh" "$(native_driver)" "$build/wasm/apps/duskward-driver.js" ;;
 esac

@@ -218,6 +218,12 @@ double ClientSession::secondsToNextFrame() const {
     return std::max(0.0, 1.0 / options_.fpsCap - spent);
 }
 
+void ClientSession::suspend() {
+    input_.paused = true;
+    input_.releaseAll();
+    host_.save();
+}
+
 int ClientSession::finish() {
     audio_.stopAll();
     if (!host_.save()) result_ = 1;

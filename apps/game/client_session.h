@@ -44,6 +44,11 @@ public:
     void step();
     void present();
     bool running() const { return running_; }
+    // The app goes to the background (a hidden browser tab, a closed page): the
+    // game pauses, what was held is let go, and the save is written.
+    void suspend();
+    // A text field has the keyboard (a browser shows the phone's keyboard then).
+    bool typing() const { return ui_.focused() != nullptr; }
     // Real seconds the caller may wait before the next frame (the frame cap); 0: now.
     double secondsToNextFrame() const;
     // Sound off, the save written; the exit code.

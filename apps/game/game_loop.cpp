@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <thread>
 
+#ifdef __EMSCRIPTEN__
+#include <SDL.h>
+#include <emscripten.h>
+
+#include <cstring>
+#endif
+
 #include "apps/game/client_session.h"
 #include "apps/host/host.h"
 #include "apps/host/stop_signal.h"
@@ -27,7 +34,7 @@ HostOptions hostOptions(const ClientOptions& o, const Configuration& config) {
 }
 
 // Headless, the autoplay plays a match (36000 frames unless --frames says otherwise).
-int playHeadless(Host& host, const Configuration& config, const ClientOptions& o) {
+[[maybe_unused]] int playHeadless(Host& host, const Configuration& config, const ClientOptions& o) {
     // Headless nobody sees a notice: a save another copy holds is an error, as in the driver.
     if (!host.store().loaded()) {
         host.log().error("the save '" + host.store().file().string() + "' cannot be used: " + host.store().status().reason);
@@ -67,6 +74,101 @@ int playHeadless(Host& host, const Configuration& config, const ClientOptions& o
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+// In a browser the page owns the loop: the session runs one frame per frame
+// callback of the browser (nothing blocks, nothing sleeps), and the page calls
+// in when it goes to the background. The save lives in IndexedDB (web/pre.js).
+namespace {
+
+struct BrowserGame {
+    std::unique_ptr<Host> host;
+    std::unique_ptr<ClientSession> session;
+};
+BrowserGame* browserGame = nullptr;
+
+// The browser's copy of the save follows the file after every write of it.
+void syncSave() { EM_ASM({ if (Module.duskwardSyncSave) Module.duskwardSyncSave(); }); }
+
+void browserFrame() {
+    BrowserGame& g = *browserGame;
+    const bool more = g.session->frame();
+    if (EM_ASM_INT({ return Module.duskwardSaveChanged ? Module.duskwardSaveChanged() : 0; })) syncSave();
+    if (!more) {
+        emscripten_cancel_main_loop();
+        g.session->finish();
+        syncSave();
+        EM_ASM({ if (Module.duskwardEnded) Module.duskwardEnded(); });
+    }
+}
+
+}  // namespace
+
+extern "C" {
+// Called by the page on visibilitychange (hidden) and pagehide.
+EMSCRIPTEN_KEEPALIVE void dw_web_suspend() {
+    if (!browserGame) return;
+    browserGame->session->suspend();
+    syncSave();
+}
+EMSCRIPTEN_KEEPALIVE int dw_web_typing() { return browserGame && browserGame->session->typing() ? 1 : 0; }
+// Text from the page's own field (a phone's keyboard sends no key presses):
+// the same events a keyboard makes, so the game reads it in its next frame.
+EMSCRIPTEN_KEEPALIVE void dw_web_type(const char* utf8) {
+    const size_t n = std::strlen(utf8);
+    for (size_t at = 0; at < n;) {
+        size_t take = std::min(n - at, sizeof(SDL_TextInputEvent::text) - 1);
+        while (take < n - at && take > 0 && (static_cast<unsigned char>(utf8[at + take]) & 0xC0) == 0x80) --take;
+        if (take == 0) break;  // not UTF-8
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::memcpy(e.text.text, utf8 + at, take);
+        SDL_PushEvent(&e);
+        at += take;
+    }
+}
+EMSCRIPTEN_KEEPALIVE void dw_web_key(int key) {
+    for (Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = key;
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+        SDL_PushEvent(&e);
+    }
+}
+EMSCRIPTEN_KEEPALIVE const char* dw_web_scene() {
+    static std::string name;
+    Scene* s = browserGame ? browserGame->host->engine().scene() : nullptr;
+    name = s ? s->name() : "";
+    return name.c_str();
+}
+// The save's values, for the page (and its tests) to show what is kept.
+EMSCRIPTEN_KEEPALIVE int dw_web_get_int(const char* key) {
+    return browserGame ? browserGame->host->store().getInt(key) : 0;
+}
+EMSCRIPTEN_KEEPALIVE const char* dw_web_get_string(const char* key) {
+    static std::string value;
+    value = browserGame ? browserGame->host->store().getString(key) : "";
+    return value.c_str();
+}
+}
+
+int runGame(const ClientOptions& o) {
+    const Configuration config = Configuration::load();
+    auto game = std::make_unique<BrowserGame>();
+    game->host = std::make_unique<Host>(hostOptions(o, config));
+    game->host->configure(config);
+    auto opened = ClientSession::open(*game->host, config, o);
+    if (!opened.session) {
+        game->host->log().error(opened.error);
+        return 1;
+    }
+    game->session = std::move(opened.session);
+    browserGame = game.release();  // lives as long as the page
+    emscripten_set_main_loop(browserFrame, 0, false);
+    return 0;
+}
+#else
 int runGame(const ClientOptions& o) {
     const Configuration config = Configuration::load();
     Host host(hostOptions(o, config));
@@ -96,5 +198,7 @@ int runGame(const ClientOptions& o) {
     }
     return saved ? result : 1;
 }
+
+#endif
 
 }  // namespace dw::game_app

@@ -1,0 +1,56 @@
+// Runs before the game starts (emcc --pre-js): the save in IndexedDB, the
+// settings from the page, SDL's browser drivers.
+/* global Module, FS, IDBFS, ENV, addRunDependency, removeRunDependency */
+Module.preRun = Module.preRun || [];
+Module.preRun.push(function () {
+  ENV.SDL_VIDEODRIVER = 'emscripten';
+  ENV.SDL_AUDIODRIVER = 'emscripten';
+  // Settings: window.duskwardSettings, then the address's parameters, each as
+  // the environment variable the game reads (score_server_url ->
+  // DUSKWARD_SCORE_SERVER_URL). Only plain setting names are taken.
+  var settings = Object.assign({}, Module.duskwardSettings || {});
+  new URLSearchParams(location.search).forEach(function (value, name) { settings[name] = value; });
+  Object.keys(settings).forEach(function (name) {
+    if (/^[a-z][a-z0-9_]*$/.test(name)) ENV['DUSKWARD_' + name.toUpperCase()] = String(settings[name]);
+  });
+
+  // The save: /save is kept in IndexedDB. The game waits for the stored copy.
+  FS.mkdir('/save');
+  FS.mount(IDBFS, {}, '/save');
+  addRunDependency('duskward-save');
+  FS.syncfs(true, function (err) {
+    if (err) console.warn('duskward: the stored save could not be read (' + err + '); starting without it');
+    removeRunDependency('duskward-save');
+  });
+});
+
+(function () {
+  // One copy to IndexedDB at a time: a write that comes during one is copied
+  // right after it. IDBFS writes every changed file in one IndexedDB
+  // transaction, so a tab closed mid-copy keeps the previous complete save.
+  var syncing = false, again = false;
+  Module.duskwardSyncSave = function () {
+    if (syncing) { again = true; return; }
+    syncing = true;
+    FS.syncfs(false, function (err) {
+      syncing = false;
+      if (err) console.warn('duskward: the save could not be stored in the browser (' + err + ')');
+      if (Module.duskwardSaved) Module.duskwardSaved(err);
+      if (again) { again = false; Module.duskwardSyncSave(); }
+    });
+  };
+  // Whether the save's files changed since the last look (a flush wrote them).
+  var last = '';
+  Module.duskwardSaveChanged = function () {
+    var seen = '';
+    ['/save/save.sqlite', '/save/save.sqlite-wal'].forEach(function (path) {
+      try {
+        var st = FS.stat(path);
+        seen += path + ':' + st.size + ':' + st.mtime.getTime() + ';';
+      } catch (e) { /* not there yet */ }
+    });
+    if (seen === last) return 0;
+    last = seen;
+    return 1;
+  };
+})();
