@@ -80,22 +80,33 @@ build_sqlite() {
   echo "$stamp" >"$prefix/sqlite.stamp"
 }
 
+# SDL2 for emscripten needs no configure step: its SDL_config_emscripten.h
+# says what a browser has, so the sources for that are compiled directly (the
+# CMake configure of the same took six minutes on two cores, for nothing more).
 build_sdl2() {
   local dir stamp
   dir="$(unpack "$sdl_pkg")"
   stamp="$(basename "$dir") $recipe_hash"
   stamp_ok sdl2 "$stamp" && return 0
-  echo "web: building SDL2 from $(basename "$dir") (the configure step takes a few minutes)"
+  echo "web: building SDL2 from $(basename "$dir")"
   local b="$root/build/sdl2"
-  rm -rf "$b"
-  # Only what a browser has: the emscripten video and audio drivers, no threads.
-  emcmake cmake -S "$dir" -B "$b" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
-    -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_PTHREADS=OFF -DSDL_THREADS=OFF \
-    -DSDL_DISKAUDIO=OFF -DSDL_DUMMYAUDIO=OFF -DSDL_DUMMYVIDEO=OFF -DSDL_OFFSCREEN=OFF \
-    -DSDL_HIDAPI=OFF -DSDL_CCACHE=OFF -DSDL_SYSTEM_ICONV=OFF >"$root/build/sdl2-configure.log" 2>&1 ||
-    { tail -30 "$root/build/sdl2-configure.log"; exit 1; }
-  cmake --build "$b" -j "$jobs" >"$root/build/sdl2-build.log" 2>&1 || { tail -30 "$root/build/sdl2-build.log"; exit 1; }
-  cmake --install "$b" >/dev/null
+  rm -rf "$b" && mkdir -p "$b"
+  local dirs=(. atomic audio audio/emscripten audio/disk audio/dummy cpuinfo dynapi events file
+              filesystem/emscripten haptic haptic/dummy joystick joystick/emscripten loadso/dlopen locale
+              locale/emscripten main/dummy misc misc/emscripten power power/emscripten render
+              render/opengles2 render/software sensor sensor/dummy stdlib thread thread/generic timer
+              timer/unix video video/dummy video/emscripten video/yuv2rgb)
+  local srcs=() d
+  for d in "${dirs[@]}"; do srcs+=("$dir/src/$d"/*.c); done
+  printf '%s\n' "${srcs[@]}" | awk -v b="$b" '{o=$0; sub(/.*\/src\//, "", o); gsub(/\//, "_", o); print $0 "\t" b "/" o ".o"}' \
+    >"$b/objects.tsv"
+  cut -f1,2 "$b/objects.tsv" | xargs -P "$jobs" -n 2 sh -c \
+    'emcc -O3 -w -c "$0" -o "$1" -I"'"$dir"'/include"' ||
+    { echo "web: SDL2 did not compile" >&2; exit 1; }
+  rm -f "$prefix/lib/libSDL2.a"
+  emar rcs "$prefix/lib/libSDL2.a" $(cut -f2 "$b/objects.tsv")
+  mkdir -p "$prefix/include/SDL2"
+  cp "$dir"/include/*.h "$prefix/include/SDL2/"
   echo "$stamp" >"$prefix/sdl2.stamp"
 }
 

@@ -49,6 +49,8 @@ public:
     void suspend();
     // A text field has the keyboard (a browser shows the phone's keyboard then).
     bool typing() const { return ui_.focused() != nullptr; }
+    // Where the on-screen controls are (window pixels, origin bottom-left).
+    const client::TouchControls& touchControls() const { return input_.touch; }
     // Real seconds the caller may wait before the next frame (the frame cap); 0: now.
     double secondsToNextFrame() const;
     // Sound off, the save written; the exit code.

@@ -7,7 +7,11 @@
 #include <SDL.h>
 #include <emscripten.h>
 
+#include <cmath>
 #include <cstring>
+
+#include "client/ui_layout.h"
+#include "engine/components.h"
 #endif
 
 #include "apps/game/client_session.h"
@@ -141,6 +145,56 @@ EMSCRIPTEN_KEEPALIVE const char* dw_web_scene() {
     Scene* s = browserGame ? browserGame->host->engine().scene() : nullptr;
     name = s ? s->name() : "";
     return name.c_str();
+}
+// Where an object of the running scene is on the screen, for the page's tests to
+// tap it: a widget's centre from the layout, else the object's position seen
+// through the main camera. JSON {"x","y"} in drawable pixels from the top left,
+// with "width" and "height" of the drawable; "{}" when it is not on screen.
+EMSCRIPTEN_KEEPALIVE const char* dw_web_screen_point(const char* path) {
+    static std::string out;
+    out = "{}";
+    Scene* scene = browserGame ? browserGame->host->engine().scene() : nullptr;
+    // "#Tag": the first object with that tag.
+    SceneObject* o = !scene ? nullptr : path[0] == '#' ? scene->findWithTag(path + 1) : scene->findPath(path);
+    if (!o || !o->activeInHierarchy()) return out.c_str();
+    const Vec3 world = o->position();
+    const Engine& e = browserGame->host->engine();
+    const int w = e.screenWidth(), h = e.screenHeight();
+    Vec2 at;
+    bool found = false;
+    for (const auto& item : client::layoutUi(*scene, w, h))
+        if (item.object == o) {
+            at = item.rect.centre();
+            found = true;
+        }
+    if (!found) {
+        const Camera* cam = Camera::main(*scene);
+        if (!cam || cam->orthographic) return out.c_str();
+        const Vec3 local = cam->object()->rotation().inverse() * (o->position() - cam->object()->position());
+        if (local.z <= 0.0f) return out.c_str();
+        const float vw = std::max(1.0f, cam->viewport.z * w), vh = std::max(1.0f, cam->viewportHeight * h);
+        const float t = std::tan(cam->fieldOfView * 0.5f * kDeg2Rad);
+        const float nx = local.x / (local.z * t * (vw / vh)), ny = local.y / (local.z * t);
+        at = {cam->viewport.x * w + (nx + 1.0f) * 0.5f * vw, cam->viewport.y * h + (ny + 1.0f) * 0.5f * vh};
+    }
+    out = "{\"x\":" + std::to_string(at.x) + ",\"y\":" + std::to_string(h - at.y) + ",\"width\":" +
+          std::to_string(w) + ",\"height\":" + std::to_string(h) + ",\"world\":[" + std::to_string(world.x) + "," +
+          std::to_string(world.y) + "," + std::to_string(world.z) + "]}";
+    return out.c_str();
+}
+// The on-screen controls: JSON {"on", "stick":[x,y,r], "fire":[x,y,r], "pause":[x,y,r]}
+// in drawable pixels from the top left.
+EMSCRIPTEN_KEEPALIVE const char* dw_web_touch_controls() {
+    static std::string out;
+    if (!browserGame) return "{}";
+    const auto& t = browserGame->session->touchControls();
+    const int h = browserGame->host->engine().screenHeight();
+    auto circle = [h](Vec2 c, float r) {
+        return "[" + std::to_string(c.x) + "," + std::to_string(h - c.y) + "," + std::to_string(r) + "]";
+    };
+    out = std::string("{\"on\":") + (t.enabled ? "true" : "false") + ",\"stick\":" + circle(t.stickCentre, t.stickRadius) +
+          ",\"fire\":" + circle(t.fireCentre, t.fireRadius) + ",\"pause\":" + circle(t.pauseCentre, t.pauseRadius) + "}";
+    return out.c_str();
 }
 // The save's values, for the page (and its tests) to show what is kept.
 EMSCRIPTEN_KEEPALIVE int dw_web_get_int(const char* key) {
