@@ -61,6 +61,7 @@ async function playMatch(browser, base, match, seed) {
   if (errors.length) throw new Error(`page errors: ${errors.join('; ')}`);
   if (result.exitCode !== 0) throw new Error(`the match ended with ${result.exitCode}: ${result.errors.join('; ')}`);
   const want = expected(`${match}-seed${seed}`);
+  if (expectedDir && !want) throw new Error(`no native answers for ${match}-seed${seed} in ${expectedDir}`);
   if (want) {
     const got = result.lines;
     const first = want.findIndex((line, i) => got[i] !== line);
@@ -71,17 +72,185 @@ async function playMatch(browser, base, match, seed) {
   return `${result.lines.length} answer lines in ${result.ms.toFixed(0)} ms`;
 }
 
+// --- the game page: a phone's touches through the DevTools protocol
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+class Game {
+  constructor(page, cdp) { this.page = page; this.cdp = cdp; this.fingers = 0; }
+  static async open(browser, url) {
+    const page = await browser.newPage();
+    await page.emulate({ viewport: phone, userAgent: await browser.userAgent() });
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(String(e)));
+    const game = new Game(page, await page.createCDPSession());
+    game.errors = errors;
+    await game.load(url);
+    return game;
+  }
+  async load(url) {
+    await this.page.goto(url);
+    await this.page.waitForFunction(() => window.duskward && window.duskward.ready && window.duskward.scene,
+                                    { timeout: 60000 });
+  }
+  scene() { return this.page.evaluate(() => window.duskward.scene); }
+  async waitScene(name, timeout = 60000) {
+    try {
+      await this.page.waitForFunction((n) => window.duskward.scene === n, { timeout }, name);
+    } catch (e) {
+      throw new Error(`the scene '${name}' did not come (still '${await this.scene()}')`);
+    }
+    await sleep(300);  // a few frames of it
+  }
+  getInt(key) { return this.page.evaluate((k) => window.duskward.getInt(k), key); }
+  getString(key) { return this.page.evaluate((k) => window.duskward.getString(k), key); }
+  // Where an object is, in page (CSS) pixels.
+  async where(path) {
+    const p = await this.page.evaluate((path) => {
+      const at = JSON.parse(Module.ccall('dw_web_screen_point', 'string', ['string'], [path]));
+      if (at.x === undefined) return null;
+      const c = document.getElementById('canvas');
+      return { x: at.x * c.clientWidth / at.width, y: at.y * c.clientHeight / at.height, world: at.world };
+    }, path);
+    if (!p) throw new Error(`${path} is not on the screen`);
+    return p;
+  }
+  async controls() {
+    return this.page.evaluate(() => {
+      const t = JSON.parse(Module.ccall('dw_web_touch_controls', 'string', [], []));
+      const c = document.getElementById('canvas');
+      const k = c.clientWidth / c.width;
+      const circle = (v) => ({ x: v[0] * k, y: v[1] * k, r: v[2] * k });
+      return { on: t.on, stick: circle(t.stick), fire: circle(t.fire) };
+    });
+  }
+  touch(type, points) {
+    return this.cdp.send('Input.dispatchTouchEvent', {
+      type, touchPoints: points.map((p) => ({ x: p.x, y: p.y, id: p.id, radiusX: 4, radiusY: 4, force: 1 })),
+    });
+  }
+  async tap(path) {
+    const p = await this.where(path);
+    const id = ++this.fingers;
+    await this.touch('touchStart', [{ ...p, id }]);
+    await sleep(80);
+    await this.touch('touchEnd', []);
+    await sleep(250);
+  }
+}
+
+async function firstStart(game) {
+  await game.waitScene('intro');
+  await screenshot(game.page, 'intro');
+  if (await game.getString('nomeuser') !== '') throw new Error('a first start found a name already');
+  await game.tap('Canvas/Play');
+  await game.waitScene('nome');
+  await screenshot(game.page, 'name-entry');
+}
+
+async function typeName(game) {
+  await game.tap('Canvas/Ask/Input');
+  // The page's own text field has the focus: a phone shows its keyboard for it.
+  await game.page.waitForFunction(() => document.activeElement && document.activeElement.id === 'typing',
+                                  { timeout: 5000 }).catch(() => { throw new Error('no text field took the keyboard'); });
+  // A phone's keyboard sends text, not key presses.
+  await game.page.keyboard.sendCharacter('Ana');
+  await sleep(300);
+  await screenshot(game.page, 'name-typed');
+  await game.tap('Canvas/Ask/Save');
+  const name = await game.getString('nomeuser');
+  if (name !== 'Ana') throw new Error(`the name saved is '${name}', not 'Ana'`);
+  await game.tap('Canvas/Known/Continue');
+  await game.waitScene('menu');
+  await screenshot(game.page, 'menu');
+}
+
+async function playAMatch(game) {
+  await game.tap('Canvas/Home/Play');
+  await game.page.waitForFunction(() => /^wave\d$/.test(window.duskward.scene), { timeout: 90000 })
+    .catch(async () => { throw new Error(`no match started (scene '${await game.scene()}')`); });
+  await sleep(1500);
+  const c = await game.controls();
+  if (!c.on) throw new Error('the on-screen controls are off on a touch device');
+  const before = (await game.where('#Player')).world;
+  await screenshot(game.page, 'match');
+  // One finger pushes the stick forward, another holds fire: at once.
+  await game.touch('touchStart', [{ x: c.stick.x, y: c.stick.y, id: 1 }]);
+  await game.touch('touchStart', [{ x: c.stick.x, y: c.stick.y, id: 1 }, { x: c.fire.x, y: c.fire.y, id: 2 }]);
+  for (let i = 1; i <= 10; i++) {
+    await game.touch('touchMove', [{ x: c.stick.x, y: c.stick.y - c.stick.r * 0.1 * i, id: 1 }, { x: c.fire.x, y: c.fire.y, id: 2 }]);
+    await sleep(30);
+  }
+  await sleep(3000);
+  await screenshot(game.page, 'moving-and-firing');
+  await game.touch('touchEnd', []);
+  const after = (await game.where('#Player')).world;
+  const moved = Math.hypot(after[0] - before[0], after[2] - before[2]);
+  if (!(moved > 1)) throw new Error(`the hero moved ${moved.toFixed(2)} m with the stick pushed for 3 s`);
+  await game.tap('HUD/QuitButton');
+  await game.waitScene('menu', 90000);
+  await screenshot(game.page, 'back-in-menu');
+  return `the hero walked ${moved.toFixed(1)} m`;
+}
+
+async function reloadKeepsTheSave(game, url) {
+  const kept = { name: await game.getString('nomeuser'), stars: await game.getInt('star'),
+                 tutorial: await game.getInt('tutorial'), hero: await game.getInt('hero') };
+  // Wait for the browser's copy of the save, then load the page anew.
+  await game.page.evaluate(() => Module._dw_web_suspend());
+  await sleep(1000);
+  await game.load(url);
+  await screenshot(game.page, 'after-reload');
+  const now = { name: await game.getString('nomeuser'), stars: await game.getInt('star'),
+                tutorial: await game.getInt('tutorial'), hero: await game.getInt('hero') };
+  if (JSON.stringify(now) !== JSON.stringify(kept))
+    throw new Error(`after a reload the save reads ${JSON.stringify(now)}, before it ${JSON.stringify(kept)}`);
+  return `name '${now.name}', ${now.stars} stars kept`;
+}
+
+async function boardKeyboard(game, url) {
+  // A match with a score to enter: the autoplay plays until it has one, then Finish.
+  await game.load(`${url}?scene=wave0&autoplay=1`);
+  await game.page.waitForFunction(() => window.duskward.getInt('score') > 0, { timeout: 180000, polling: 500 })
+    .catch(() => { throw new Error('the autoplay scored nothing in three minutes'); });
+  const score = await game.getInt('score');
+  await game.tap('HUD/ExitButton');
+  await game.waitScene('rank');
+  await sleep(1500);  // the keyboard rises
+  await screenshot(game.page, 'board-keyboard');
+  for (const key of ['Key b', 'Key o', 'Key b']) await game.tap(`Teclado/${key}`);
+  await screenshot(game.page, 'board-keyboard-typed');
+  await game.tap('Teclado/Key done');
+  await sleep(500);
+  // The board starts from the player's name; the taps add to it.
+  const name = await game.getString('0LScoreName'), want = (await game.getString('nomeuser')) + 'bob';
+  if (name.toLowerCase() !== want.toLowerCase()) throw new Error(`the board's first row is '${name}', not '${want}'`);
+  const rowScore = await game.getInt('0LScore');
+  if (rowScore !== score) throw new Error(`the board's first row has ${rowScore} points, the match ${score}`);
+  await screenshot(game.page, 'board');
+  return `row 1 is '${name}' with ${score} points`;
+}
+
 async function main() {
   const { server, url } = await serve(siteDir);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'duskward-chromium-'));
   const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-background-networking',
-                '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic',
-                '--autoplay-policy=user-gesture-required'];
+                '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // Chromium refuses root otherwise
   const browser = await puppeteer.launch({
     executablePath: chromiumPath(), headless: true, userDataDir: profile, args,
   });
+  let game = null;
+  const inGame = (step) => async () => {
+    if (!game) throw new Error('the game page did not open');
+    return step(game, url);
+  };
   const steps = [
+    ['first start: the intro, then the name entry', async () => { game = await Game.open(browser, url); await firstStart(game); }],
+    ['the name typed on the phone keyboard is saved, then the menu', inGame(typeName)],
+    ['PLAY: a match, moved with the stick and fired at once, then back to the menu', inGame(playAMatch)],
+    ['a reload keeps the name and the stars', inGame(reloadKeepsTheSave)],
+    ['the score board\'s 3D keyboard takes taps', inGame(boardKeyboard)],
     ['a wave-defence match in the browser gives the native answers', () => playMatch(browser, url, 'wave', 3)],
     ['a battle match in the browser gives the native answers', () => playMatch(browser, url, 'battle1', 5)],
   ];
@@ -94,8 +263,13 @@ async function main() {
       ++passed;
     } catch (e) {
       console.log(`FAIL  ${name}\n      ${String(e && e.message || e).split('\n').join('\n      ')}`);
+      if (game) await game.page.screenshot({ path: path.join(outDir, `failed-${passed + failed + 1}.png`) }).catch(() => {});
       ++failed;
     }
+  }
+  if (game && game.errors.length) {
+    console.log(`FAIL  the game page reported no errors\n      ${game.errors.join('\n      ')}`);
+    ++failed;
   }
   await browser.close();
   server.close();
