@@ -80,6 +80,17 @@ native_driver() {
   echo "$build/native/apps/duskward-driver"
 }
 
+# The browser test's npm packages, exactly as locked, outside the source tree.
+browser_test_modules() {
+  command -v npm >/dev/null || install_missing npm  # a node from elsewhere brings its own
+  local modules="$build/browser-test"
+  if ! cmp -s "$here/web/test/package-lock.json" "$modules/package-lock.json" 2>/dev/null; then
+    rm -rf "$modules" && mkdir -p "$modules"
+    cp "$here/web/test/package.json" "$here/web/test/package-lock.json" "$modules/"
+    (cd "$modules" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+}
+
 run_tests() {
   local native status=0
   native="$(native_driver)"
@@ -99,20 +110,13 @@ run_tests() {
 
   echo "== headless Chromium"
   install_missing chromium
-  command -v npm >/dev/null || install_missing npm  # a node from elsewhere brings its own
   # The matches the page plays, answered by the native driver first.
   "$native" --content "$here/content" --autoplay --seed 3 --script <(printf '%s\n' \
     '{"cmd":"seed","value":3}' '{"cmd":"wavematch","scene":"wave0","print":true}') >"$out/expected/wave-seed3.jsonl"
   "$native" --content "$here/content" --autoplay --seed 5 --script <(printf '%s\n' \
     '{"cmd":"battlematch","modo":1,"seed":5,"print":true}') >"$out/expected/battle1-seed5.jsonl"
-  # The test's npm packages, exactly as locked, outside the source tree.
-  local modules="$build/browser-test"
-  if ! cmp -s "$here/web/test/package-lock.json" "$modules/package-lock.json" 2>/dev/null; then
-    rm -rf "$modules" && mkdir -p "$modules"
-    cp "$here/web/test/package.json" "$here/web/test/package-lock.json" "$modules/"
-    (cd "$modules" && npm ci --no-audit --no-fund --loglevel=error)
-  fi
-  NODE_PATH="$modules/node_modules:$NODE_PATH" node "$here/web/test/browser_test.js" \
+  browser_test_modules
+  NODE_PATH="$build/browser-test/node_modules:$NODE_PATH" node "$here/web/test/browser_test.js" \
     "$build/site" "$out/screenshots" "$out/expected" || status=1
   return $status
 }
@@ -122,5 +126,9 @@ case "$what" in
   build) echo "web: built $build/site" ;;
   serve) exec node "$here/web/serve.js" "$build/site" "${DUSKWARD_WEB_PORT:-0}" ;;
   test) run_tests ;;
-  bench) bash "$here/bench/web/wasm_vs_native.sh" "$(native_driver)" "$build/wasm/apps/duskward-driver.js" ;;
+  bench)
+    bash "$here/bench/web/wasm_vs_native.sh" "$(native_driver)" "$build/wasm/apps/duskward-driver.js"
+    install_missing chromium
+    browser_test_modules
+    NODE_PATH="$build/browser-test/node_modules:$NODE_PATH" node "$here/bench/web/page_bench.js" "$build/site" ;;
 esac
