@@ -231,6 +231,47 @@ async function boardKeyboard(game, url) {
   return `row 1 is '${name}' with ${score} points`;
 }
 
+async function corruptSaveMovedAside(game, url) {
+  // Spoil the stored save from a page of the same site that does not run the
+  // game, as a broken disk or an old build might leave it.
+  await game.page.goto(`${url}match.html?match=none`);
+  const spoiled = await game.page.evaluate(() => new Promise((resolve) => {
+    const open = indexedDB.open('/save');
+    open.onerror = () => resolve('no stored save to spoil');
+    open.onsuccess = () => {
+      const tx = open.result.transaction('FILE_DATA', 'readwrite');
+      const files = tx.objectStore('FILE_DATA');
+      const get = files.get('/save/save.sqlite');
+      get.onsuccess = () => {
+        if (!get.result) return resolve('no stored save to spoil');
+        get.result.contents = new TextEncoder().encode('this is no save file at all, just words and more words');
+        files.put(get.result, '/save/save.sqlite');
+        files.delete('/save/save.sqlite-wal');
+      };
+      tx.oncomplete = () => resolve('');
+      tx.onerror = () => resolve(String(tx.error));
+    };
+  }));
+  if (spoiled) throw new Error(spoiled);
+  await game.load(url);
+  await sleep(500);
+  const seen = await game.page.evaluate(() => ({
+    files: FS.readdir('/save'), log: window.duskward.log.join('\n'), name: window.duskward.getString('nomeuser'),
+  }));
+  const aside = seen.files.find((f) => f.startsWith('save.sqlite.corrupt-'));
+  if (!aside) throw new Error(`the spoilt save was not moved aside (the folder holds ${seen.files.join(', ')})`);
+  if (!/unreadable/.test(seen.log)) throw new Error('the spoilt save was not reported');
+  if (seen.name !== '') throw new Error(`a spoilt save still gave the name '${seen.name}'`);
+  await screenshot(game.page, 'fresh-start-after-a-spoilt-save');
+  // The moved-aside copy is kept in the browser too.
+  await game.page.evaluate(() => Module._dw_web_suspend());
+  await sleep(1000);
+  await game.load(url);
+  const kept = await game.page.evaluate((f) => FS.readdir('/save').includes(f), aside);
+  if (!kept) throw new Error(`${aside} was not kept across a reload`);
+  return `kept as ${aside}`;
+}
+
 async function main() {
   const { server, url } = await serve(siteDir);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'duskward-chromium-'));
@@ -251,6 +292,7 @@ async function main() {
     ['PLAY: a match, moved with the stick and fired at once, then back to the menu', inGame(playAMatch)],
     ['a reload keeps the name and the stars', inGame(reloadKeepsTheSave)],
     ['the score board\'s 3D keyboard takes taps', inGame(boardKeyboard)],
+    ['a spoilt stored save is moved aside and reported, and the game starts afresh', inGame(corruptSaveMovedAside)],
     ['a wave-defence match in the browser gives the native answers', () => playMatch(browser, url, 'wave', 3)],
     ['a battle match in the browser gives the native answers', () => playMatch(browser, url, 'battle1', 5)],
   ];
