@@ -42,7 +42,11 @@
       status.textContent = 'the game stopped: ' + what;
     },
     duskwardSaved: function () { state.saves++; },
-    duskwardEnded: function () { state.ended = true; },
+    duskwardEnded: function () {
+      state.ended = true;
+      status.style.display = 'flex';
+      status.textContent = 'The game has ended. Reload the page to play again.';
+    },
   };
 
   // --- the background: pause and save at once (the next frame may never come)

@@ -196,9 +196,16 @@ async function playAMatch(game) {
 async function reloadKeepsTheSave(game, url) {
   const kept = { name: await game.getString('nomeuser'), stars: await game.getInt('star'),
                  tutorial: await game.getInt('tutorial'), hero: await game.getInt('hero') };
-  // Wait for the browser's copy of the save, then load the page anew.
-  await game.page.evaluate(() => Module._dw_web_suspend());
-  await sleep(1000);
+  // The tab goes to the background: the page writes the save and the browser's
+  // copy of it, with no frame to come. Then the page is loaded anew.
+  const saves = await game.page.evaluate(() => window.duskward.saves);
+  await game.page.evaluate(() => {
+    Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  await game.page.waitForFunction((n) => window.duskward.saves > n, { timeout: 10000 }, saves)
+    .catch(() => { throw new Error('hiding the tab stored no save'); });
+  await screenshot(game.page, 'paused-in-the-background');
   await game.load(url);
   await screenshot(game.page, 'after-reload');
   const now = { name: await game.getString('nomeuser'), stars: await game.getInt('star'),
