@@ -10,6 +10,8 @@ set(DUSKWARD_BENCH OFF CACHE BOOL "" FORCE)
 # libc++ of this emscripten lacks <coroutine> and std::bit_cast; the shim for
 # <coroutine> wraps the experimental one on purpose.
 add_compile_options("SHELL:-isystem ${CMAKE_SOURCE_DIR}/web/shims" -Wno-deprecated-experimental-coroutine)
+# clang 14 takes a coroutine that starts itself again for endless recursion.
+add_compile_options(-Wno-infinite-recursion)
 
 # Exceptions as wasm instructions: the fastest model that keeps try/catch
 # working. Float-to-int conversions without range-check branches, and
@@ -106,7 +108,7 @@ function(duskward_web_fonts out_var)
     add_custom_command(OUTPUT "${dst}" DEPENDS "${src}" "${CMAKE_SOURCE_DIR}/client/font.cpp"
       COMMAND "${CMAKE_COMMAND}" -E make_directory "${DUSKWARD_WEB_FONTS}"
       COMMAND "${DUSKWARD_PYFTSUBSET}" "${src}" "--unicodes=${unicodes}" "--output-file=${dst}"
-        --layout-features=* --no-hinting --desubroutinize
+        --layout-features=* --no-hinting --desubroutinize --drop-tables+=FFTM
       COMMENT "Subsetting ${font} for the web (${unicodes})" VERBATIM)
     list(APPEND outputs "${dst}")
   endforeach()

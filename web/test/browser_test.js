@@ -279,11 +279,47 @@ async function corruptSaveMovedAside(game, url) {
   return `kept as ${aside}`;
 }
 
+async function soundOnFirstTap(game) {
+  const audio = () => game.page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext
+    ? Module.SDL2.audioContext.state : 'none'));
+  // A phone's browser holds sound back until the first tap; this headless one
+  // may not, so it is held back here as a phone would.
+  const before = await game.page.evaluate(async () => {
+    if (!(Module.SDL2 && Module.SDL2.audioContext)) return 'none';
+    await Module.SDL2.audioContext.suspend();
+    return Module.SDL2.audioContext.state;
+  });
+  if (before !== 'suspended') throw new Error(`the game opened no sound (${before})`);
+  await game.tap('Canvas/Title');
+  await game.page.waitForFunction(() => Module.SDL2 && Module.SDL2.audioContext &&
+                                   Module.SDL2.audioContext.state === 'running', { timeout: 5000 })
+    .catch(async () => { throw new Error(`sound is '${await audio()}' after a tap`); });
+  return `sound ${before}, then running`;
+}
+
+async function playsOffline(game, url) {
+  // The offline copy is in place once the service worker controls the page.
+  await game.page.evaluate(() => navigator.serviceWorker.ready);
+  await game.load(url);
+  const controlled = await game.page.evaluate(() => !!navigator.serviceWorker.controller);
+  if (!controlled) throw new Error('no service worker controls the page');
+  await game.page.setOfflineMode(true);
+  try {
+    await game.load(url);
+    await game.waitScene('intro');
+    await screenshot(game.page, 'offline-intro');
+  } finally {
+    await game.page.setOfflineMode(false);
+  }
+  return 'the intro came with the network off';
+}
+
 async function main() {
   const { server, url } = await serve(siteDir);
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'duskward-chromium-'));
   const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-background-networking',
-                '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic'];
+                '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic',
+                '--autoplay-policy=user-gesture-required'];  // as a phone's browser: no sound before a tap
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');  // Chromium refuses root otherwise
   const browser = await puppeteer.launch({
     executablePath: chromiumPath(), headless: true, userDataDir: profile, args,
@@ -294,11 +330,14 @@ async function main() {
     return step(game, url);
   };
   const steps = [
-    ['first start: the intro, then the name entry', async () => { game = await Game.open(browser, url); await firstStart(game); }],
+    ['first start: the intro', async () => { game = await Game.open(browser, url); await game.waitScene('intro'); }],
+    ['sound starts on the first tap', inGame(soundOnFirstTap)],
+    ['the intro, then the name entry', inGame(firstStart)],
     ['the name typed on the phone keyboard is saved, then the menu', inGame(typeName)],
     ['PLAY: a match, moved with the stick and fired at once, then back to the menu', inGame(playAMatch)],
     ['a reload keeps the name and the stars', inGame(reloadKeepsTheSave)],
     ['the score board\'s 3D keyboard takes taps', inGame(boardKeyboard)],
+    ['the installed copy plays offline', inGame(playsOffline)],
     ['a spoilt stored save is moved aside and reported, and the game starts afresh', inGame(corruptSaveMovedAside)],
     ['a wave-defence match in the browser gives the native answers', () => playMatch(browser, url, 'wave', 3)],
     ['a battle match in the browser gives the native answers', () => playMatch(browser, url, 'battle1', 5)],
