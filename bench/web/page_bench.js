@@ -3,7 +3,8 @@
 //   - download size: what a first visit fetches, gzip-compressed;
 //   - page load to the first frame of the intro (median of RUNS fresh loads);
 //   - frame time of the wave-defence match at 1280x720, autoplay playing.
-//   node bench/web/page_bench.js SITE_DIR [RUNS=5] [SECONDS=15]
+//   node bench/web/page_bench.js SITE_DIR [RUNS=5] [SECONDS=15] [WARMUP=35]
+// (the warm-up lets the first wave in, 30 s into the match)
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -12,9 +13,9 @@ const zlib = require('zlib');
 const puppeteer = require('puppeteer-core');
 const { serve } = require('../../web/serve');
 
-const [siteDir, runsArg, secondsArg] = process.argv.slice(2);
+const [siteDir, runsArg, secondsArg, warmupArg] = process.argv.slice(2);
 if (!siteDir) { console.error('usage: page_bench.js SITE_DIR [RUNS] [SECONDS]'); process.exit(2); }
-const runs = Number(runsArg || 5), seconds = Number(secondsArg || 15);
+const runs = Number(runsArg || 5), seconds = Number(secondsArg || 15), warmup = Number(warmupArg || 35);
 const median = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.floor((s.length - 1) / 2)]; };
 const pct = (a, p) => { const s = [...a].sort((x, y) => x - y); return s[Math.min(s.length - 1, Math.floor(p * s.length))]; };
 const mb = (n) => (n / 1e6).toFixed(2) + ' MB';
@@ -66,7 +67,7 @@ async function main() {
   await page.setViewport({ width: 1280, height: 720 });
   await page.goto(`${url}?offline=0&scene=wave0&autoplay=1&touch=0`);
   await page.waitForFunction(() => window.duskward && window.duskward.scene === 'wave0', { timeout: 60000 });
-  await new Promise((r) => setTimeout(r, 3000));  // past the start
+  await new Promise((r) => setTimeout(r, warmup * 1000));
   const frames = await page.evaluate((ms) => new Promise((resolve) => {
     const t = [];
     const end = performance.now() + ms;
@@ -74,10 +75,10 @@ async function main() {
     requestAnimationFrame(tick);
   }), seconds * 1000);
   const dts = frames.slice(1).map((t, i) => t - frames[i]);
-  const state = await page.evaluate(() => ({ scene: window.duskward.scene, wave: window.duskward.getInt('onda') }));
+  const state = await page.evaluate(() => ({ wave: window.duskward.getInt('onda'), enemies: window.duskward.getInt('zombies') }));
   await browser.close();
   server.close();
-  console.log(`wave match at 1280x720 (${dts.length} frames in ${seconds} s, wave ${state.wave}): ` +
+  console.log(`wave match at 1280x720 (${dts.length} frames in ${seconds} s, wave ${state.wave}, ${state.enemies} enemies): ` +
               `median ${median(dts).toFixed(1)} ms, 95th percentile ${pct(dts, 0.95).toFixed(1)} ms, ` +
               `${(1000 * dts.length / (frames[frames.length - 1] - frames[0])).toFixed(1)} fps`);
 }
