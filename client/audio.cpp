@@ -8,169 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "client/figure_source.h"
 #include "engine/components.h"
 #include "engine/scene.h"
-
-#ifdef DUSKWARD_HAVE_MIXER
-#include <SDL_mixer.h>
-#endif
 
 namespace dw::client {
 
 namespace {
 
-bool has(const std::string& s, std::initializer_list<const char*> words) {
-    for (const char* w : words)
-        if (s.find(w) != std::string::npos) return true;
-    return false;
-}
-
-uint32_t hashName(const std::string& s) {
-    uint32_t h = 2166136261u;
-    for (unsigned char c : s) h = (h ^ c) * 16777619u;
-    return h;
-}
-
-struct Noise {
-    uint32_t state;
-    float next() {
-        state = state * 1664525u + 1013904223u;
-        return static_cast<float>(state >> 8) / 8388608.0f - 1.0f;
-    }
-};
-
-}  // namespace
-
-SoundKind soundKindFor(const std::string& clipName) {
-    std::string c = clipName;
-    std::transform(c.begin(), c.end(), c.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-    if (has(c, {"music", "musica", "theme", "bgm", "ambient", "trilha"})) return SoundKind::Music;
-    if (has(c, {"explo", "boom", "morte", "death", "die"})) return SoundKind::Explosion;
-    if (has(c, {"shot", "shoot", "tiro", "fire", "gun", "pistol", "disparo", "bala", "arma"})) return SoundKind::Shot;
-    if (has(c, {"heal", "cura", "vida", "potion", "pocao", "saude"})) return SoundKind::Heal;
-    if (has(c, {"coin", "star", "estrela", "pickup", "premio", "moeda", "score", "prize", "win"})) return SoundKind::Pickup;
-    if (has(c, {"hit", "dano", "hurt", "punch", "soco", "melee", "golpe", "zombie", "attack"})) return SoundKind::Hit;
-    if (has(c, {"click", "button", "botao", "tap", "ui", "menu", "key"})) return SoundKind::Click;
-    return SoundKind::Tone;
-}
-
-std::vector<float> synthesize(const std::string& clip, int rate) {
-    const float r = static_cast<float>(rate);
-    auto seconds = [&](float s) { return static_cast<size_t>(s * r); };
-    Noise noise{hashName(clip) | 1u};
-    std::vector<float> out;
-    auto sine = [](float f, float t) { return std::sin(2.0f * kPi * f * t); };
-    switch (soundKindFor(clip)) {
-        case SoundKind::Shot: {
-            out.resize(seconds(0.18f));
-            float lp = 0;
-            for (size_t i = 0; i < out.size(); ++i) {
-                float t = static_cast<float>(i) / r;
-                lp += (noise.next() - lp) * 0.45f;
-                out[i] = (lp * 0.8f + 0.5f * sine(180.0f - 500.0f * t, t)) * std::exp(-t * 28.0f);
-            }
-            break;
-        }
-        case SoundKind::Hit: {
-            out.resize(seconds(0.14f));
-            for (size_t i = 0; i < out.size(); ++i) {
-                float t = static_cast<float>(i) / r;
-                out[i] = (0.8f * sine(140.0f - 300.0f * t, t) + 0.25f * noise.next()) * std::exp(-t * 30.0f);
-            }
-            break;
-        }
-        case SoundKind::Pickup: {
-            const float notes[] = {659.25f, 880.0f, 1318.5f};
-            out.resize(seconds(0.33f));
-            for (size_t i = 0; i < out.size(); ++i) {
-                float t = static_cast<float>(i) / r;
-                int n = std::min(2, static_cast<int>(t / 0.11f));
-                float lt = t - 0.11f * static_cast<float>(n);
-                out[i] = (0.6f * sine(notes[n], t) + 0.2f * sine(notes[n] * 2, t)) * std::exp(-lt * 18.0f);
-            }
-            break;
-        }
-        case SoundKind::Heal: {
-            out.resize(seconds(0.7f));
-            for (size_t i = 0; i < out.size(); ++i) {
-                float t = static_cast<float>(i) / r;
-                float env = std::min(1.0f, t * 20.0f) * std::exp(-t * 4.5f);
-                float vib = 1.0f + 0.01f * sine(6.0f, t);
-                out[i] = env * (0.45f * sine(523.25f * vib, t) + 0.35f * sine(783.99f * vib, t));
-            }
-            break;
-        }
-        case SoundKind::Explosion: {
-            out.resize(seconds(0.9f));
-            float lp = 0, lp2 = 0;
-            for (size_t i = 0; i < out.size(); ++i) {
-                float t = static_cast<float>(i) / r;
-                lp += (noise.next() - lp) * 0.08f;
-                lp2 += (lp - lp2) * 0.2f;
-                out[i] = std::clamp(lp2 * 5.0f, -1.0f, 1.0f) * std::exp(-t * 4.0f) * std::min(1.0f, t * 200.0f);
-            }
-            break;
-        }
-        case SoundKind::Click: {
-            out.resize(seconds(0.05f));
-            for (size_t i = 0; i < out.size(); ++i) {
-                float t = static_cast<float>(i) / r;
-                out[i] = 0.6f * sine(1200.0f, t) * std::exp(-t * 90.0f);
-            }
-            break;
-        }
-        case SoundKind::Music: {
-            // Four chords of two seconds (A minor, F, C, G): a soft pad over a bass
-            // pulse, each chord faded in and out so the loop joins without a click.
-            const float chords[4][3] = {{220.0f, 261.63f, 329.63f}, {174.61f, 220.0f, 261.63f},
-                                        {261.63f, 329.63f, 392.0f}, {196.0f, 246.94f, 293.66f}};
-            out.resize(seconds(8.0f));
-            for (size_t i = 0; i < out.size(); ++i) {
-                float t = static_cast<float>(i) / r;
-                int c = std::min(3, static_cast<int>(t / 2.0f));
-                float lt = t - 2.0f * static_cast<float>(c);
-                float env = std::min(1.0f, lt * 4.0f) * std::min(1.0f, (2.0f - lt) * 4.0f);
-                float pad = 0;
-                for (float f : chords[c]) pad += sine(f, t) + 0.3f * sine(f * 2.0f, t);
-                float beat = std::fmod(lt, 0.5f);
-                float bass = sine(chords[c][0] * 0.5f, t) * std::exp(-beat * 6.0f);
-                out[i] = env * (0.12f * pad + 0.35f * bass);
-            }
-            break;
-        }
-        case SoundKind::Tone: {
-            float f = 220.0f * std::pow(2.0f, static_cast<float>(hashName(clip) % 24) / 12.0f);
-            out.resize(seconds(0.25f));
-            for (size_t i = 0; i < out.size(); ++i) {
-                float t = static_cast<float>(i) / r;
-                out[i] = 0.5f * sine(f, t) * std::min(1.0f, t * 100.0f) * std::exp(-t * 10.0f);
-            }
-            break;
-        }
-    }
-    for (float& s : out) s = std::clamp(s, -1.0f, 1.0f);
-    return out;
-}
-
-#ifdef DUSKWARD_HAVE_MIXER
-
-struct Audio::Chunk {
-    std::vector<int16_t> pcm;
-    Mix_Chunk* chunk = nullptr;
-};
-
-Audio::~Audio() {
-    if (!open_) return;
-    Mix_HaltChannel(-1);
-    for (auto& [name, c] : chunks_) {
-        if (c->chunk) Mix_FreeChunk(c->chunk);
-        delete c;
-    }
-    Mix_CloseAudio();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-}
-
-namespace {
 // Whether any sound output could be there: a chosen SDL driver, a sound server's
 // socket or a sound card. Without one, opening only makes ALSA print noise.
 bool audioPossible() {
@@ -183,10 +28,37 @@ bool audioPossible() {
             return true;
     return std::filesystem::exists("/dev/snd", ec);
 }
+
+uint32_t hashPtr(const void* p) {
+    uint64_t v = reinterpret_cast<uintptr_t>(p);
+    v ^= v >> 33;
+    v *= 0xff51afd7ed558ccdull;
+    v ^= v >> 33;
+    return static_cast<uint32_t>(v);
+}
+
+// Scene sources heard where their object is; music, alerts and clicks are not placed.
+bool placed(SoundKind k) {
+    return k == SoundKind::Shot || k == SoundKind::Hit || k == SoundKind::Explosion || k == SoundKind::Pickup ||
+           k == SoundKind::Heal;
+}
+
+constexpr float kStepEvery = 0.75f;   // metres between footsteps
+constexpr float kHeardSteps = 22.0f;  // footsteps farther than this are not played
+
 }  // namespace
 
-bool Audio::open() {
-    if (open_) return true;
+Audio::Audio() : mixer_(44100) {}
+
+Audio::~Audio() {
+    if (device_) {
+        SDL_CloseAudioDevice(device_);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+}
+
+bool Audio::open(bool queued) {
+    if (device_) return true;
     if (!audioPossible()) {
         std::fprintf(stderr, "duskward: no audio device; playing silently\n");
         return false;
@@ -195,93 +67,238 @@ bool Audio::open() {
         std::fprintf(stderr, "duskward: no audio (%s); playing silently\n", SDL_GetError());
         return false;
     }
-    if (Mix_OpenAudioDevice(44100, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
-        std::fprintf(stderr, "duskward: no audio device (%s); playing silently\n", Mix_GetError());
+    SDL_AudioSpec want{}, have{};
+    want.freq = 44100;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = queued ? nullptr : &Audio::callback;
+    want.userdata = queued ? nullptr : this;
+    queued_ = queued;
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (!device_) {
+        std::fprintf(stderr, "duskward: no audio device (%s); playing silently\n", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    Uint16 format;
-    Mix_QuerySpec(&rate_, &format, &channels_);
-    Mix_AllocateChannels(32);
-    open_ = true;
+    if (have.freq != rate_) {
+        rate_ = have.freq;
+        mixer_ = Mixer(rate_);
+        clips_.clear();
+        cueMade_ = {};
+    }
+    SDL_PauseAudioDevice(device_, 0);
     return true;
 }
 
-Audio::Chunk* Audio::chunkFor(const std::string& clip) {
-    auto it = chunks_.find(clip);
-    if (it != chunks_.end()) return it->second;
-    auto* c = new Chunk;
-    std::vector<float> mono = synthesize(clip, rate_);
-    c->pcm.reserve(mono.size() * static_cast<size_t>(channels_));
-    for (float s : mono)
-        for (int ch = 0; ch < channels_; ++ch) c->pcm.push_back(static_cast<int16_t>(s * 30000.0f));
-    c->chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(c->pcm.data()),
-                                 static_cast<Uint32>(c->pcm.size() * sizeof(int16_t)));
-    chunks_[clip] = c;
-    return c;
+void Audio::callback(void* self, uint8_t* stream, int bytes) {
+    auto* a = static_cast<Audio*>(self);
+    const int frames = bytes / 4;
+    if (static_cast<int>(a->buffer_.size()) < frames * 2) a->buffer_.resize(static_cast<size_t>(frames) * 2);
+    a->mixer_.mix(a->buffer_.data(), frames);
+    auto* out = reinterpret_cast<int16_t*>(stream);
+    for (int i = 0; i < frames * 2; ++i) out[i] = static_cast<int16_t>(std::lrint(a->buffer_[static_cast<size_t>(i)] * 32767.0f));
+}
+
+uint32_t Audio::queuedBytes() const { return device_ && queued_ ? SDL_GetQueuedAudioSize(device_) : 0; }
+
+const Sound* Audio::clip(const std::string& name) {
+    auto it = clips_.find(name);
+    if (it == clips_.end()) it = clips_.emplace(name, Sound{synthesize(name, rate_)}).first;
+    return &it->second;
+}
+
+const Sound* Audio::cue(Cue c, uint32_t variant) {
+    const size_t k = static_cast<size_t>(c);
+    if (!cueMade_[k]) {
+        for (int v = 0; v < kCueVariants; ++v) cueSounds_[k][static_cast<size_t>(v)].samples = synthesizeCue(c, v, rate_);
+        cueMade_[k] = true;
+    }
+    return &cueSounds_[k][variant % kCueVariants];
+}
+
+void Audio::playCue(Cue c, Vec3 at, float gain, uint32_t variant, float pitch) {
+    PlayOptions o;
+    o.gain = gain;
+    o.positional = true;
+    o.position = at;
+    o.rate = pitch;
+    if (mixer_.play(cue(c, variant), o) >= 0) ++cues_;
 }
 
 void Audio::prepare(const Scene& scene) {
-    if (!open_) return;
+    if (!device_) return;
     for (auto* src : scene.findComponentsOf<AudioSource>(true))
-        if (!src->clip.empty()) chunkFor(src->clip);
+        if (!src->clip.empty()) clip(src->clip);
+    for (Cue c : {Cue::PistolShot, Cue::LargeGunShot, Cue::MeleeWhoosh, Cue::ImpactBody, Cue::ImpactGround, Cue::ImpactWall,
+                  Cue::EnemyHurt, Cue::EnemyDeath, Cue::ZombieGroan, Cue::ZombieHurt, Cue::ZombieDeath, Cue::Footstep,
+                  Cue::Potion, Cue::HouseDamage})
+        cue(c, 0);
+    tracker_.clear();
+    bodies_.clear();
+    lastTime_ = -1;
 }
 
 void Audio::update(Engine& engine) {
     auto events = engine.takeSounds();
-    if (!open_) return;
+    if (!device_) return;
     Scene* scene = engine.scene();
+    SDL_LockAudioDevice(device_);
+    mixer_.master = std::clamp(masterVolume, 0.0f, 1.0f);
+    mixer_.music = std::clamp(musicVolume, 0.0f, 1.0f);
+
+    // The listener is the main camera (else the first camera), ears level.
+    if (scene) {
+        const Camera* cam = Camera::main(*scene);
+        if (!cam) {
+            auto cams = scene->findComponentsOf<Camera>(false);
+            if (!cams.empty()) cam = cams.front();
+        }
+        if (cam) {
+            Vec3 r = cam->object()->rotation() * Vec3::right();
+            r.y = 0;
+            mixer_.setListener({cam->object()->position(), r.lengthSquared() > 1e-6f ? r.normalized() : Vec3::right()});
+        }
+    }
+
     for (auto& e : events) {
         if (e.clip.empty()) continue;
         SceneObject* src = scene ? scene->findPath(e.source) : nullptr;
         AudioSource* as = src ? src->getComponent<AudioSource>() : nullptr;
-        bool music = (as && as->music) || soundKindFor(e.clip) == SoundKind::Music;
-        if (e.loop) {
+        const SoundKind kind = soundKindFor(e.clip);
+        const bool music = (as && as->music) || loopsByKind(kind);
+        const bool loop = e.loop || (as && as->loop);
+        if (loop) {
             // A source plays one loop at a time: a new play restarts it.
             for (auto it = loops_.begin(); it != loops_.end();)
-                if (it->source == e.source) { Mix_HaltChannel(it->channel); it = loops_.erase(it); }
+                if (it->source == e.source) { mixer_.stop(it->voice); it = loops_.erase(it); }
                 else ++it;
         }
-        Chunk* c = chunkFor(e.clip);
-        if (!c->chunk) continue;
-        int ch = Mix_PlayChannel(-1, c->chunk, e.loop ? -1 : 0);
-        if (ch < 0) continue;
-        float v = std::clamp(e.volume * masterVolume * (music ? musicVolume : 1.0f), 0.0f, 1.0f);
-        Mix_Volume(ch, static_cast<int>(v * MIX_MAX_VOLUME));
+        PlayOptions o;
+        o.gain = std::max(0.0f, e.volume);
+        o.loop = loop;
+        o.bus = music ? Bus::Music : kind == SoundKind::Click || kind == SoundKind::Alert ? Bus::Interface : Bus::Effects;
+        o.positional = !music && placed(kind) && src;
+        if (o.positional) o.position = src->position();
+        int v = mixer_.play(clip(e.clip), o);
         ++played_;
-        if (e.loop) loops_.push_back({ch, e.source, music, e.volume});
+        if (loop && v >= 0) loops_.push_back({v, e.source});
     }
     for (auto it = loops_.begin(); it != loops_.end();) {
         SceneObject* src = scene ? scene->findPath(it->source) : nullptr;
-        if (!src || !src->activeInHierarchy()) {
-            Mix_HaltChannel(it->channel);
+        if (!src || !src->activeInHierarchy() || !mixer_.playing(it->voice)) {
+            mixer_.stop(it->voice);
             it = loops_.erase(it);
         } else {
-            float v = std::clamp(it->volume * masterVolume * (it->music ? musicVolume : 1.0f), 0.0f, 1.0f);
-            Mix_Volume(it->channel, static_cast<int>(v * MIX_MAX_VOLUME));
             ++it;
+        }
+    }
+    if (scene) {
+        const double now = engine.time();
+        const float dt = lastTime_ < 0 ? 0.0f : static_cast<float>(std::clamp(now - lastTime_, 0.0, 0.1));
+        lastTime_ = now;
+        characters(engine, dt);
+    }
+    SDL_UnlockAudioDevice(device_);
+    if (queued_) {
+        owed_ += static_cast<double>(engine.unscaledDeltaTime()) * rate_;
+        const int frames = static_cast<int>(owed_);
+        owed_ -= frames;
+        if (frames > 0) {
+            buffer_.resize(static_cast<size_t>(frames) * 2);
+            mixer_.mix(buffer_.data(), frames);
+            std::vector<int16_t> pcm(buffer_.size());
+            for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>(std::lrint(buffer_[i] * 32767.0f));
+            SDL_QueueAudio(device_, pcm.data(), static_cast<uint32_t>(pcm.size() * sizeof(int16_t)));
         }
     }
 }
 
+void Audio::characters(Engine& engine, float dt) {
+    gatherCharacters(*engine.scene(), seen_);
+    events_.clear();
+    tracker_.track(seen_, events_);
+    for (auto& s : seen_) {
+        Body& b = bodies_[s.object];
+        if (!b.known) {
+            b.known = true;
+            b.zombie = !s.view.structure && styleOf(*s.object) == Style::Zombie;
+            b.groanIn = 2.0f + static_cast<float>(hashPtr(s.object) % 700) * 0.01f;
+        }
+    }
+    for (const CombatEvent& e : events_) {
+        const SeenCharacter& s = seen_[static_cast<size_t>(e.who)];
+        const CharacterView& v = s.view;
+        Body& b = bodies_[s.object];
+        const uint32_t var = hashPtr(s.object) + b.count++;
+        switch (e.kind) {
+            case CombatEvent::Attack: {
+                Vec3 from = v.shotEnd == ShotEnd::None ? v.position + Vec3{0, v.height * 0.7f, 0} : v.shotFrom;
+                if (v.weapon == HeldWeapon::Pistol) playCue(Cue::PistolShot, from, 0.9f, var);
+                else if (v.weapon == HeldWeapon::LargeGun) playCue(Cue::LargeGunShot, from, 1.0f, var);
+                else playCue(Cue::MeleeWhoosh, from, b.zombie ? 0.45f : 0.6f, var, b.zombie ? 0.8f : 1.0f);
+                const bool gun = v.weapon == HeldWeapon::Pistol || v.weapon == HeldWeapon::LargeGun;
+                if (v.shotEnd == ShotEnd::Hit) playCue(Cue::ImpactBody, v.shotTo, gun ? 0.5f : 0.7f, var);
+                else if (v.shotEnd == ShotEnd::Blocked) playCue(Cue::ImpactWall, v.shotTo, 0.5f, var);
+                else if (gun) playCue(Cue::ImpactGround, v.shotTo, 0.35f, var);
+                break;
+            }
+            case CombatEvent::Hurt:
+                if (v.dead) break;
+                if (v.structure) playCue(Cue::HouseDamage, v.position + Vec3{0, 1.5f, 0}, 0.8f, var);
+                else if (var % 2 == 0 || v.player)  // not every hit cries out
+                    playCue(b.zombie ? Cue::ZombieHurt : Cue::EnemyHurt, v.position + Vec3{0, v.height * 0.9f, 0}, 0.55f, var);
+                break;
+            case CombatEvent::Death:
+                if (v.structure) playCue(Cue::HouseDamage, v.position + Vec3{0, 1.5f, 0}, 1.0f, var, 0.7f);
+                else playCue(b.zombie ? Cue::ZombieDeath : Cue::EnemyDeath, v.position + Vec3{0, v.height * 0.8f, 0}, 0.75f, var);
+                break;
+        }
+    }
+    if (dt <= 0) return;
+    // Steps, groans and a drink: from how bodies move and heal.
+    int steps = 0;
+    float bestPlayerHeal = 0;
+    Vec3 playerAt;
+    for (auto& s : seen_) {
+        const CharacterView& v = s.view;
+        Body& b = bodies_[s.object];
+        if (v.structure || v.dead) continue;
+        if (b.health >= 0 && v.maxHealth > 0 && v.player) {
+            float gain = (v.health - b.health) / v.maxHealth;
+            if (gain > bestPlayerHeal) { bestPlayerHeal = gain; playerAt = v.position; }
+        }
+        b.health = v.health;
+        if (v.grounded && v.speed > 0.2f) {
+            b.stepDistance += v.speed * dt;
+            if (b.stepDistance >= kStepEvery) {
+                b.stepDistance -= kStepEvery;
+                if (steps < 4 && (v.player || distance(v.position, mixer_.listener().position) < kHeardSteps)) {
+                    playCue(Cue::Footstep, v.position, v.player ? 0.35f : 0.22f, hashPtr(s.object) + b.count++);
+                    ++steps;
+                }
+            }
+        }
+        if (b.zombie) {
+            b.groanIn -= dt;
+            if (b.groanIn <= 0) {
+                b.groanIn = 4.0f + static_cast<float>((hashPtr(s.object) + b.count) % 600) * 0.01f;
+                playCue(Cue::ZombieGroan, v.position + Vec3{0, v.height * 0.9f, 0}, 0.4f, hashPtr(s.object) + b.count++);
+            }
+        }
+    }
+    // A potion (or a heal) shows as a jump in health well beyond regeneration.
+    if (bestPlayerHeal > 0.08f) playCue(Cue::Potion, playerAt, 0.8f, 0);
+    ++frame_;
+    for (auto& s : seen_) bodies_[s.object].frame = frame_;
+    for (auto it = bodies_.begin(); it != bodies_.end();) it = it->second.frame != frame_ ? bodies_.erase(it) : std::next(it);
+}
+
 void Audio::stopAll() {
-    if (open_) Mix_HaltChannel(-1);
+    if (device_) SDL_LockAudioDevice(device_);
+    mixer_.stopAll();
     loops_.clear();
+    if (device_) SDL_UnlockAudioDevice(device_);
 }
-
-#else
-
-struct Audio::Chunk {};
-Audio::~Audio() = default;
-bool Audio::open() {
-    std::fprintf(stderr, "duskward: built without SDL2_mixer; playing silently\n");
-    return false;
-}
-Audio::Chunk* Audio::chunkFor(const std::string&) { return nullptr; }
-void Audio::prepare(const Scene&) {}
-void Audio::update(Engine& engine) { engine.takeSounds(); }
-void Audio::stopAll() {}
-
-#endif
 
 }  // namespace dw::client

@@ -1,33 +1,36 @@
 #pragma once
-// Sound: every clip a sound source names is a short sound made procedurally
-// (the clip's name picks the kind: shots, hits, pickups, healing, explosions,
-// clicks, music; anything else a tone of its own pitch). Music and looping
-// sources keep playing while their object is active. With no audio device the
-// game runs silently and says so once.
-#include <cstdint>
+// Sound: the scene's sources and the fight's own cues, synthesised (see
+// sound_bank.h) and mixed in software (mixer.h) into one SDL audio stream.
+// Every frame the listener follows the main camera; sources in the world are
+// placed where their object is; and the characters' views say when to play a
+// shot, an impact, a hurt or dying voice, a groan or a footstep. Music and
+// looping sources keep playing while their object is active. With no audio
+// device the game runs silently and says so once.
+#include <array>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "client/combat_events.h"
+#include "client/mixer.h"
+#include "client/sound_bank.h"
 #include "engine/engine.h"
 
 namespace dw::client {
 
-enum class SoundKind { Shot, Hit, Pickup, Heal, Explosion, Click, Music, Tone };
-SoundKind soundKindFor(const std::string& clip);
-// Mono samples in −1..1 at `rate` for a clip (deterministic per name).
-std::vector<float> synthesize(const std::string& clip, int rate);
-
 class Audio {
 public:
-    Audio() = default;
+    Audio();
     ~Audio();
     Audio(const Audio&) = delete;
     Audio& operator=(const Audio&) = delete;
 
     // Opens the device; false (after one line on stderr) when there is none.
-    bool open();
-    bool available() const { return open_; }
+    // `queued`: the mix is not pulled by the device but pushed by update(), one
+    // frame's worth each time, so a recording follows the frames exactly.
+    bool open(bool queued = false);
+    bool available() const { return device_ != 0; }
     float masterVolume = 1.0f;
     float musicVolume = 0.6f;
 
@@ -38,16 +41,44 @@ public:
     void stopAll();
     int played() const { return played_; }
     int loopsPlaying() const { return static_cast<int>(loops_.size()); }
+    int cuesPlayed() const { return cues_; }
+
+    int rate() const { return rate_; }
+    // Queued: what is pushed but not yet played, in bytes.
+    uint32_t queuedBytes() const;
+    const Mixer& mixer() const { return mixer_; }
 
 private:
-    struct Chunk;
-    Chunk* chunkFor(const std::string& clip);
-    bool open_ = false;
-    int rate_ = 44100, channels_ = 2;
-    std::map<std::string, Chunk*> chunks_;
-    struct Loop { int channel; std::string source; bool music; float volume; };
+    const Sound* clip(const std::string& name);
+    const Sound* cue(Cue c, uint32_t variant);
+    void playCue(Cue c, Vec3 at, float gain, uint32_t variant, float pitch = 1);
+    void characters(Engine& engine, float dt);
+    static void callback(void* self, uint8_t* stream, int bytes);
+
+    uint32_t device_ = 0;
+    bool queued_ = false;
+    double owed_ = 0;  // frames of sound owed to a queued device
+    int rate_ = 44100;
+    Mixer mixer_;
+    std::map<std::string, Sound> clips_;
+    std::array<std::array<Sound, kCueVariants>, kCueCount> cueSounds_{};
+    std::array<bool, kCueCount> cueMade_{};
+    std::vector<float> buffer_;
+    struct Loop { int voice; std::string source; };
     std::vector<Loop> loops_;
-    int played_ = 0;
+    int played_ = 0, cues_ = 0;
+
+    CombatTracker tracker_;
+    std::vector<SeenCharacter> seen_;
+    std::vector<CombatEvent> events_;
+    struct Body {
+        float stepDistance = 0, groanIn = 0, health = -1;
+        bool zombie = false, known = false;
+        uint32_t count = 0, frame = 0;
+    };
+    uint32_t frame_ = 0;
+    std::unordered_map<const SceneObject*, Body> bodies_;
+    double lastTime_ = -1;
 };
 
 }  // namespace dw::client

@@ -1,0 +1,60 @@
+#include "client/figure_source.h"
+
+#include <cstring>
+
+#include "engine/components.h"
+#include "engine/object.h"
+#include "kit/weapons.h"
+
+namespace dw::client {
+
+namespace {
+
+uint64_t mixHash(uint64_t h, uint64_t v) { return (h ^ v) * 1099511628211ull; }
+uint64_t bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+void walk(const SceneObject& o, const Mat4& local, SourceSet& out, bool root) {
+    if (!o.activeSelf()) return;
+    if (!root && (o.getComponent<kit::Weapon>() || o.getComponent<Camera>())) {
+        if (o.getComponent<kit::Weapon>()) out.weaponModels.push_back(&o);
+        return;
+    }
+    for (auto& c : o.components()) {
+        auto* mr = dynamic_cast<const MeshRenderer*>(c.get());
+        if (!mr || !mr->enabled) continue;
+        SourceMesh m;
+        m.shape = static_cast<Shape>(std::clamp(mr->shape, 0, 4));
+        m.size = mr->size;
+        m.local = local;
+        m.color = mr->color;
+        out.meshes.push_back(m);
+        out.renderers.push_back(mr);
+        uint64_t h = mixHash(out.signature, reinterpret_cast<uintptr_t>(mr));
+        h = mixHash(h, bits(mr->color.r) ^ bits(mr->color.g) << 7 ^ bits(mr->color.b) << 13 ^ bits(mr->color.a) << 19);
+        out.signature = mixHash(h, bits(mr->size.x) ^ bits(mr->size.y) << 5 ^ bits(mr->size.z) << 11);
+    }
+    for (const SceneObject* ch : o.children())
+        walk(*ch, local * Mat4::trs(ch->localPosition(), ch->localRotation(), ch->localScale()), out, false);
+}
+
+}  // namespace
+
+void gatherSources(const SceneObject& character, SourceSet& out) {
+    out.meshes.clear();
+    out.renderers.clear();
+    out.weaponModels.clear();
+    out.signature = 1469598103934665603ull;
+    walk(character, Mat4::identity(), out, true);
+}
+
+Style styleOf(const SceneObject& character) {
+    SourceSet s;
+    gatherSources(character, s);
+    return lookFromMeshes(s.meshes, 1.8f, 0).style;
+}
+
+}  // namespace dw::client

@@ -1,0 +1,28 @@
+#pragma once
+// The meshes a character's scene objects give it, as a figure reads them: every
+// enabled mesh under the character's root, relative to the root, except the
+// weapon models (the figure draws its own) and anything under a camera.
+#include <vector>
+
+#include "client/figure.h"
+
+namespace dw {
+class MeshRenderer;
+class SceneObject;
+}
+
+namespace dw::client {
+
+struct SourceSet {
+    std::vector<SourceMesh> meshes;
+    std::vector<const MeshRenderer*> renderers;    // one per mesh
+    std::vector<const SceneObject*> weaponModels;  // skipped: the scene's own weapon meshes
+    uint64_t signature = 0;                        // changes when what is shown changes
+};
+
+void gatherSources(const SceneObject& character, SourceSet& out);
+
+// The figure style its meshes give a character (zombies by their skin).
+Style styleOf(const SceneObject& character);
+
+}  // namespace dw::client
