@@ -20,6 +20,12 @@ float smoothstep(float a, float b, float x) {
     return t * t * (3 - 2 * t);
 }
 float approach(float v, float target, float rate, float dt) { return v + (target - v) * (1.0f - std::exp(-rate * dt)); }
+// Moves towards `target` taking `seconds` for the whole way (weights eased by smoothstep when used).
+float ramp(float v, float target, float seconds, float dt) {
+    float step = dt / seconds;
+    return v < target ? std::min(target, v + step) : std::max(target, v - step);
+}
+float eased(float w) { return w * w * (3 - 2 * w); }
 
 Vec3& at(Pose& p, Bone b) { return p.angles[static_cast<size_t>(boneIndex(b))]; }
 
@@ -97,10 +103,10 @@ void Animator::update(const MotionFacts& f, float dt) {
 
     const AnimState s = state();
     if (f.weapon != HeldWeapon::None) shownWeapon_ = f.weapon;
-    carry_ = approach(carry_, f.weapon != HeldWeapon::None ? 1.0f : 0.0f, 8, dt);
+    carry_ = ramp(carry_, f.weapon != HeldWeapon::None ? 1.0f : 0.0f, 0.3f, dt);
     const bool up = s.upper == Upper::Aim || s.upper == Upper::Fire;
-    aim_ = approach(aim_, up ? 1.0f : 0.0f, up ? 16.0f : 5.0f, dt);
-    fall_ = approach(fall_, s.override_ == Override::Fall ? 1.0f : 0.0f, 6, dt);
+    aim_ = ramp(aim_, up ? 1.0f : 0.0f, up ? 0.3f : 0.5f, dt);
+    fall_ = ramp(fall_, s.override_ == Override::Fall ? 1.0f : 0.0f, 0.4f, dt);
 }
 
 Pose Animator::pose(Style style, float height) const {
@@ -197,18 +203,19 @@ Pose Animator::pose(Style style, float height) const {
                 at(aim, Bone::HandL) = {0, 0, 0};
                 break;
         }
-        blendBones(p, carry, carry_, kArms);
-        blendBones(p, aim, aim_, kArms);
+        blendBones(p, carry, eased(carry_), kArms);
+        blendBones(p, aim, eased(aim_), kArms);
         if (aim_ > 0.01f) {
             // Aiming squares the body to the target: no arm swing, less lean.
-            at(p, Bone::Torso).y *= 1 - aim_;
-            at(p, Bone::Head).y *= 1 - aim_;
+            at(p, Bone::Torso).y *= 1 - eased(aim_);
+            at(p, Bone::Head).y *= 1 - eased(aim_);
         }
     }
 
     // --- attacks: recoil on a shot, a swing for blades, claws and fists
     if (st.upper == Upper::Fire) {
-        const float k = std::exp(-clock_.sinceAttack / 0.05f);
+        // A kick over two frames, then back.
+        const float k = smoothstep(0.0f, 0.035f, clock_.sinceAttack) * std::exp(-clock_.sinceAttack / 0.06f) * 1.5f;
         at(p, Bone::UpperArmR) += Vec3{16 * k, 0, 0};
         at(p, Bone::LowerArmR) += Vec3{-10 * k, 0, 0};
         at(p, Bone::UpperArmL) += Vec3{10 * k, 0, 0};
@@ -231,7 +238,7 @@ Pose Animator::pose(Style style, float height) const {
         }
     }
     if (st.flinch) {
-        const float k = 1 - smoothstep(0.0f, kFlinchSeconds, clock_.sinceHit);
+        const float k = smoothstep(0.0f, 0.09f, clock_.sinceHit) * (1 - smoothstep(0.09f, kFlinchSeconds, clock_.sinceHit));
         at(p, Bone::Torso) += Vec3{-14 * k, 0, 5 * k};
         at(p, Bone::Head) += Vec3{-18 * k, 0, 0};
         at(p, Bone::UpperArmL) += Vec3{0, 0, -12 * k};
@@ -251,7 +258,7 @@ Pose Animator::pose(Style style, float height) const {
         at(f, Bone::LowerLegL) = at(f, Bone::LowerLegR) = {40, 0, 0};
         at(f, Bone::Torso) = {-6, 0, 0};
         at(f, Bone::Head) = {10, 0, 0};
-        p.blend(f, fall_);
+        p.blend(f, eased(fall_));
     }
     if (!facts_.alive) {
         const float u = std::clamp(clock_.sinceDeath / kDeathFallSeconds, 0.0f, 1.0f);

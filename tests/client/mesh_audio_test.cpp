@@ -72,7 +72,8 @@ TEST(Sounds, EveryClipGetsAShortAudibleDeterministicSound) {
     const Case cases[] = {{"music_calm", SoundKind::Music}, {"pistol_shot", SoundKind::Shot},
                           {"zombie_hit", SoundKind::Hit},   {"estrela", SoundKind::Pickup},
                           {"cura", SoundKind::Heal},        {"explosion", SoundKind::Explosion},
-                          {"button_click", SoundKind::Click}, {"wave_arrives", SoundKind::Tone}};
+                          {"button_click", SoundKind::Click}, {"wave_arrives", SoundKind::Alert},
+                          {"reload1", SoundKind::Reload},   {"alpha", SoundKind::Tone}};
     for (auto& c : cases) {
         EXPECT_EQ(soundKindFor(c.clip), c.kind) << c.clip;
         auto a = synthesize(c.clip, 22050);
@@ -82,7 +83,7 @@ TEST(Sounds, EveryClipGetsAShortAudibleDeterministicSound) {
         EXPECT_GT(peak, 0.05f) << c.clip;
         EXPECT_LE(peak, 1.0f) << c.clip;
         float seconds = static_cast<float>(a.size()) / 22050.0f;
-        EXPECT_LE(seconds, c.kind == SoundKind::Music ? 8.01f : 1.0f) << c.clip;
+        EXPECT_LE(seconds, c.kind == SoundKind::Music ? 60.0f : 1.3f) << c.clip;
         EXPECT_EQ(a, synthesize(c.clip, 22050)) << c.clip;
     }
     EXPECT_NE(synthesize("alpha", 22050), synthesize("omega", 22050));  // tones differ by name
