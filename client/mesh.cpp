@@ -142,9 +142,63 @@ Mesh makePlane() {
     return m;
 }
 
+Mesh makeCone(int slices) {
+    Mesh m;
+    // The side's normal leans up by the slope: (radial 1, up 0.5) for radius 0.5 over height 1.
+    revolve(m, {{0.5f, 0.0f, 1.0f, 0.5f}, {-0.5f, 0.5f, 1.0f, 0.5f}}, slices);
+    disc(m, -0.5f, 0.5f, slices, false);
+    return m;
+}
+
+Mesh makeRoof() {
+    Mesh m;
+    auto face = [&](std::initializer_list<Vec3> pts) {
+        std::vector<Vec3> p(pts);
+        Vec3 n = cross(p[1] - p[0], p[2] - p[0]).normalized();
+        uint32_t base = static_cast<uint32_t>(m.vertexCount());
+        for (Vec3 q : p) vertex(m, q, n);
+        for (uint32_t i = 1; i + 1 < p.size(); ++i) tri(m, base, base + i, base + i + 1);
+    };
+    const float h = 0.5f;
+    // Slopes (towards −Z and +Z), gables (at ±X), the underside.
+    face({{-h, -h, -h}, {-h, h, 0}, {h, h, 0}, {h, -h, -h}});
+    face({{h, -h, h}, {h, h, 0}, {-h, h, 0}, {-h, -h, h}});
+    face({{h, -h, -h}, {h, h, 0}, {h, -h, h}});
+    face({{-h, -h, h}, {-h, h, 0}, {-h, -h, -h}});
+    face({{-h, -h, -h}, {h, -h, -h}, {h, -h, h}, {-h, -h, h}});
+    return m;
+}
+
+Mesh makeRock() {
+    // A coarse ball with each vertex pushed in or out, drawn with a normal per
+    // face so the facets catch the light like split stone.
+    Mesh ball = makeSphere(kLowSlices, kLowStacks);
+    auto lump = [](Vec3 p) {
+        Vec3 d = p.normalized();
+        float k = std::sin(d.x * 5.1f + 1.3f) * std::sin(d.y * 4.3f + 0.7f) * std::sin(d.z * 6.1f + 2.1f);
+        return 0.84f + 0.16f * k + 0.05f * std::sin(d.x * 13.0f + d.z * 11.0f);
+    };
+    Mesh m;
+    for (size_t t = 0; t + 2 < ball.indices.size(); t += 3) {
+        Vec3 p[3];
+        for (int k = 0; k < 3; ++k) {
+            Vec3 q = ball.position(ball.indices[t + static_cast<size_t>(k)]);
+            // The seam's twin vertices and the poles must land on one point.
+            p[k] = q.normalized() * (0.5f * lump(q));
+            if (std::fabs(q.y) > 0.499f) p[k] = {0, q.y > 0 ? 0.5f * lump(q) : -0.5f * lump(q), 0};
+        }
+        Vec3 n = cross(p[1] - p[0], p[2] - p[0]);
+        if (n.lengthSquared() < 1e-12f) continue;
+        n = n.normalized();
+        uint32_t a = vertex(m, p[0], n), b = vertex(m, p[1], n), c = vertex(m, p[2], n);
+        tri(m, a, b, c);
+    }
+    return m;
+}
+
 ShapeFit fitShape(int shape, Vec3 size) {
     ShapeFit f;
-    f.shape = std::clamp(shape, 0, 4);
+    f.shape = std::clamp(shape, 0, kShapeCount - 1);
     f.meshKey = f.shape * 1000;
     f.scale = size;
     if (f.shape == static_cast<int>(Shape::Capsule)) {
@@ -168,6 +222,9 @@ Mesh makeMesh(const ShapeFit& fit) {
         case Shape::Capsule: return makeCapsule(fit.capsuleRatio, sl, fit.detail == 2 ? kTinyCapsuleStacks : st);
         case Shape::Cylinder: return makeCylinder(sl);
         case Shape::Plane: return makePlane();
+        case Shape::Cone: return makeCone(sl);
+        case Shape::Roof: return makeRoof();
+        case Shape::Rock: return makeRock();
     }
     return makeBox();
 }

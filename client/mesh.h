@@ -2,7 +2,9 @@
 // Procedural meshes for MeshRenderer shapes. Every shape fills the box `size`
 // centred on its object's origin: a box of that size; a sphere (ellipsoid) with
 // those diameters; an upright capsule and cylinder of height size.y and
-// diameter size.x/size.z; a plane of size.x × size.z at the origin facing up.
+// diameter size.x/size.z; a plane of size.x × size.z at the origin facing up;
+// an upright cone; a pitched roof (a prism whose ridge runs along X at the
+// top); a rock (a lumpy, faceted ball).
 // Triangles wind so that (b − a) × (c − a) points out of the shape.
 #include <cstdint>
 #include <vector>
@@ -11,7 +13,8 @@
 
 namespace dw::client {
 
-enum class Shape { Box = 0, Sphere = 1, Capsule = 2, Cylinder = 3, Plane = 4 };
+enum class Shape { Box = 0, Sphere = 1, Capsule = 2, Cylinder = 3, Plane = 4, Cone = 5, Roof = 6, Rock = 7 };
+constexpr int kShapeCount = 8;
 
 struct Mesh {
     std::vector<float> vertices;   // position xyz, normal xyz
@@ -41,6 +44,9 @@ Mesh makeSphere(int slices = kRoundSlices, int stacks = kRoundStacks);
 Mesh makeCapsule(float heightOverDiameter, int slices = kRoundSlices, int stacks = kRoundStacks);
 Mesh makeCylinder(int slices = kRoundSlices);
 Mesh makePlane();
+Mesh makeCone(int slices = kRoundSlices);
+Mesh makeRoof();
+Mesh makeRock();
 
 // Which unit mesh draws a shape of a given size, and the scale that makes it
 // that size. Capsules keep round caps: one mesh per height/diameter step.
@@ -50,7 +56,7 @@ struct ShapeFit {
     int shape = 0;
     float capsuleRatio = 1.0f;
     int detail = 0;  // 0 full, 1 coarse, 2 tiny
-    bool round() const { return shape >= 1 && shape <= 3; }
+    bool round() const { return (shape >= 1 && shape <= 3) || shape == 5; }
 };
 ShapeFit fitShape(int shape, Vec3 size);
 Mesh makeMesh(const ShapeFit& fit);

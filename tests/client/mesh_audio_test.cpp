@@ -43,6 +43,15 @@ TEST(Meshes, CountsBoundsAndOutwardWinding) {
         for (uint32_t i : c.mesh.indices) ASSERT_LT(i, c.mesh.vertexCount()) << c.name;
         if (std::string(c.name) != "plane") expectClosedAndOutward(c.mesh, {}, c.name);
     }
+    // Props' shapes stay inside their unit box and wind outwards too.
+    for (auto& [name, mesh] : {std::pair{"cone", makeCone()}, std::pair{"roof", makeRoof()}, std::pair{"rock", makeRock()}}) {
+        Vec3 lo, hi;
+        mesh.bounds(lo, hi);
+        EXPECT_GE(lo.y, -0.5f - 1e-4f) << name;
+        EXPECT_LE(hi.y, 0.5f + 1e-4f) << name;
+        EXPECT_GT(hi.y - lo.y, 0.7f) << name;
+        expectClosedAndOutward(mesh, {}, name);
+    }
     // The plane faces up.
     Mesh p = makePlane();
     Vec3 n = cross(p.position(p.indices[1]) - p.position(p.indices[0]), p.position(p.indices[2]) - p.position(p.indices[0]));
@@ -64,7 +73,7 @@ TEST(Meshes, ShapesFitTheirSizeAndCapsulesKeepRoundCaps) {
     // Capsules of one proportion share a mesh; other proportions do not; out-of-range shapes clamp.
     EXPECT_EQ(fitShape(2, {0.5f, 1, 0.5f}).meshKey, cap.meshKey);
     EXPECT_NE(fitShape(2, {1, 3, 1}).meshKey, cap.meshKey);
-    EXPECT_EQ(fitShape(9, {1, 1, 1}).shape, 4);
+    EXPECT_EQ(fitShape(9, {1, 1, 1}).shape, kShapeCount - 1);
 }
 
 TEST(Sounds, EveryClipGetsAShortAudibleDeterministicSound) {
