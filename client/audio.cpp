@@ -87,8 +87,12 @@ bool Audio::open(bool queued) {
         clips_.clear();
         cueMade_ = {};
     }
-    SDL_PauseAudioDevice(device_, 0);
+    if (!queued) SDL_PauseAudioDevice(device_, 0);
     return true;
+}
+
+void Audio::start() {
+    if (device_) SDL_PauseAudioDevice(device_, 0);
 }
 
 void Audio::callback(void* self, uint8_t* stream, int bytes) {

@@ -28,8 +28,10 @@ public:
 
     // Opens the device; false (after one line on stderr) when there is none.
     // `queued`: the mix is not pulled by the device but pushed by update(), one
-    // frame's worth each time, so a recording follows the frames exactly.
+    // frame's worth each time, so a recording follows the frames exactly; the
+    // device then waits for start() before it plays what was pushed.
     bool open(bool queued = false);
+    void start();
     bool available() const { return device_ != 0; }
     float masterVolume = 1.0f;
     float musicVolume = 0.6f;

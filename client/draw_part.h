@@ -15,6 +15,7 @@ struct DrawPart {
     Mat4 world;               // the shape's centre and axes (no scale)
     Color color;              // alpha < 1: drawn blended
     float glow = 0;           // 0 lit, 1 its own colour (flashes, lamps)
+    float ground = 0;         // 1: shaded as ground (grass and earth)
 };
 
 using DrawList = std::vector<DrawPart>;
@@ -22,7 +23,7 @@ using DrawList = std::vector<DrawPart>;
 // A part centred at `centre` in the frame `frame`, turned by `turn` there.
 inline DrawPart partAt(const Mat4& frame, Shape shape, Vec3 centre, Vec3 size, Color color,
                        Quat turn = Quat::identity(), float glow = 0) {
-    return {shape, size, frame * Mat4::trs(centre, turn, Vec3::one()), color, glow};
+    return {shape, size, frame * Mat4::trs(centre, turn, Vec3::one()), color, glow, 0};
 }
 
 }  // namespace dw::client

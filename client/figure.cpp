@@ -271,7 +271,7 @@ void buildFigure(const FigureLook& look, const Skeleton& sk, const std::array<Ma
     }
 
     for (const Attachment& a : look.attachments)
-        out.push_back({a.shape, a.size, F(a.bone) * a.local, tone(a.color), glow});
+        out.push_back({a.shape, a.size, F(a.bone) * a.local, tone(a.color), glow, 0});
 }
 
 }  // namespace dw::client

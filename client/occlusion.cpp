@@ -20,16 +20,29 @@ bool blocksView(const Blocker& b, Vec3 eye, Vec3 target) {
 }
 
 void OcclusionFade::update(const std::vector<Blocker>& blockers, Vec3 eye, Vec3 target, float dt) {
-    ++frame_;
-    const float step = dt / kSeconds * (1 - kFaded);
-    for (const Blocker& b : blockers) {
-        Fade& f = fade_[b.key];
-        f.seen = frame_;
-        const float want = blocksView(b, eye, target) ? kFaded : 1.0f;
-        f.alpha = f.alpha < want ? std::min(want, f.alpha + step) : std::max(want, f.alpha - step);
+    for (const Blocker& b : blockers) track(b.key, blocksView(b, eye, target), dt);
+    endFrame();
+}
+
+float OcclusionFade::track(const void* key, bool inTheWay, float dt) {
+    const float want = inTheWay ? kFaded : 1.0f;
+    auto it = fade_.find(key);
+    if (it == fade_.end()) {
+        if (!inTheWay) return 1.0f;  // only what was ever in the way is kept
+        it = fade_.emplace(key, Fade{}).first;
     }
-    if (frame_ % 30 == 0)
-        for (auto it = fade_.begin(); it != fade_.end();) it = frame_ - it->second.seen > 30 ? fade_.erase(it) : std::next(it);
+    Fade& f = it->second;
+    f.seen = frame_;
+    const float step = dt / kSeconds * (1 - kFaded);
+    f.alpha = f.alpha < want ? std::min(want, f.alpha + step) : std::max(want, f.alpha - step);
+    return f.alpha;
+}
+
+void OcclusionFade::endFrame() {
+    ++frame_;
+    // Shown again and out of the way: forgotten.
+    for (auto it = fade_.begin(); it != fade_.end();)
+        it = (it->second.alpha >= 1.0f || frame_ - it->second.seen > 2) ? fade_.erase(it) : std::next(it);
 }
 
 float OcclusionFade::alpha(const void* key) const {

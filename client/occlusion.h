@@ -28,6 +28,9 @@ public:
     static constexpr float kSeconds = 0.25f;   // time to fade out or back in
     // Updates every blocker's fade for this frame's eye and target.
     void update(const std::vector<Blocker>& blockers, Vec3 eye, Vec3 target, float dt);
+    // One thing's fade this frame, given whether it is in the way; then endFrame().
+    float track(const void* key, bool inTheWay, float dt);
+    void endFrame();
     // 1 = fully shown.
     float alpha(const void* key) const;
     void clear() { fade_.clear(); }

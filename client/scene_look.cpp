@@ -1,0 +1,252 @@
+#include "client/scene_look.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "client/weapon_models.h"
+#include "engine/components.h"
+#include "engine/object.h"
+
+namespace dw::client {
+
+namespace {
+
+uint32_t fnv(const std::string& s, uint32_t h = 2166136261u) {
+    for (unsigned char c : s) h = (h ^ c) * 16777619u;
+    return h;
+}
+uint32_t fnvFloat(float f, uint32_t h) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    for (int i = 0; i < 4; ++i) h = (h ^ ((u >> (8 * i)) & 0xffu)) * 16777619u;
+    return h;
+}
+
+Vec3 translation(const Mat4& m) { return {m.m[12], m.m[13], m.m[14]}; }
+
+// World half extents of a shape of `size` placed by `world`.
+Vec3 halfExtents(const Mat4& world, Vec3 size) {
+    const float sz[3] = {size.x, size.y, size.z};
+    Vec3 h{};
+    float* out[3] = {&h.x, &h.y, &h.z};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) *out[r] += 0.5f * std::fabs(world.at(r, c)) * std::fabs(sz[c]);
+    return h;
+}
+
+void collectRenderers(const SceneObject& o, std::unordered_set<const MeshRenderer*>& out) {
+    for (auto& c : o.components())
+        if (auto* mr = dynamic_cast<const MeshRenderer*>(c.get())) out.insert(mr);
+    for (const SceneObject* ch : o.children()) collectRenderers(*ch, out);
+}
+
+// Whether the segment a → b passes within `r` of `c`, away from b's end.
+bool segmentNear(Vec3 a, Vec3 b, Vec3 c, float r) {
+    Vec3 d = b - a;
+    float dd = dot(d, d);
+    if (dd < 1e-8f) return false;
+    float t = std::clamp(dot(c - a, d) / dd, 0.0f, 1.0f);
+    if (t <= 0.0f || t >= 0.95f) return false;
+    Vec3 p = a + d * t - c;
+    return dot(p, p) < r * r;
+}
+
+}  // namespace
+
+void SceneLook::begin(double time) {
+    dt_ = last_ < 0 ? 0.0f : static_cast<float>(std::clamp(time - last_, 0.0, 0.1));
+    last_ = time;
+    ++frame_;
+    met_.clear();
+    seen_.clear();
+    replaced_.clear();
+    walls_.clear();
+    groundSize_ = 0;
+    haveSun_ = false;
+    playerSeen_ = false;
+}
+
+SceneLook::Figure& SceneLook::figureFor(const SceneObject& o, const CharacterView& v, const SourceSet& src) {
+    Figure& f = figures_by_[&o];
+    f.seen = frame_;
+    if (f.signature != src.signature || f.skeleton.build.height != v.height) {
+        // What the scene shows of the body changed (or it is new): read its look again.
+        uint32_t seed = fnv(v.name);
+        for (const SourceMesh& m : src.meshes) seed = fnvFloat(m.color.r + 2 * m.color.g + 4 * m.color.b + m.size.y, seed);
+        f.look = lookFromMeshes(src.meshes, v.height, seed, &f.roles);
+        f.skeleton = makeSkeleton(f.look.build);
+        f.drawn = !v.structure && std::find(f.roles.begin(), f.roles.end(), MeshRole::Body) != f.roles.end();
+        if (f.signature == 0) f.anim = Animator(seed);
+        f.signature = src.signature;
+    }
+    return f;
+}
+
+void SceneLook::addCharacter(const SceneObject& o, const CharacterView& view) {
+    seen_.push_back({&o, view});
+    if (view.player && !view.dead) {
+        playerSeen_ = true;
+        nextTarget_ = view.position + Vec3{0, view.height * 0.6f, 0};
+    }
+    if (view.structure) {
+        met_.push_back({&o, nullptr});
+        return;
+    }
+    gatherSources(o, sources_);
+    Figure& f = figureFor(o, view, sources_);
+    met_.push_back({&o, &f});
+    if (!f.drawn) return;
+    for (size_t i = 0; i < sources_.renderers.size() && i < f.roles.size(); ++i)
+        if (f.roles[i] != MeshRole::Passthrough) replaced_.insert(sources_.renderers[i]);
+    for (const SceneObject* w : sources_.weaponModels) collectRenderers(*w, replaced_);
+}
+
+float SceneLook::sceneMesh(const MeshRenderer& mr, const Mat4& world) {
+    const Vec3 c = translation(world), h = halfExtents(world, mr.size);
+    const auto shape = static_cast<Shape>(std::clamp(mr.shape, 0, kShapeCount - 1));
+    if (shape == Shape::Plane) {
+        float area = 4 * h.x * h.z;
+        if (area > groundSize_ * groundSize_) {
+            groundSize_ = std::sqrt(area);
+            groundCentre_ = c;
+            groundHalf_ = h;
+            groundY_ = c.y;
+            groundColour_ = mr.color;
+        }
+        return 1.0f;
+    }
+    if (mr.emissive && shape == Shape::Sphere && h.x >= 1.5f && c.y >= 50.0f) {
+        sunAt_ = c;
+        haveSun_ = true;
+        return 1.0f;
+    }
+    if (mr.color.a < 0.999f) return 1.0f;
+    if (shape == Shape::Box && h.x >= 0.6f && h.y >= 0.6f && h.z >= 0.6f) walls_.push_back({c - h, c + h});
+    if (!havePlayer_ || !haveEye_) return 1.0f;
+    const float r = std::max({h.x, h.y, h.z});
+    if (r > 9.0f) return 1.0f;  // the ground, the zone's wall: never in the way
+    const bool inTheWay = distance(c, target_) > r + 0.6f && segmentNear(eye_, target_, c, r * 0.85f);
+    return fade_.track(&mr, inTheWay, dt_);
+}
+
+Vec3 SceneLook::eyeFor(Vec3 eye) const {
+    if (!playerSeen_) return eye;
+    return pullInFrontOfWalls(eye, nextTarget_, walls_);
+}
+
+void SceneLook::build(const LookCamera& cam, DrawList& out) {
+    figures_ = 0;
+    havePlayer_ = playerSeen_;
+    target_ = nextTarget_;
+    eye_ = cam.position;
+    haveEye_ = cam.valid;
+    if (haveSun_) sunDir_ = (sunAt_ - (groundSize_ > 0 ? groundCentre_ : Vec3{})).normalized();
+
+    events_.clear();
+    tracker_.track(seen_, events_);
+    effects_.update(dt_);
+    std::vector<uint8_t>& flags = flags_;
+    flags.assign(seen_.size(), 0);
+    enum : uint8_t { kAttacked = 1, kHurt = 2, kDied = 4 };
+    for (const CombatEvent& e : events_)
+        flags[static_cast<size_t>(e.who)] |= e.kind == CombatEvent::Attack ? kAttacked : e.kind == CombatEvent::Hurt ? kHurt : kDied;
+
+    int player = -1;
+    for (size_t i = 0; i < seen_.size(); ++i)
+        if (seen_[i].view.player) player = static_cast<int>(i);
+
+    std::array<Mat4, kBoneCount> joints;
+    for (size_t i = 0; i < met_.size(); ++i) {
+        const CharacterView& v = seen_[i].view;
+        Figure* fig = met_[i].figure;
+        const bool attacked = flags[i] & kAttacked, hurt = flags[i] & kHurt;
+        const bool gun = v.weapon == HeldWeapon::Pistol || v.weapon == HeldWeapon::LargeGun;
+        Vec3 muzzle = v.shotFrom;
+        if (fig && fig->drawn) {
+            fig->anim.update(motionOf(v, attacked, hurt), dt_);
+            fig->flash = hurt ? 1.0f : std::max(0.0f, fig->flash - dt_ / 0.18f);
+            const float h = v.height;
+            const Vec3 mid = v.position + Vec3{0, h * 0.5f, 0};
+            const Vec3 to = mid - cam.position;
+            const float d = to.length();
+            // Behind the camera: nothing to draw, but the animation goes on.
+            if (cam.valid && dot(to, cam.forward) < -h) continue;
+            float alpha = 1;
+            if (player >= 0 && static_cast<int>(i) != player && cam.valid)
+                alpha = fade_.track(met_[i].object, blocksView({nullptr, v.position, v.radius, h}, cam.position, target_), dt_);
+            FigureDraw how;
+            how.flash = fig->flash;
+            how.alpha = alpha;
+            how.detail = cam.valid ? figureDetailFor(h * cam.pixelsPerMetre / std::max(d, 0.1f)) : 0;
+            const Mat4 root = Mat4::trs(v.position, Quat::angleAxis(v.yaw, Vec3::up()), Vec3::one());
+            const Style style = fig->look.style;
+            solvePose(fig->skeleton, fig->anim.pose(style, h), root, joints);
+            buildFigure(fig->look, fig->skeleton, joints, how, out);
+            ++figures_;
+            const Mat4& hand = joints[static_cast<size_t>(boneIndex(Bone::HandR))];
+            const bool lying = fig->anim.state().override_ == Override::Lying;
+            if (style == Style::Human && v.weapon != HeldWeapon::None && !lying && how.detail < 2)
+                buildWeapon(v.weapon, hand, h / 1.8f, {}, alpha, out);
+            if (gun) muzzle = muzzleOf(v.weapon, hand, h / 1.8f);
+        }
+        if (attacked && v.shotEnd != ShotEnd::None) {
+            if (gun) {
+                effects_.spawn(EffectKind::MuzzleFlash, muzzle, muzzle + v.facing, v.weapon == HeldWeapon::LargeGun ? 1.4f : 1.0f);
+                effects_.spawn(EffectKind::Tracer, muzzle, v.shotTo);
+            }
+            if (v.shotEnd == ShotEnd::Hit) effects_.spawn(EffectKind::ImpactBody, v.shotTo, {}, gun ? 1.0f : 0.8f);
+            else if (v.shotEnd == ShotEnd::Blocked) effects_.spawn(EffectKind::ImpactWall, v.shotTo);
+            else if (gun && v.shotTo.y < groundY_ + 0.4f) effects_.spawn(EffectKind::ImpactDust, v.shotTo);
+        }
+        if (flags[i] & kDied) effects_.spawn(EffectKind::DeathPuff, v.position, {}, v.structure ? 3.0f : 1.0f);
+    }
+
+    // The player's side of it on screen.
+    FeedbackFacts ff;
+    if (player >= 0) {
+        const CharacterView& p = seen_[static_cast<size_t>(player)].view;
+        const uint8_t pf = flags[static_cast<size_t>(player)];
+        ff.canFire = !p.dead && p.weapon != HeldWeapon::None;
+        ff.aiming = p.aiming;
+        ff.melee = p.weapon == HeldWeapon::Melee;
+        ff.attacked = pf & kAttacked;
+        ff.landed = (pf & kAttacked) && p.shotEnd == ShotEnd::Hit;
+        ff.hurt = pf & kHurt;
+        ff.health = p.fraction();
+    }
+    feedback_.update(ff, dt_);
+    effects_.build(out);
+
+    // Ground to the horizon round the map's own ground, in four strips so that
+    // nothing lies under the map.
+    if (cam.valid && groundSize_ >= 40) {
+        const float far = 2500;
+        const Vec3 c = groundCentre_, h = groundHalf_;
+        const float y = groundY_ - 0.01f;
+        const Color g = groundColour_;
+        auto strip = [&](float x0, float x1, float z0, float z1) {
+            DrawPart p;
+            p.shape = Shape::Plane;
+            p.size = {x1 - x0, 1, z1 - z0};
+            p.world = Mat4::trs({(x0 + x1) * 0.5f, y, (z0 + z1) * 0.5f}, Quat::identity(), Vec3::one());
+            p.color = g;
+            p.ground = 1;
+            out.push_back(p);
+        };
+        strip(c.x - far, c.x + far, c.z + h.z, c.z + far);
+        strip(c.x - far, c.x + far, c.z - far, c.z - h.z);
+        strip(c.x - far, c.x - h.x, c.z - h.z, c.z + h.z);
+        strip(c.x + h.x, c.x + far, c.z - h.z, c.z + h.z);
+    }
+
+    fade_.endFrame();
+    for (auto it = figures_by_.begin(); it != figures_by_.end();)
+        it = frame_ - it->second.seen > 2 ? figures_by_.erase(it) : std::next(it);
+}
+
+void SceneLook::screen(float width, float height, float scale, std::vector<ScreenShape>& out) const {
+    if (havePlayer_) feedback_.build(width, height, scale, out);
+}
+
+}  // namespace dw::client

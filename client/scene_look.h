@@ -1,0 +1,102 @@
+#pragma once
+// What the client adds to a scene's own meshes, frame by frame: characters as
+// animated figures with their weapons in hand, shot effects, the player's
+// screen feedback, fading what stands between the camera and the hero, the
+// camera kept out of walls, ground to the horizon, and the sun where the scene
+// put it. The renderer tells it what its walk meets and draws what it builds;
+// it reads character views and meshes only, and changes nothing in the scene.
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "client/animation.h"
+#include "client/combat_events.h"
+#include "client/draw_part.h"
+#include "client/effects.h"
+#include "client/figure.h"
+#include "client/figure_source.h"
+#include "client/occlusion.h"
+
+namespace dw {
+class MeshRenderer;
+class SceneObject;
+}
+
+namespace dw::client {
+
+struct LookCamera {
+    Vec3 position;
+    Vec3 forward{0, 0, 1};
+    float pixelsPerMetre = 600;  // at one metre (viewport height / 2 / tan(fov / 2))
+    bool valid = false;
+};
+
+class SceneLook {
+public:
+    // --- during the renderer's walk
+    void begin(double time);
+    // A character met by the walk. Its meshes that the figure replaces are then
+    // replaced(); the rest (bars, effects the scene shows) are drawn as they are.
+    void addCharacter(const SceneObject& o, const CharacterView& view);
+    bool replaced(const MeshRenderer* mr) const { return replaced_.count(mr) != 0; }
+    // Every other mesh: remembered as a wall, the ground or the sun where it is
+    // one, and faded while it stands between the camera and the hero. Returns its alpha.
+    float sceneMesh(const MeshRenderer& mr, const Mat4& world);
+
+    // --- after the walk
+    // The main camera's eye drawn from (kept out of walls at the hero's back).
+    Vec3 eyeFor(Vec3 eye) const;
+    // Animates, and fills `out` with figures, weapons, effects and the far ground.
+    void build(const LookCamera& cam, DrawList& out);
+    // The player's crosshair, hit marker and hurt flash for a screen of this size.
+    void screen(float width, float height, float scale, std::vector<ScreenShape>& out) const;
+
+    Vec3 sunDirection(Vec3 fallback) const { return haveSun_ ? sunDir_ : fallback; }
+    bool hasPlayer() const { return havePlayer_; }
+    const EffectPool& effects() const { return effects_; }
+    int figuresDrawn() const { return figures_; }
+
+private:
+    struct Figure {
+        Animator anim;
+        FigureLook look;
+        std::vector<MeshRole> roles;
+        Skeleton skeleton;
+        uint64_t signature = 0;
+        bool drawn = false;   // false: no body found, the scene's meshes stay
+        float flash = 0;
+        uint32_t seen = 0;
+    };
+    struct Met {
+        const SceneObject* object;
+        Figure* figure;
+    };
+    Figure& figureFor(const SceneObject& o, const CharacterView& v, const SourceSet& src);
+
+    double last_ = -1;
+    float dt_ = 0;
+    uint32_t frame_ = 0;
+    std::unordered_map<const SceneObject*, Figure> figures_by_;
+    std::vector<Met> met_;
+    std::vector<SeenCharacter> seen_;
+    std::unordered_set<const MeshRenderer*> replaced_;
+    SourceSet sources_;
+    std::vector<uint8_t> flags_;
+    CombatTracker tracker_;
+    std::vector<CombatEvent> events_;
+    EffectPool effects_;
+    Feedback feedback_;
+    OcclusionFade fade_;
+    std::vector<WallBox> walls_;
+    // The hero the camera keeps in view (last frame's, for what the walk meets first).
+    Vec3 eye_, target_, nextTarget_;
+    bool havePlayer_ = false, haveEye_ = false, playerSeen_ = false;
+    Vec3 groundCentre_, groundHalf_;
+    float groundSize_ = 0, groundY_ = 0;
+    Color groundColour_;
+    Vec3 sunAt_, sunDir_;
+    bool haveSun_ = false;
+    int figures_ = 0;
+};
+
+}  // namespace dw::client
