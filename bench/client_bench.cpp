@@ -1,5 +1,7 @@
 // The desktop client's frame cost on the wave-defence match at 1280×720 with
-// 10 and 100 enemies, offscreen on whatever GL there is (llvmpipe here): the
+// 60 and 100 enemies, offscreen on whatever GL there is (llvmpipe here, held
+// to two threads as on a two-core phone-class machine unless LP_NUM_THREADS
+// says otherwise): the
 // whole frame's p50/p99, split into logic (the engine's step), scene traversal
 // (draw lists), GL submission, and waiting for the GL to finish; draw calls
 // per frame. Skipped with a message where no GL context can be made.
@@ -28,6 +30,7 @@ struct Gl {
     std::string error;
     bool ok = false;
     Gl() {
+        setenv("LP_NUM_THREADS", "2", 0);
         dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
         dw::client::preferOffscreenWithoutDisplay();
         ok = win.open(1280, 720, false, false, false, &error) && renderer.init(&error, win.es()) &&
@@ -123,6 +126,6 @@ void BM_ClientFrame_WaveMatch(benchmark::State& state) {
     state.counters["instances_drawn"] = instances;
     state.counters["enemies_at_end"] = alive();
 }
-BENCHMARK(BM_ClientFrame_WaveMatch)->Arg(10)->Arg(100)->Iterations(240)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClientFrame_WaveMatch)->Arg(60)->Arg(100)->Iterations(240)->Unit(benchmark::kMillisecond);
 
 }  // namespace

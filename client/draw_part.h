@@ -16,6 +16,7 @@ struct DrawPart {
     Color color;              // alpha < 1: drawn blended
     float glow = 0;           // 0 lit, 1 its own colour (flashes, lamps)
     float ground = 0;         // 1: shaded as ground (grass and earth)
+    bool minor = false;       // a detail small views (the minimap) leave out
 };
 
 using DrawList = std::vector<DrawPart>;
@@ -23,7 +24,7 @@ using DrawList = std::vector<DrawPart>;
 // A part centred at `centre` in the frame `frame`, turned by `turn` there.
 inline DrawPart partAt(const Mat4& frame, Shape shape, Vec3 centre, Vec3 size, Color color,
                        Quat turn = Quat::identity(), float glow = 0) {
-    return {shape, size, frame * Mat4::trs(centre, turn, Vec3::one()), color, glow, 0};
+    return {shape, size, frame * Mat4::trs(centre, turn, Vec3::one()), color, glow, 0, false};
 }
 
 }  // namespace dw::client

@@ -119,17 +119,18 @@ void Feedback::update(const FeedbackFacts& f, float dt) {
     spread_ += (target - spread_) * (1.0f - std::exp(-dt * 12.0f));
 }
 
-void Feedback::build(float W, float H, float s, std::vector<ScreenShape>& out) const {
-    const float cx = W * 0.5f, cy = H * 0.5f;
+void Feedback::build(Vec2 aim, float W, float H, float s, std::vector<ScreenShape>& out) const {
+    const float cx = aim.x, cy = aim.y;
     // The screen's edges glow red when hurt, and pulse while health is low.
     float edge = 0.55f * hurt_;
     if (lowHealth()) edge = std::max(edge, 0.2f + 0.14f * std::sin(time_ * 6.0f));
     if (edge > 0.01f) {
-        const int bands = 6;
-        const float depth = std::min(W, H) * 0.16f;
+        const int bands = 16;
+        const float depth = std::min(W, H) * 0.14f;
         for (int i = 0; i < bands; ++i) {
             const float d = depth * static_cast<float>(i) / bands, t = depth / bands;
-            const Color c{0.85f, 0.05f, 0.03f, edge * (1 - static_cast<float>(i) / bands) * 0.55f};
+            const float k = 1 - static_cast<float>(i) / bands;
+            const Color c{0.8f, 0.04f, 0.03f, edge * k * k * 0.3f};
             out.push_back({ScreenShape::Rect, 0, d, W, t, c});
             out.push_back({ScreenShape::Rect, 0, H - d - t, W, t, c});
             out.push_back({ScreenShape::Rect, d, depth, t, H - 2 * depth, c});

@@ -60,8 +60,9 @@ struct ScreenShape {
 class Feedback {
 public:
     void update(const FeedbackFacts& f, float dt);
-    // Shapes for a screen of this size (scale: the UI's pixel scale).
-    void build(float width, float height, float scale, std::vector<ScreenShape>& out) const;
+    // Shapes for a screen of this size (scale: the UI's pixel scale), the
+    // crosshair at `aim` (pixels: where the player's shots go).
+    void build(Vec2 aim, float width, float height, float scale, std::vector<ScreenShape>& out) const;
     float hitMarker() const { return marker_; }
     float hurtFlash() const { return hurt_; }
     float spread() const { return spread_; }

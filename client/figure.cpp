@@ -164,7 +164,7 @@ FigureLook lookFromMeshes(const std::vector<SourceMesh>& meshes, float height, u
     return look;
 }
 
-int figureDetailFor(float pixelsTall) { return pixelsTall >= 110 ? 0 : pixelsTall >= 40 ? 1 : 2; }
+int figureDetailFor(float pixelsTall) { return pixelsTall >= 130 ? 0 : pixelsTall >= 60 ? 1 : 2; }
 
 void buildFigure(const FigureLook& look, const Skeleton& sk, const std::array<Mat4, kBoneCount>& J,
                  const FigureDraw& how, DrawList& out) {
@@ -179,34 +179,37 @@ void buildFigure(const FigureLook& look, const Skeleton& sk, const std::array<Ma
         return c;
     };
     const float glow = how.flash * 0.55f;
+    // Only the trunk and head are more than detail to a small view (the minimap).
     auto add = [&](Bone bone, Shape shape, Vec3 centre, Vec3 size, Color c, Quat turn = Quat::identity()) {
         out.push_back(partAt(F(bone), shape, centre, size, tone(c), turn, glow));
+        out.back().minor = bone != Bone::Torso && bone != Bone::Head;
     };
     const bool zombie = look.style == Style::Zombie;
     const float Lt = L(Bone::Torso), Lh = L(Bone::Head) / std::max(0.5f, b.head);
     const float hd = b.head;
 
     if (how.detail >= 2) {
-        // Far: six parts, limbs straight.
-        add(Bone::Torso, Shape::Capsule, {0, Lt * 0.42f, 0}, {0.36f * b.shoulders * g * s, Lt * 1.25f, 0.22f * g * s}, look.shirt);
-        add(Bone::Head, Shape::Sphere, {0, 0.5f * Lh, 0}, Vec3{0.21f, 0.25f, 0.22f} * (hd * s), look.skin);
-        for (Bone ua : {Bone::UpperArmL, Bone::UpperArmR}) {
-            float len = L(ua) + L(Bone::LowerArmL) + 0.04f * s;
-            add(ua, Shape::Capsule, {0, -0.5f * len, 0}, {0.1f * g * s, len, 0.1f * g * s}, look.sleeves);
-        }
+        // Far: trunk, head and striding legs as blocks; arms and curves are a
+        // pixel or two here, and a software GL pays for every triangle.
+        add(Bone::Torso, Shape::Box, {0, Lt * 0.45f, 0}, {0.36f * b.shoulders * g * s, Lt * 1.1f, 0.21f * g * s}, look.shirt);
+        add(Bone::Head, Shape::Box, {0, 0.5f * Lh, 0}, Vec3{0.18f, 0.23f, 0.2f} * (hd * s), look.hairStyle ? look.hair : look.skin);
         for (Bone ul : {Bone::UpperLegL, Bone::UpperLegR}) {
-            float len = L(ul) + L(Bone::LowerLegL) + 0.06f * s;
-            add(ul, Shape::Capsule, {0, -0.5f * len, 0}, {0.15f * g * s, len, 0.15f * g * s}, look.trousers);
+            float len = L(ul) + L(Bone::LowerLegL) + 0.04f * s;
+            add(ul, Shape::Box, {0, -0.5f * len, 0}, {0.13f * g * s, len, 0.13f * g * s}, look.trousers);
         }
         return;
     }
     const bool full = how.detail == 0;
 
-    // Trunk.
-    add(Bone::Pelvis, Shape::Sphere, {0, 0.01f * s, 0}, {0.34f * b.hips * g * s, 0.22f * s, 0.22f * g * s}, look.trousers);
-    add(Bone::Torso, Shape::Capsule, {0, Lt * 0.5f, 0}, {0.33f * b.shoulders * g * s, Lt * 1.02f, 0.21f * g * s}, look.shirt);
-    add(Bone::Torso, Shape::Sphere, {0, Lt * 0.8f, 0.005f * s}, {0.44f * b.shoulders * g * s, 0.2f * s, 0.25f * g * s},
-        look.shirt);
+    // Trunk: at full detail hips, body and shoulders; reduced, one body.
+    if (full) {
+        add(Bone::Pelvis, Shape::Sphere, {0, 0.01f * s, 0}, {0.34f * b.hips * g * s, 0.22f * s, 0.22f * g * s}, look.trousers);
+        add(Bone::Torso, Shape::Capsule, {0, Lt * 0.5f, 0}, {0.33f * b.shoulders * g * s, Lt * 1.02f, 0.21f * g * s}, look.shirt);
+        add(Bone::Torso, Shape::Sphere, {0, Lt * 0.8f, 0.005f * s}, {0.44f * b.shoulders * g * s, 0.2f * s, 0.25f * g * s},
+            look.shirt);
+    } else {
+        add(Bone::Torso, Shape::Capsule, {0, Lt * 0.45f, 0}, {0.4f * b.shoulders * g * s, Lt * 1.2f, 0.23f * g * s}, look.shirt);
+    }
     if (full) {
         add(Bone::Pelvis, Shape::Cylinder, {0, 0.075f * s, 0}, {0.33f * b.hips * g * s, 0.05f * s, 0.225f * g * s},
             zombie ? darker(look.trousers, 0.7f) : look.belt);
@@ -220,7 +223,7 @@ void buildFigure(const FigureLook& look, const Skeleton& sk, const std::array<Ma
         for (float side : {-1.0f, 1.0f})
             add(Bone::Head, Shape::Sphere, {side * 0.042f * hd * s, 0.56f * Lh, 0.1f * hd * s}, Vec3{0.032f, 0.03f, 0.02f} * s, eye);
     }
-    switch (look.hairStyle) {
+    switch (full ? look.hairStyle : std::min(look.hairStyle, 1)) {
         case 1:
             add(Bone::Head, Shape::Sphere, {0, 0.5f * Lh + 0.035f * s, -0.012f * s}, Vec3{0.212f, 0.19f, 0.232f} * (hd * s), look.hair);
             break;
@@ -252,13 +255,18 @@ void buildFigure(const FigureLook& look, const Skeleton& sk, const std::array<Ma
         }
     }
 
-    // Legs.
+    // Legs (reduced: the shin runs down to the ground, no foot).
     for (int side = 0; side < 2; ++side) {
         Bone ul = side ? Bone::UpperLegR : Bone::UpperLegL, ll = side ? Bone::LowerLegR : Bone::LowerLegL;
         Bone foot = side ? Bone::FootR : Bone::FootL;
         add(ul, Shape::Capsule, {0, -0.5f * L(ul), 0}, {0.155f * g * s, L(ul) + 0.08f * s, 0.155f * g * s}, look.trousers);
-        add(ll, Shape::Capsule, {0, -0.5f * L(ll), 0}, {0.115f * g * s, L(ll) + 0.05f * s, 0.115f * g * s}, look.trousers);
-        add(foot, Shape::Sphere, {0, -0.6f * L(foot), 0.05f * s}, Vec3{0.1f, 0.085f, 0.26f} * s, look.shoes);
+        if (full) {
+            add(ll, Shape::Capsule, {0, -0.5f * L(ll), 0}, {0.115f * g * s, L(ll) + 0.05f * s, 0.115f * g * s}, look.trousers);
+            add(foot, Shape::Sphere, {0, -0.6f * L(foot), 0.05f * s}, Vec3{0.1f, 0.085f, 0.26f} * s, look.shoes);
+        } else {
+            float len = L(ll) + L(foot);
+            add(ll, Shape::Capsule, {0, -0.5f * len, 0}, {0.12f * g * s, len + 0.03f * s, 0.12f * g * s}, look.trousers);
+        }
     }
 
     if (zombie && full) {
@@ -271,7 +279,7 @@ void buildFigure(const FigureLook& look, const Skeleton& sk, const std::array<Ma
     }
 
     for (const Attachment& a : look.attachments)
-        out.push_back({a.shape, a.size, F(a.bone) * a.local, tone(a.color), glow, 0});
+        out.push_back({a.shape, a.size, F(a.bone) * a.local, tone(a.color), glow, 0, true});
 }
 
 }  // namespace dw::client

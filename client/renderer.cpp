@@ -13,6 +13,8 @@
 #include "client/input_map.h"
 #include "client/mesh.h"
 #include "client/notice_overlay.h"
+#include "client/scene_look.h"
+#include "client/world_look.h"
 #include "client/ui_layout.h"
 #include "engine/character_view.h"
 #include "engine/components.h"
@@ -42,11 +44,14 @@ layout(location = 5) in vec4 iM3;
 layout(location = 6) in vec4 iColor;
 layout(location = 7) in vec4 iParams;
 uniform mat4 uViewProj;
+uniform mat4 uLight;
 out vec3 vWorld;
 out vec3 vNormal;
+out vec4 vLight;
 // Constant over an instance.
 flat out vec4 vColor;
 flat out float vEmissive;
+flat out float vGround;
 void main() {
     mat4 m = mat4(iM0, iM1, iM2, iM3);
     vec4 w = m * vec4(aPos, 1.0);
@@ -56,6 +61,8 @@ void main() {
     vWorld = w.xyz;
     vColor = iColor;
     vEmissive = iParams.x;
+    vGround = iParams.y;
+    vLight = uLight * w;
     gl_Position = uViewProj * w;
 }
 )";
@@ -63,8 +70,12 @@ void main() {
 const char* kMeshFS = R"(
 in vec3 vWorld;
 in vec3 vNormal;
+in vec4 vLight;
 flat in vec4 vColor;
 flat in float vEmissive;
+flat in float vGround;
+uniform highp sampler2DShadow uShadowMap;
+uniform float uShadowOn;
 uniform vec3 uCamPos;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
@@ -72,24 +83,53 @@ uniform vec3 uSkyAmbient;
 uniform vec3 uGroundAmbient;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
+uniform float uFogStart;
 layout(location = 0) out vec4 fragColor;
+// Value noise on a cheap hash (no sin: a software GL pays for every op).
+float hash2(vec2 p) {
+    vec3 q = fract(vec3(p.xyx) * 0.1031);
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.x + q.y) * q.z);
+}
+float noise2(vec2 p) {
+    vec2 i = floor(p), f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    return mix(mix(hash2(i), hash2(i + vec2(1.0, 0.0)), f.x), mix(hash2(i + vec2(0.0, 1.0)), hash2(i + vec2(1.0, 1.0)), f.x), f.y);
+}
 void main() {
     vec3 n = normalize(vNormal);
     vec3 base = vColor.rgb;
-    // A faint two-metre checker on upward faces: the ground reads as ground and
-    // movement over it shows.
-    if (n.y > 0.9) {
+    if (vGround > 0.5 && n.y > 0.5) {
+        // Grass and earth: broad patches, finer mottling, dry spots.
+        float broad = noise2(vWorld.xz * 0.23);
+        float fine = noise2(vWorld.xz * 1.7);
+        base *= 0.84 + 0.24 * broad + 0.12 * (fine - 0.5);
+        base = mix(base, base * vec3(1.22, 1.06, 0.78), smoothstep(0.6, 0.85, broad) * 0.6);
+    } else if (n.y > 0.9) {
+        // A faint two-metre checker on other upward faces: movement over them shows.
         vec2 c = floor(vWorld.xz * 0.5);
         base *= 0.95 + 0.05 * mod(c.x + c.y, 2.0);
     }
-    float diff = max(dot(n, uSunDir), 0.0);
+    float lightness = 1.0;
+    if (uShadowOn > 0.5) {
+        vec3 l = vLight.xyz / vLight.w * 0.5 + 0.5;
+        vec2 e = abs(l.xy - 0.5) * 2.0;
+        float edge = max(e.x, e.y);
+        if (edge < 1.0 && l.z < 1.0) {
+            float bias = 0.0012 + 0.002 * (1.0 - abs(dot(n, uSunDir)));
+            float lit = texture(uShadowMap, vec3(l.xy, l.z - bias));
+            // Shade keeps some of the sun (the sky lights it too).
+            lightness = mix(0.3 + 0.7 * lit, 1.0, smoothstep(0.8, 1.0, edge));
+        }
+    }
+    float diff = max(dot(n, uSunDir), 0.0) * lightness;
     vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
     vec3 v = normalize(uCamPos - vWorld);
     vec3 h = normalize(v + uSunDir);
-    float specular = pow(max(dot(n, h), 0.0), 24.0) * 0.12;
+    float specular = pow(max(dot(n, h), 0.0), 24.0) * 0.12 * lightness;
     vec3 lit = base * (ambient + uSunColor * diff) + uSunColor * specular;
     lit = mix(lit, base, vEmissive);
-    float d = length(vWorld - uCamPos) * uFogDensity;
+    float d = max(0.0, length(vWorld - uCamPos) - uFogStart) * uFogDensity;
     float fog = 1.0 - exp(-d * d);
     lit = mix(lit, uFogColor, fog * (1.0 - 0.6 * vEmissive));
     fragColor = vec4(lit, vColor.a);
@@ -128,7 +168,7 @@ void main() {
         float d = length(vUV);
         float aa = max(fwidth(d), 1e-4);
         a = 1.0 - smoothstep(1.0 - aa, 1.0, d);
-        if (vMode > 2.5) a *= smoothstep(0.8 - aa, 0.8, d);
+        if (vMode > 2.5 && vMode < 3.5) a *= smoothstep(0.8 - aa, 0.8, d);
         if (vMode > 3.5) a *= 1.0 - d * d;  // soft blob
     }
     fragColor = vec4(vColor.rgb, vColor.a * a);
@@ -154,10 +194,17 @@ uniform vec2 uTan;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uGround;
+uniform vec3 uSkySun;
+uniform vec3 uSkySunColor;
+uniform float uSkySunDisc;
 layout(location = 0) out vec4 fragColor;
 void main() {
     vec3 dir = normalize(uForward + vNdc.x * uTan.x * uRight + vNdc.y * uTan.y * uUp);
+    // Above the horizon the sky, below it the far ground fading into the haze.
     vec3 c = dir.y >= 0.0 ? mix(uHorizon, uZenith, pow(dir.y, 0.55)) : mix(uHorizon, uGround, min(1.0, -dir.y * 6.0));
+    float s = max(dot(dir, uSkySun), 0.0);
+    float glow = pow(s, 10.0) * 0.35 + pow(s, 80.0) * 0.4;
+    if (dir.y > -0.02) c += uSkySunColor * (glow + uSkySunDisc * smoothstep(0.9994, 0.9997, s) * 2.0);
     fragColor = vec4(c, 1.0);
 }
 )";
@@ -269,9 +316,29 @@ struct Renderer::Impl {
     bool es = false;
     GLuint meshProgram = 0, flatProgram = 0, skyProgram = 0;
     GLint uViewProj = -1, uCamPos = -1, uSunDir = -1, uSunColor = -1, uSkyAmbient = -1, uGroundAmbient = -1,
-          uFogColor = -1, uFogDensity = -1;
+          uFogColor = -1, uFogDensity = -1, uFogStart = -1;
     GLint uFlatMatrix = -1, uAtlas = -1;
     GLint uSkyForward = -1, uSkyRight = -1, uSkyUp = -1, uSkyTan = -1, uZenith = -1, uHorizon = -1, uSkyGround = -1;
+    GLint uLight = -1, uShadowMap = -1, uShadowOn = -1, uSkySun = -1, uSkySunColor = -1, uSkySunDisc = -1;
+
+    // The client's own look over the scene's meshes, and the sun's shadow map.
+    SceneLook look;
+    DrawList parts;
+    std::vector<ScreenShape> hud;
+    ShadowMap shadow;
+    bool shadowFailed = false;
+    // The sun's shadows of the scenery (what is not a character), drawn into
+    // the map once and again only when the scenery changes: a software GL pays
+    // dearly for a second target every frame. Characters cast soft blobs
+    // stretched away from the sun.
+    const CameraItem* shadowCamera = nullptr;  // the view that samples the shadow map this frame
+    std::unordered_map<int, std::vector<Instance>> casters;
+    uint64_t casterSignature = 0, shadowSignature = 0;
+    Mat4 shadowLight;
+    Vec3 sunNow{0, 1, 0};
+    GLuint casterBuffer = 0;
+    size_t casterCapacity = 0;
+    static constexpr int kShadowSize = 2048;
     GLuint atlasTexture = 0;
     // Streamed buffers are never rewritten while a draw of this or the previous
     // frame may still read them: a software GL would otherwise wait for it.
@@ -313,6 +380,7 @@ struct Renderer::Impl {
             glDeleteBuffers(1, &m.ibo);
         }
         glDeleteBuffers(2, instanceBuffers);
+        if (casterBuffer) glDeleteBuffers(1, &casterBuffer);
         glDeleteBuffers(2 * kFlatPerFrame, flatBuffers);
         if (flatVao) glDeleteVertexArrays(1, &flatVao);
         if (skyBuffer) glDeleteBuffers(1, &skyBuffer);
@@ -461,8 +529,13 @@ struct Renderer::Impl {
     struct CameraLook {
         Color zenith, horizon, groundHaze;
         Vec3 forward, right, up;
+        Atmosphere air;
+        bool sunDisc = false;
     };
-    static CameraLook lookOf(const CameraItem& ci);
+    CameraLook lookOf(const CameraItem& ci) const;
+    void addLook(Frame& f);
+    void drawShadowMap(const CameraItem& ci);
+    void drawFeedback(Frame& f);
     void beginDrawing(Frame& f);
     void drawWorld(Frame& f, const CameraItem& ci);
     void drawSky(const CameraItem& ci, const CameraLook& l);
@@ -547,6 +620,7 @@ bool Renderer::init(std::string* error, bool es) {
     I.uGroundAmbient = u(I.meshProgram, "uGroundAmbient");
     I.uFogColor = u(I.meshProgram, "uFogColor");
     I.uFogDensity = u(I.meshProgram, "uFogDensity");
+    I.uFogStart = u(I.meshProgram, "uFogStart");
     I.uFlatMatrix = u(I.flatProgram, "uMatrix");
     I.uAtlas = u(I.flatProgram, "uAtlas");
     I.uSkyForward = u(I.skyProgram, "uForward");
@@ -556,6 +630,16 @@ bool Renderer::init(std::string* error, bool es) {
     I.uZenith = u(I.skyProgram, "uZenith");
     I.uHorizon = u(I.skyProgram, "uHorizon");
     I.uSkyGround = u(I.skyProgram, "uGround");
+    I.uSkySun = u(I.skyProgram, "uSkySun");
+    I.uSkySunColor = u(I.skyProgram, "uSkySunColor");
+    I.uSkySunDisc = u(I.skyProgram, "uSkySunDisc");
+    I.uLight = u(I.meshProgram, "uLight");
+    I.uShadowMap = u(I.meshProgram, "uShadowMap");
+    I.uShadowOn = u(I.meshProgram, "uShadowOn");
+    glUseProgram(I.meshProgram);
+    glUniform1i(I.uShadowMap, 1);
+    glUniform1f(I.uShadowOn, 0.0f);
+    glUseProgram(0);
 
     std::string fontError;
     if (!font_.load(DUSKWARD_FONT, &fontError)) {
@@ -611,6 +695,7 @@ void Renderer::render(Engine& engine, int width, int height, const OverlayState&
 
     I.collect(f);
     I.setUpCameras(f);
+    I.addLook(f);
     I.cullAndBatch(f);
     stats_.traversalMs = msSince(f.start);
 
@@ -619,6 +704,7 @@ void Renderer::render(Engine& engine, int width, int height, const OverlayState&
     for (const CameraItem& ci : I.cameras) I.drawWorld(f, ci);
     I.beginScreen(f);
     I.drawCharacterOverlays(f);
+    I.drawFeedback(f);
     I.drawWidgets(f);
     I.drawClientOverlays(f);
     I.endFrame(f, measureGpu);
@@ -636,7 +722,10 @@ struct Renderer::Impl::Walker {
         if (!o->activeSelf()) return;
         Mat4 world = parent * Mat4::trs(o->localPosition(), o->localRotation(), o->localScale());
         if (character < 0)
-            if (const CharacterPresenter* p = characterPresenter(*o)) character = I.addCharacter(*o, *p, world);
+            if (const CharacterPresenter* p = characterPresenter(*o)) {
+                character = I.addCharacter(*o, *p, world);
+                I.look.addCharacter(*o, I.characters.back().view);
+            }
         for (auto& comp : o->components()) {
             Component* c = comp.get();
             if (!c->enabled) continue;
@@ -656,16 +745,35 @@ struct Renderer::Impl::Walker {
         for (SceneObject* ch : o->children()) walk(ch, world, character);
     }
     void addMesh(const MeshRenderer& mr, const Mat4& world, int character) {
+        // The figure draws the body and weapons in their place.
+        if (character >= 0 && I.look.replaced(&mr)) return;
+        const float alpha = I.look.sceneMesh(mr, world);
         ShapeFit fit = fitShape(mr.shape, mr.size);
         if (!I.fits.count(fit.meshKey)) I.fits[fit.meshKey] = fit;
         Instance in;
         Mat4 m = world * Mat4::trs({}, Quat::identity(), fit.scale);
         std::memcpy(in.model, m.m, sizeof in.model);
         in.color[0] = mr.color.r; in.color[1] = mr.color.g;
-        in.color[2] = mr.color.b; in.color[3] = mr.color.a;
+        in.color[2] = mr.color.b; in.color[3] = mr.color.a * alpha;
         in.params[0] = mr.emissive ? 1.0f : 0.0f;
-        in.params[1] = in.params[2] = in.params[3] = 0;
-        (mr.color.a < 0.999f ? I.transparent : I.opaque)[fit.meshKey].push_back(in);
+        // Ground: the map's planes and the flat slabs laid on them (roads).
+        const bool ground = fit.shape == static_cast<int>(Shape::Plane) ||
+                            (fit.shape == static_cast<int>(Shape::Box) && mr.size.y < 0.25f && mr.size.x >= 2 && mr.size.z >= 2);
+        in.params[1] = ground ? 1.0f : 0.0f;
+        in.params[2] = in.params[3] = 0;
+        (in.color[3] < 0.999f ? I.transparent : I.opaque)[fit.meshKey].push_back(in);
+        // Scenery casts into the shadow map: solid, not the ground, not up in the sky.
+        if (character < 0 && !ground && !mr.emissive && in.color[3] >= 0.999f && Frustum::radius(in.model) > 0.3f &&
+            in.model[13] < 14.0f) {
+            I.casters[fit.meshKey].push_back(in);
+            uint64_t h = I.casterSignature ^ static_cast<uint64_t>(fit.meshKey);
+            for (int k : {12, 13, 14, 0, 5, 10}) {
+                uint32_t u;
+                std::memcpy(&u, &in.model[k], sizeof u);
+                h = (h ^ u) * 1099511628211ull;
+            }
+            I.casterSignature = h;
+        }
         if (character >= 0 && !mr.emissive) {
             // Top of the mesh's bounds: centre plus half the y-row extents.
             float top = m.m[13] + 0.5f * (std::fabs(m.m[1]) + std::fabs(m.m[5]) + std::fabs(m.m[9]));
@@ -686,6 +794,9 @@ int Renderer::Impl::addCharacter(SceneObject& o, const CharacterPresenter& p, co
 }
 
 void Renderer::Impl::collect(Frame& f) {
+    look.begin(f.engine.time());
+    for (auto& [k, v] : casters) v.clear();
+    casterSignature = 1469598103934665603ull;
     for (auto& [k, v] : opaque) v.clear();
     for (auto& [k, v] : transparent) v.clear();
     cameras.clear();
@@ -712,8 +823,11 @@ void Renderer::Impl::setUpCameras(Frame& f) {
     std::stable_sort(cameras.begin(), cameras.end(),
                      [](const CameraItem& a, const CameraItem& b) { return a.camera->depth < b.camera->depth; });
     const float W = static_cast<float>(f.width), H = static_cast<float>(f.height);
+    const Camera* heroCam = f.scene ? Camera::main(*f.scene) : nullptr;
     for (CameraItem& ci : cameras) {
         Camera& cam = *ci.camera;
+        // The main camera is drawn from in front of any wall at the hero's back.
+        if (&cam == heroCam && !cam.orthographic) ci.position = look.eyeFor(ci.position);
         ci.vp = {cam.viewport.x * W, cam.viewport.y * H, cam.viewport.z * W, cam.viewportHeight * H};
         ci.full = ci.vp.x <= 0.5f && ci.vp.y <= 0.5f && ci.vp.x + ci.vp.w >= W - 0.5f && ci.vp.y + ci.vp.h >= H - 0.5f;
         float aspect = std::max(1.0f, ci.vp.w) / std::max(1.0f, ci.vp.h);
@@ -737,6 +851,60 @@ void Renderer::Impl::setUpCameras(Frame& f) {
         if (ci.camera == mainCam || (!(f.main && f.main->camera == mainCam) && ci.full)) f.main = &ci;
     }
     f.stats.cameras = static_cast<int>(cameras.size());
+}
+
+// ------------------------------------------------------------------ the client's look
+
+// Figures, weapons in hand, effects and the far ground, built for the main
+// camera and added to the frame's instances like the scene's own meshes.
+void Renderer::Impl::addLook(Frame& f) {
+    LookCamera cam;
+    if (f.main && !f.main->camera->orthographic) {
+        const CameraItem& ci = *f.main;
+        cam.position = ci.position;
+        cam.forward = ci.rotation * Vec3::forward();
+        cam.pixelsPerMetre = ci.vp.h * 0.5f / std::tan(std::clamp(ci.camera->fieldOfView, 1.0f, 179.0f) * 0.5f * kDeg2Rad);
+        cam.valid = true;
+    }
+    parts.clear();
+    look.build(cam, parts);
+    for (const DrawPart& p : parts) {
+        ShapeFit fit = fitShape(static_cast<int>(p.shape), p.size);
+        if (!fits.count(fit.meshKey)) fits[fit.meshKey] = fit;
+        Instance in;
+        Mat4 m = p.world * Mat4::trs({}, Quat::identity(), fit.scale);
+        std::memcpy(in.model, m.m, sizeof in.model);
+        in.color[0] = p.color.r; in.color[1] = p.color.g;
+        in.color[2] = p.color.b; in.color[3] = p.color.a;
+        in.params[0] = p.glow;
+        in.params[1] = p.ground;
+        in.params[2] = p.minor ? 1.0f : 0.0f;
+        in.params[3] = 0;
+        (p.color.a < 0.999f ? transparent : opaque)[fit.meshKey].push_back(in);
+    }
+    // The sun's shadows, in the main view only: round the hero, else ahead of the camera.
+    shadowCamera = nullptr;
+    if (cam.valid && look.mapReach(cam.position) > 0 && !shadowFailed) {
+        if (!shadow.ready()) {
+            std::string err;
+            if (!shadow.init(kShadowSize, es, &err)) {
+                std::fprintf(stderr, "duskward: no shadows (%s)\n", err.c_str());
+                shadowFailed = true;
+                return;
+            }
+        }
+        shadowCamera = f.main;
+        sunNow = lookOf(*f.main).air.sunDir;
+        // One frame over the whole map.
+        Vec3 lo, hi;
+        look.groundBounds(lo, hi);
+        const Vec3 centre = (lo + hi) * 0.5f;
+        const float radius = 0.5f * std::sqrt((hi.x - lo.x) * (hi.x - lo.x) + (hi.z - lo.z) * (hi.z - lo.z));
+        shadowLight = shadowMatrix(sunNow, centre, radius, kShadowSize);
+        uint32_t u[3];
+        std::memcpy(u, &sunNow, sizeof u);
+        casterSignature = (casterSignature ^ u[0] ^ (uint64_t(u[1]) << 21) ^ (uint64_t(u[2]) << 42)) * 1099511628211ull;
+    }
 }
 
 // ------------------------------------------------------------------ cull and batch
@@ -774,7 +942,8 @@ void Renderer::Impl::cullAndBatch(Frame& f) {
                 for (int detail = 0; detail < (round ? 3 : 1); ++detail) {
                     size_t first = packed.size();
                     for (const Instance& in : (pass == 0 ? opaque : transparent)[k])
-                        if (fr.sees(in.model) && (!round || detailOf(in) == detail)) packed.push_back(in);
+                        if (fr.sees(in.model) && (!round || detailOf(in) == detail) && !(cam.orthographic && in.params[2] > 0.5f))
+                            packed.push_back(in);
                     int key = k + detail * kLowDetailKey;
                     if (detail && !fits.count(key)) {
                         ShapeFit low = fits[k];
@@ -803,6 +972,14 @@ void Renderer::Impl::beginDrawing(Frame& f) {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity[parity]), nullptr, GL_STREAM_DRAW);
     }
     if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), packed.data());
+    // The shadow map first (a software GL draws a framebuffer's work in one go,
+    // so switching targets mid-frame costs a second pass), and only when the
+    // scenery or the sun changed.
+    if (shadowCamera && casterSignature != shadowSignature) {
+        drawShadowMap(*shadowCamera);
+        shadowSignature = casterSignature;
+        glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    }
 
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, f.width, f.height);
@@ -817,6 +994,7 @@ void Renderer::Impl::beginDrawing(Frame& f) {
 // One camera: its viewport cleared to its background, the sky, the meshes it
 // sees, then its world overlays (blob shadows, line ribbons, 3D texts).
 void Renderer::Impl::drawWorld(Frame& f, const CameraItem& ci) {
+    const CameraLook look = lookOf(ci);
     const Rect vp = ci.vp;
     GLint vx = static_cast<GLint>(std::lround(vp.x)), vy = static_cast<GLint>(std::lround(vp.y));
     GLsizei vw = static_cast<GLsizei>(std::lround(vp.w)), vh = static_cast<GLsizei>(std::lround(vp.h));
@@ -827,8 +1005,6 @@ void Renderer::Impl::drawWorld(Frame& f, const CameraItem& ci) {
     glClearColor(bg.r, bg.g, bg.b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    const CameraLook look = lookOf(ci);
-    if (!ci.camera->orthographic) drawSky(ci, look);
     drawMeshes(f, ci, look);
 
     auto tw = Clock::now();
@@ -843,15 +1019,34 @@ void Renderer::Impl::drawWorld(Frame& f, const CameraItem& ci) {
     glDepthMask(GL_TRUE);
 }
 
-Renderer::Impl::CameraLook Renderer::Impl::lookOf(const CameraItem& ci) {
+// A view over a map gets the scene's sky and air (sun, fog by the map's reach);
+// other views (menus, stages) keep a plain studio light.
+Renderer::Impl::CameraLook Renderer::Impl::lookOf(const CameraItem& ci) const {
     CameraLook l;
     Color bg = ci.camera->background;
-    l.zenith = scaled(bg, 0.82f);
-    l.horizon = mixColor(bg, {1, 1, 1, 1}, 0.45f);
-    l.groundHaze = mixColor(l.horizon, {0.35f, 0.38f, 0.36f, 1}, 0.5f);
     l.forward = ci.rotation * Vec3::forward();
     l.right = ci.rotation * Vec3::right();
     l.up = ci.rotation * Vec3::up();
+    const float reach = ci.camera->orthographic ? 0.0f : look.mapReach(ci.position);
+    if (reach > 0) {
+        l.air = atmosphereFor(bg, reach);
+        l.air.sunDir = look.sunDirection(l.air.sunDir);
+        l.sunDisc = !look.sceneHasSun();
+        l.zenith = l.air.zenith;
+        l.horizon = l.air.horizon;
+        l.groundHaze = l.air.ground;
+        return l;
+    }
+    l.zenith = scaled(bg, 0.82f);
+    l.horizon = mixColor(bg, {1, 1, 1, 1}, 0.45f);
+    l.groundHaze = mixColor(l.horizon, {0.35f, 0.38f, 0.36f, 1}, 0.5f);
+    Atmosphere& a = l.air;
+    a.sunDir = Vec3{-0.45f, 0.8f, -0.4f}.normalized();
+    a.sun = {0.78f, 0.74f, 0.66f, 1};
+    a.ambientSky = {0.50f, 0.55f, 0.64f, 1};
+    a.ambientGround = {0.30f, 0.28f, 0.26f, 1};
+    a.fog = l.horizon;
+    a.fogDensity = ci.camera->orthographic ? 0.0f : 0.006f;
     return l;
 }
 
@@ -859,8 +1054,12 @@ Renderer::Impl::CameraLook Renderer::Impl::lookOf(const CameraItem& ci) {
 void Renderer::Impl::drawSky(const CameraItem& ci, const CameraLook& l) {
     const Camera& cam = *ci.camera;
     float aspect = ci.vp.w / ci.vp.h;
-    glDisable(GL_DEPTH_TEST);
+    // At the far end of the depth range, behind everything already drawn.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
     glUseProgram(skyProgram);
     float ty = std::tan(cam.fieldOfView * 0.5f * kDeg2Rad);
     glUniform3f(uSkyForward, l.forward.x, l.forward.y, l.forward.z);
@@ -870,15 +1069,18 @@ void Renderer::Impl::drawSky(const CameraItem& ci, const CameraLook& l) {
     glUniform3f(uZenith, l.zenith.r, l.zenith.g, l.zenith.b);
     glUniform3f(uHorizon, l.horizon.r, l.horizon.g, l.horizon.b);
     glUniform3f(uSkyGround, l.groundHaze.r, l.groundHaze.g, l.groundHaze.b);
+    glUniform3f(uSkySun, l.air.sunDir.x, l.air.sunDir.y, l.air.sunDir.z);
+    glUniform3f(uSkySunColor, l.air.sun.r, l.air.sun.g, l.air.sun.b);
+    glUniform1f(uSkySunDisc, l.sunDisc ? 1.0f : 0.0f);
     glBindVertexArray(skyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++drawCalls;
+    glDepthMask(GL_TRUE);
 }
 
 // The camera's batches, lit by one sun and a sky/ground ambient, fogged towards the horizon.
 void Renderer::Impl::drawMeshes(Frame& f, const CameraItem& ci, const CameraLook& l) {
-    const Camera& cam = *ci.camera;
-    const Vec3 sunDir = Vec3{-0.45f, 0.8f, -0.4f}.normalized();
+    const Atmosphere& a = l.air;
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
@@ -889,14 +1091,32 @@ void Renderer::Impl::drawMeshes(Frame& f, const CameraItem& ci, const CameraLook
     glUseProgram(meshProgram);
     glUniformMatrix4fv(uViewProj, 1, GL_FALSE, ci.viewProj.m);
     glUniform3f(uCamPos, ci.position.x, ci.position.y, ci.position.z);
-    glUniform3f(uSunDir, sunDir.x, sunDir.y, sunDir.z);
-    glUniform3f(uSunColor, 0.78f, 0.74f, 0.66f);
-    glUniform3f(uSkyAmbient, 0.50f, 0.55f, 0.64f);
-    glUniform3f(uGroundAmbient, 0.30f, 0.28f, 0.26f);
-    glUniform3f(uFogColor, l.horizon.r, l.horizon.g, l.horizon.b);
-    glUniform1f(uFogDensity, cam.orthographic ? 0.0f : 0.006f);
+    glUniform3f(uSunDir, a.sunDir.x, a.sunDir.y, a.sunDir.z);
+    glUniform3f(uSunColor, a.sun.r, a.sun.g, a.sun.b);
+    glUniform3f(uSkyAmbient, a.ambientSky.r, a.ambientSky.g, a.ambientSky.b);
+    glUniform3f(uGroundAmbient, a.ambientGround.r, a.ambientGround.g, a.ambientGround.b);
+    glUniform3f(uFogColor, a.fog.r, a.fog.g, a.fog.b);
+    glUniform1f(uFogDensity, a.fogDensity);
+    glUniform1f(uFogStart, a.fogStart);
+    const bool shadowed = &ci == shadowCamera;
+    glUniform1f(uShadowOn, shadowed ? 1.0f : 0.0f);
+    if (shadowed) {
+        glUniformMatrix4fv(uLight, 1, GL_FALSE, shadow.matrix().m);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadow.texture());
+        glActiveTexture(GL_TEXTURE0);
+    }
+    bool skyDrawn = ci.camera->orthographic;
     for (size_t bi = ci.batchFirst; bi < ci.batchFirst + ci.batchCount; ++bi) {
         const auto& b = batches[bi];
+        if (b.transparent && !skyDrawn) {
+            // The sky after the opaque meshes: only the pixels they left are shaded.
+            drawSky(ci, l);
+            skyDrawn = true;
+            glUseProgram(meshProgram);
+            glEnable(GL_DEPTH_TEST);
+            glEnable(GL_CULL_FACE);
+        }
         if (b.transparent) {
             glEnable(GL_BLEND);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -909,14 +1129,71 @@ void Renderer::Impl::drawMeshes(Frame& f, const CameraItem& ci, const CameraLook
         ++drawCalls;
         f.stats.vertices += static_cast<long long>(gm.vertexCount) * static_cast<long long>(b.count);
     }
+    if (!skyDrawn) drawSky(ci, l);
     glDisable(GL_CULL_FACE);
 }
 
-// A soft dark disc under every standing character (perspective views only).
+// The scenery into the sun's depth map, from its own instance buffer, at the
+// coarsest forms (a shadow needs only the outline).
+void Renderer::Impl::drawShadowMap(const CameraItem&) {
+    std::vector<Instance> all;
+    std::vector<std::pair<int, std::pair<size_t, size_t>>> runs;
+    std::vector<int> keys;
+    for (auto& [k, v] : casters)
+        if (!v.empty()) keys.push_back(k);
+    std::sort(keys.begin(), keys.end());
+    for (int k : keys) {
+        const ShapeFit& fit = fits[k];
+        int key = fit.round() ? k + 2 * kLowDetailKey : k;
+        if (key != k && !fits.count(key)) {
+            ShapeFit low = fit;
+            low.detail = 2;
+            fits[key] = low;
+        }
+        runs.push_back({key, {all.size(), casters[k].size()}});
+        all.insert(all.end(), casters[k].begin(), casters[k].end());
+    }
+    if (!casterBuffer) glGenBuffers(1, &casterBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, casterBuffer);
+    const size_t bytes = all.size() * sizeof(Instance);
+    if (bytes > casterCapacity) {
+        casterCapacity = std::max(bytes, casterCapacity * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(casterCapacity), nullptr, GL_DYNAMIC_DRAW);
+    }
+    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), all.data());
+    glFrontFace(GL_CW);
+    shadow.begin(shadowLight);
+    const GLuint frameBuffer = instanceBuffer;
+    instanceBuffer = casterBuffer;
+    for (auto& [key, run] : runs) {
+        auto& gm = mesh(key);
+        glBindVertexArray(gm.vao);
+        pointInstances(run.first);
+        glDrawElementsInstanced(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(run.second));
+        ++drawCalls;
+    }
+    instanceBuffer = frameBuffer;
+    shadow.end();
+}
+
+// A soft dark disc under every standing character (perspective views only),
+// where the sun's shadow map does not reach.
 void Renderer::Impl::addShadows(const CameraItem& ci) {
     if (ci.camera->orthographic) return;
     for (const CharacterItem& c : characters) {
         if (!c.view.standing()) continue;
+        if (&ci == shadowCamera) {
+            // Stretched away from the sun, as long as the body's shadow would be.
+            Vec3 away{-sunNow.x, 0, -sunNow.z};
+            const float flat = away.length();
+            const float len = flat > 1e-3f ? std::min(3.0f, c.view.height * flat / std::max(0.25f, sunNow.y)) : 0.0f;
+            away = flat > 1e-3f ? away / flat : Vec3{1, 0, 0};
+            const Vec3 side{-away.z, 0, away.x};
+            const Vec3 mid = c.position + away * (len * 0.45f) + Vec3{0, 0.03f, 0};
+            const Vec3 a = away * (len * 0.55f + 0.35f), b = side * 0.38f;
+            quad(mid - a - b, mid + a - b, mid + a + b, mid - a + b, {0, 0, 0, 0.32f}, kBlob, -1, -1, 1, 1);
+            continue;
+        }
         float r = 0.55f;
         Vec3 p{c.position.x, c.position.y + 0.03f, c.position.z};
         quad({p.x - r, p.y, p.z - r}, {p.x + r, p.y, p.z - r}, {p.x + r, p.y, p.z + r}, {p.x - r, p.y, p.z + r},
@@ -1004,6 +1281,35 @@ void Renderer::Impl::text(const std::string& str, const Rect& r, float px, int a
 
 // A health bar and the name over every standing character the main camera
 // sees (not under an inset), green for the player's side, red for the others.
+// The player's crosshair, hit marker and hurt flash, over the world.
+void Renderer::Impl::drawFeedback(Frame& f) {
+    hud.clear();
+    const float W = static_cast<float>(f.width), H = static_cast<float>(f.height);
+    Vec2 aim{W * 0.5f, H * 0.5f};
+    Vec3 at;
+    if (f.main && look.aimPoint(at) && f.main->viewProj.clipW(at) > 0.1f) {
+        Vec3 ndc = f.main->viewProj.transformPoint(at);
+        const Rect& vp = f.main->vp;
+        if (std::fabs(ndc.x) < 1 && std::fabs(ndc.y) < 1)
+            aim = {vp.x + (ndc.x * 0.5f + 0.5f) * vp.w, vp.y + (ndc.y * 0.5f + 0.5f) * vp.h};
+    }
+    look.screen(aim, W, H, f.s, hud);
+    for (const ScreenShape& sh : hud) {
+        switch (sh.kind) {
+            case ScreenShape::Rect: rect({sh.x, sh.y, sh.w, sh.h}, sh.color); break;
+            case ScreenShape::Disc: disc({sh.x, sh.y}, sh.w, sh.color); break;
+            case ScreenShape::Ring: disc({sh.x, sh.y}, sh.w, sh.color, kRing); break;
+            case ScreenShape::Line: {
+                Vec3 a{sh.x, sh.y, 0}, b{sh.w, sh.h, 0};
+                Vec3 d = (b - a).normalized();
+                Vec3 n = Vec3{-d.y, d.x, 0} * (sh.thickness * 0.5f);
+                quad(a - n, b - n, b + n, a + n, sh.color, kSolid);
+                break;
+            }
+        }
+    }
+}
+
 void Renderer::Impl::drawCharacterOverlays(Frame& f) {
     if (!f.main) return;
     const CameraItem& main = *f.main;

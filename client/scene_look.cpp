@@ -214,6 +214,8 @@ void SceneLook::build(const LookCamera& cam, DrawList& out) {
         ff.landed = (pf & kAttacked) && p.shotEnd == ShotEnd::Hit;
         ff.hurt = pf & kHurt;
         ff.health = p.fraction();
+        // Shots leave at the kit's aim height, along the facing.
+        aim_ = p.position + p.facing * 18.0f + Vec3{0, p.shotEnd == ShotEnd::None ? p.height * 0.72f : p.shotFrom.y - p.position.y, 0};
     }
     feedback_.update(ff, dt_);
     effects_.build(out);
@@ -245,8 +247,13 @@ void SceneLook::build(const LookCamera& cam, DrawList& out) {
         it = frame_ - it->second.seen > 2 ? figures_by_.erase(it) : std::next(it);
 }
 
-void SceneLook::screen(float width, float height, float scale, std::vector<ScreenShape>& out) const {
-    if (havePlayer_) feedback_.build(width, height, scale, out);
+bool SceneLook::aimPoint(Vec3& out) const {
+    out = aim_;
+    return havePlayer_;
+}
+
+void SceneLook::screen(Vec2 aim, float width, float height, float scale, std::vector<ScreenShape>& out) const {
+    if (havePlayer_) feedback_.build(aim, width, height, scale, out);
 }
 
 }  // namespace dw::client

@@ -5,6 +5,7 @@
 // camera kept out of walls, ground to the horizon, and the sun where the scene
 // put it. The renderer tells it what its walk meets and draws what it builds;
 // it reads character views and meshes only, and changes nothing in the scene.
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -48,11 +49,25 @@ public:
     Vec3 eyeFor(Vec3 eye) const;
     // Animates, and fills `out` with figures, weapons, effects and the far ground.
     void build(const LookCamera& cam, DrawList& out);
-    // The player's crosshair, hit marker and hurt flash for a screen of this size.
-    void screen(float width, float height, float scale, std::vector<ScreenShape>& out) const;
+    // Where the player's shots go (ahead of the hero at the height they leave), if there is a player.
+    bool aimPoint(Vec3& out) const;
+    // The player's crosshair (at `aim`, pixels), hit marker and hurt flash for a screen of this size.
+    void screen(Vec2 aim, float width, float height, float scale, std::vector<ScreenShape>& out) const;
 
     Vec3 sunDirection(Vec3 fallback) const { return haveSun_ ? sunDir_ : fallback; }
+    bool sceneHasSun() const { return haveSun_; }
     bool hasPlayer() const { return havePlayer_; }
+    Vec3 heroPosition() const { return target_; }
+    float groundHeight() const { return groundY_; }
+    void groundBounds(Vec3& lo, Vec3& hi) const {
+        lo = groundCentre_ - groundHalf_;
+        hi = groundCentre_ + groundHalf_;
+    }
+    // How far the map goes for an eye at `eye` (0: no map in this scene): fog
+    // is thick by then. Higher eyes see farther.
+    float mapReach(Vec3 eye) const {
+        return groundSize_ < 40 ? 0.0f : groundSize_ * 0.75f + std::max(0.0f, eye.y - groundY_) * 1.5f;
+    }
     const EffectPool& effects() const { return effects_; }
     int figuresDrawn() const { return figures_; }
 
@@ -89,7 +104,7 @@ private:
     OcclusionFade fade_;
     std::vector<WallBox> walls_;
     // The hero the camera keeps in view (last frame's, for what the walk meets first).
-    Vec3 eye_, target_, nextTarget_;
+    Vec3 eye_, target_, nextTarget_, aim_;
     bool havePlayer_ = false, haveEye_ = false, playerSeen_ = false;
     Vec3 groundCentre_, groundHalf_;
     float groundSize_ = 0, groundY_ = 0;

@@ -11,6 +11,7 @@ void buildWeapon(HeldWeapon kind, const Mat4& hand, float s, const WeaponLook& l
     auto add = [&](Shape shape, Vec3 centre, Vec3 size, Color c, Quat turn = Quat::identity()) {
         c.a *= alpha;
         out.push_back(partAt(hand, shape, centre * s, size * s, c, turn));
+        out.back().minor = true;
     };
     const Quat alongY = Quat::identity();
     const Quat alongZ = Quat::angleAxis(90, Vec3::right());  // a cylinder's axis from Y to Z

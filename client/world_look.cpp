@@ -44,11 +44,12 @@ Atmosphere atmosphereFor(Color bg, float reach) {
     a.ambientSky = mixC({0.26f, 0.24f, 0.34f, 1}, {0.48f, 0.54f, 0.64f, 1}, day);
     a.ambientGround = mixC({0.2f, 0.16f, 0.16f, 1}, {0.3f, 0.28f, 0.24f, 1}, day);
     a.zenith = scaledC(bg, 0.78f);
-    a.horizon = mixC(bg, mixC({1.0f, 0.78f, 0.6f, 1}, {1, 1, 1, 1}, day), 0.45f + 0.1f * (1 - warm));
+    a.horizon = mixC(bg, mixC({1.0f, 0.78f, 0.6f, 1}, {0.92f, 0.94f, 0.96f, 1}, day), 0.3f + 0.1f * (1 - warm));
     a.ground = mixC(a.horizon, mixC({0.22f, 0.2f, 0.2f, 1}, {0.33f, 0.38f, 0.27f, 1}, day), 0.55f);
     a.fog = a.horizon;
-    // exp² fog at 92 % by `reach`: (d·k)² = −ln 0.08.
-    a.fogDensity = reach > 0 ? std::sqrt(2.53f) / reach : 0.0f;
+    // Clear air over the fight, then exp² fog reaching 92 % by `reach`: ((d − s)·k)² = −ln 0.08.
+    a.fogStart = reach * 0.3f;
+    a.fogDensity = reach > 0 ? std::sqrt(2.53f) / (reach - a.fogStart) : 0.0f;
     return a;
 }
 

@@ -13,7 +13,8 @@ struct Atmosphere {
     Vec3 sunDir;          // towards the sun
     Color sun, ambientSky, ambientGround;
     Color zenith, horizon, ground, fog;
-    float fogDensity = 0;  // exp² fog per metre
+    float fogDensity = 0;  // exp² fog per metre past fogStart
+    float fogStart = 0;    // metres of clear air round the eye
 };
 
 // The look for a camera whose background (clear colour) is `background`; a dusk

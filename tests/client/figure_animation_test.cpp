@@ -201,7 +201,7 @@ TEST(Figures, FarFiguresAreCheaper) {
     }
     EXPECT_GT(parts[0], parts[1]);
     EXPECT_GT(parts[1], parts[2]);
-    EXPECT_LE(parts[2], 6u);
+    EXPECT_LE(parts[2], 4u);
     EXPECT_EQ(figureDetailFor(400), 0);
     EXPECT_EQ(figureDetailFor(20), 2);
 }

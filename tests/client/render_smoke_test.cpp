@@ -80,7 +80,9 @@ TEST_F(GlFixture, SceneRendersWithTheLampInItsPlaceAndHiddenObjectsAbsent) {
 
     FrameStats st = r.stats();
     EXPECT_EQ(st.cameras, 1);
-    EXPECT_EQ(st.instances, 3);  // ground, lamp, pillar: the sphere behind the camera is culled
+    // Ground, lamp, pillar and the four strips of ground out to the horizon:
+    // the sphere behind the camera is culled.
+    EXPECT_EQ(st.instances, 7);
     EXPECT_GT(st.drawCalls, 0);
 
     // Showing the sphere draws it on the right.
@@ -152,11 +154,11 @@ TEST_F(GlFixture, HealthBarsFollowTheCharactersView) {
         ASSERT_TRUE(r.readPixels(640, 360, pic.rgb));
     };
     draw();
-    // The bars sit on the heads, just above the horizon, the hero's left of
-    // the centre and the foe's right of it.
-    EXPECT_GT(pic.count(200, 150, 300, 185, green), 100);
+    // The bars sit over the heads (the figures are their characters' height),
+    // above the horizon, the hero's left of the centre and the foe's right of it.
+    EXPECT_GT(pic.count(200, 125, 300, 160, green), 100);
     EXPECT_EQ(pic.count(320, 0, 640, 360, green), 0);
-    int foeRed = pic.count(350, 150, 450, 185, red);
+    int foeRed = pic.count(350, 125, 450, 160, red);
     EXPECT_GT(foeRed, 40);   // half full: 45 × 4.5 px at this size
     EXPECT_LT(foeRed, 140);
     EXPECT_EQ(pic.count(0, 0, 320, 360, red), 0);
@@ -165,7 +167,7 @@ TEST_F(GlFixture, HealthBarsFollowTheCharactersView) {
     engine.scene()->findPath("Foe")->getComponent<kit::Character>()->deathEntry();
     draw();
     EXPECT_EQ(pic.count(0, 0, 640, 360, red), 0);
-    EXPECT_GT(pic.count(200, 150, 300, 185, green), 100);
+    EXPECT_GT(pic.count(200, 125, 300, 160, green), 100);
     RenderTarget::bindWindow();
 }
 

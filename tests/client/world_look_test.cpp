@@ -35,9 +35,9 @@ TEST(WorldLook, ShadowFrameCoversTheFocusAndSnapsToTexels) {
 
 TEST(WorldLook, FogHidesTheEdgeOfTheMap) {
     Atmosphere day = atmosphereFor({0.55f, 0.62f, 0.78f, 1}, 120);
-    float d = 120 * day.fogDensity;
+    float d = (120 - day.fogStart) * day.fogDensity;
     EXPECT_GT(1 - std::exp(-d * d), 0.9f);
-    d = 20 * day.fogDensity;
+    d = std::max(0.0f, 30 - day.fogStart) * day.fogDensity;
     EXPECT_LT(1 - std::exp(-d * d), 0.1f) << "the fight stays clear";
     EXPECT_GT(day.sunDir.y, atmosphereFor({0.32f, 0.3f, 0.36f, 1}, 120).sunDir.y) << "dusk has a lower sun";
 }
