@@ -58,27 +58,56 @@ def jitter(rng, c, amount=0.08):
 
 # ----------------------------------------------------------------- the map
 
-def tree(name, h, crown):
+def tree(name, h, crown, kind=0):
+    """A tree of one of three kinds: a broad leafy one, a pine, a tall poplar."""
+    trunk = obj("Trunk", [mesh("cylinder", (0.45, h * 0.5, 0.45), (0.40, 0.27, 0.15))], position=(0, h * 0.25, 0))
+    if kind == 1:
+        dark = tuple(c * 0.7 for c in crown)
+        return obj(name, children=[
+            obj("Trunk", [mesh("cylinder", (0.35, h * 0.4, 0.35), (0.36, 0.24, 0.14))], position=(0, h * 0.2, 0))] + [
+            obj("Tier%d" % k, [mesh("cone", (h * (0.5 - 0.12 * k), h * 0.38, h * (0.5 - 0.12 * k)), dark)],
+                position=(0, h * (0.42 + 0.2 * k), 0)) for k in range(3)])
+    if kind == 2:
+        return obj(name, children=[trunk, obj("Crown", [mesh("sphere", (h * 0.3, h * 0.8, h * 0.3), crown)],
+                                              position=(0, h * 0.78, 0))])
     return obj(name, children=[
-        obj("Trunk", [mesh("cylinder", (0.5, h * 0.45, 0.5), (0.40, 0.27, 0.15))], position=(0, h * 0.225, 0)),
-        obj("Crown", [mesh("sphere", (h * 0.45, h * 0.55, h * 0.45), crown)], position=(0, h * 0.7, 0)),
+        trunk,
+        obj("Crown", [mesh("sphere", (h * 0.45, h * 0.5, h * 0.45), crown)], position=(0, h * 0.7, 0)),
+        obj("Crown2", [mesh("sphere", (h * 0.32, h * 0.34, h * 0.32), crown)], position=(h * 0.16, h * 0.86, h * 0.05)),
+        obj("Crown3", [mesh("sphere", (h * 0.3, h * 0.3, h * 0.3), crown)], position=(-h * 0.14, h * 0.62, -h * 0.08)),
     ])
 
 
-def rock(name, s, colour):
-    return obj(name, [mesh("sphere", (s * 1.4, s, s * 1.2), colour)])
+def rock(name, s, colour, pebbles=()):
+    """A lumpy rock, with smaller stones beside it (in its turned frame)."""
+    return obj(name, [mesh("rock", (s * 1.4, s, s * 1.2), colour)], children=[
+        obj("Stone%d" % k, [mesh("rock", (s * 0.5, s * 0.4, s * 0.45), colour)], position=(x * s, -0.2 * s, z * s),
+            rotation=(0, turn, 0)) for k, (x, z, turn) in enumerate(pebbles)] or None)
+
+
+def windows(w, d):
+    """Two windows on each long wall (none beside the door) and one on each end."""
+    out = []
+    for side in (-1, 1):
+        for x in (-w * 0.28, w * 0.28):
+            out.append(obj("Window", [mesh("box", (0.9, 0.8, 0.08), (0.16, 0.2, 0.26))],
+                           position=(x, 1.75, side * (d / 2 + 0.03))))
+        out.append(obj("Window", [mesh("box", (0.08, 0.8, 0.9), (0.16, 0.2, 0.26))],
+                       position=(side * (w / 2 + 0.03), 1.75, 0)))
+    return out
 
 
 def hut(name, w, d, wall):
     return obj(name, children=[
         obj("Walls", [mesh("box", (w, 3, d), wall)], position=(0, 1.5, 0)),
-        obj("Roof", [mesh("box", (w + 0.8, 0.4, d + 0.8), (0.55, 0.22, 0.18))], position=(0, 3.2, 0)),
+        obj("Roof", [mesh("roof", (w + 0.8, 1.9, d + 0.8), (0.55, 0.22, 0.18))], position=(0, 3.95, 0)),
         obj("Door", [mesh("box", (1.2, 2.1, 0.1), (0.30, 0.20, 0.12))], position=(0, 1.05, d / 2 + 0.05)),
-    ])
+    ] + windows(w, d))
 
 
 # The scenery's shapes; each tree, rock and hut of a map is a copy of one.
-SCENERY = rounded({"tree": tree("tree", 5.0, (0.16, 0.42, 0.18)), "rock": rock("rock", 1.7, (0.5, 0.5, 0.52)),
+SCENERY = rounded({"tree": tree("tree", 5.0, (0.16, 0.42, 0.18)), "pine": tree("pine", 5.0, (0.16, 0.42, 0.18), 1),
+                   "poplar": tree("poplar", 5.0, (0.16, 0.42, 0.18), 2), "rock": rock("rock", 1.7, (0.5, 0.5, 0.52)),
                    "hut": hut("hut", 7.0, 6.5, (0.72, 0.66, 0.55))})
 
 
@@ -96,14 +125,17 @@ def map_objects(seed):
         x = rng.uniform(AREA_X[0], AREA_X[1]) - cx
         z = rng.uniform(AREA_Z[0], AREA_Z[1]) - cz
         h = rng.uniform(3.5, 6.5)
-        t = tree("Tree%02d" % i, h, jitter(rng, (0.16, 0.42, 0.18)))
+        # The kind from a generator of its own, so the map's placings stay as they were.
+        t = tree("Tree%02d" % i, h, jitter(rng, (0.16, 0.42, 0.18)), random.Random(seed * 100 + i).randrange(3))
         t["position"] = (x, 0, z)
         trees.append(t)
     for i in range(16):
         x = rng.uniform(AREA_X[0], AREA_X[1]) - cx
         z = rng.uniform(AREA_Z[0], AREA_Z[1]) - cz
         s = rng.uniform(0.8, 2.6)
-        r = rock("Rock%02d" % i, s, jitter(rng, (0.50, 0.50, 0.52), 0.05))
+        pr = random.Random(seed * 100 + 50 + i)
+        pebbles = [(pr.uniform(-0.9, 0.9), pr.choice([-1, 1]) * 0.75, pr.uniform(0, 360)) for _ in range(pr.randrange(1, 3))]
+        r = rock("Rock%02d" % i, s, jitter(rng, (0.50, 0.50, 0.52), 0.05), pebbles)
         r["position"], r["rotation"] = (x, s * 0.4, z), (0, rng.uniform(0, 360), 0)
         rocks.append(r)
     for i in range(8):
@@ -441,6 +473,13 @@ def battle_scene(zombies):
         ]),
         obj("MiniMaps", children=minimaps),
         hud(match),
+        # Music and the wind over the field, from the first frame.
+        obj("Sound", children=[
+            obj("Music", [{"type": "AudioSource", "clip": "music_battle_zombies" if zombies else "music_battle",
+                           "volume": 0.8, "loop": True, "playOnAwake": True, "music": True}]),
+            obj("Wind", [{"type": "AudioSource", "clip": "ambience_wind", "volume": 0.6, "loop": True,
+                          "playOnAwake": True}]),
+        ]),
     ]
     kind = "zombies named Zombie + number, all on one side, hunting the player" if zombies else \
         "fighters named User + number, each on a side of its own"
@@ -489,6 +528,8 @@ def flight_scene():
                 obj("FlightPath", [{"type": "SpinObject", "SpinSpeed": [0, -14, 0]}], position=(cx, 45, cz),
                     children=[ship]),
                 obj("Clouds", children=clouds),
+                obj("Wind", [{"type": "AudioSource", "clip": "ambience_wind_high", "volume": 0.8, "loop": True,
+                              "playOnAwake": True}]),
                 obj("Canvas", children=[
                     obj("Title", [text("DROPPING IN...", (0.5, 0.85), (0, 0), (700, 64), 48)]),
                     obj("Hint", [text("Get ready: the jump is in 5 seconds", (0.5, 0.77), (0, 0), (800, 36), 26,

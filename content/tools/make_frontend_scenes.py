@@ -12,7 +12,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import scenelib  # noqa: E402
-from scenelib import ROSTER, WHITE, image, mesh, obj, text, widget  # noqa: E402
+from scenelib import ROSTER, WHITE, image, mesh, obj, text, weapon_choice, widget  # noqa: E402
 
 # ----------------------------------------------------------------- palette
 INK = [0.06, 0.07, 0.1, 0.88]
@@ -140,10 +140,20 @@ def hero_template(n, lite=False):
     return doc
 
 
-def hero_figure(name, n, position, scale=1.0, active=False, rotation=(0, 180, 0), lite=False):
+def hero_figure(name, n, position, scale=1.0, active=False, rotation=(0, 180, 0), lite=False, children=None):
     """A copy of hero n's figure template, placed."""
     return obj(name, template=hero_template_name(n, lite), position=position, rotation=list(rotation),
-               scale=scale if scale != 1.0 else None, active=active if active is False else None)
+               scale=scale if scale != 1.0 else None, active=active if active is False else None,
+               children=children)
+
+
+# Where a figure's right hand holds its weapon, in the figure's own frame.
+HAND = [0.42, 0.95, 0.2]
+
+
+def armed_figure(name, n, position, path, area, **kw):
+    """A hero figure holding the weapon chosen for its area (`path` is the figure's parent's)."""
+    return hero_figure(name, n, position, children=[weapon_choice(path + "/" + name + "/Arms", area, HAND)], **kw)
 
 
 # ----------------------------------------------------------------- avatar (outfits and masks)
@@ -299,7 +309,7 @@ def loading_scene(name, target, tempo, ads, team=False):
         for a, x in [(0, 0), (1, -1.6), (2, 1.6)]:
             z = 0.4 if a == 0 else 1.2
             entries = [obj("None", position=[x, 0, z], active=False)]
-            entries += [hero_figure("Hero%d" % n, n, [x, 0, z], scale=1.0 if a == 0 else 0.85)
+            entries += [armed_figure("Hero%d" % n, n, [x, 0, z], "Team/Area%d" % a, a, scale=1.0 if a == 0 else 0.85)
                         for n in range(1, 8)]
             comp = {"type": "heroes", "area": a, "suporte": ["Team/Area%d/%s" % (a, e["name"]) for e in entries]}
             areas.append(obj("Area%d" % a, [comp], entries))
@@ -520,7 +530,8 @@ def menu_scene():
     ax = {0: 96.0, 1: 100.0, 2: 104.0}
     area_figs = []
     for a in range(3):
-        figs = [hero_figure("H%d" % n, n, [ax[a], 1.0, 0], active=False, lite=True) for n in range(1, 8)]
+        figs = [armed_figure("H%d" % n, n, [ax[a], 1.0, 0], "%s/Stage3D/AreaFigures%d" % (EQ, a), a, active=False,
+                             lite=True) for n in range(1, 8)]
         comp = dict({"type": "areasuporte", "area": a},
                     **{"suporte%d" % n: "%s/Stage3D/AreaFigures%d/H%d" % (EQ, a, n) for n in range(1, 8)})
         area_figs.append(obj("AreaFigures%d" % a, [comp], figs))

@@ -13,7 +13,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import scenelib  # noqa: E402
-from scenelib import ROSTER, image, mesh, obj, text  # noqa: E402
+from scenelib import ROSTER, image, mesh, obj, text, weapon_choice  # noqa: E402
 
 # ---------------------------------------------------------------- the map
 # Enemies enter on four edges (x from -13 to 50, z from -31 to 57); prizes fall
@@ -151,8 +151,14 @@ def house_template():
         ],
         children=[
             obj("torre", [mesh("box", [5, 3, 5], [0.75, 0.62, 0.45])], position=[0, 1.5, 0],
-                comment="the standing model, hidden when the house dies",
-                children=[obj("Roof", [mesh("cylinder", [5.6, 1.4, 5.6], [0.55, 0.18, 0.12])], position=[0, 2.2, 0])]),
+                comment="the standing model, hidden when the house dies: walls, a pitched roof, door and windows",
+                children=[obj("Roof", [mesh("roof", [5.8, 2.0, 5.8], [0.55, 0.18, 0.12])], position=[0, 2.5, 0]),
+                          obj("Chimney", [mesh("box", [0.5, 1.2, 0.5], [0.45, 0.32, 0.28])], position=[1.4, 2.6, -1.0]),
+                          obj("Door", [mesh("box", [1.1, 2.0, 0.08], [0.32, 0.2, 0.12])], position=[0, -0.5, 2.52])] +
+                         [obj("Window", [mesh("box", [0.9, 0.8, 0.08], [0.16, 0.2, 0.26])], position=[x, 0.3, z])
+                          for x, z in ((-1.6, 2.52), (1.6, 2.52), (-1.2, -2.52), (1.2, -2.52))] +
+                         [obj("Window", [mesh("box", [0.08, 0.8, 0.9], [0.16, 0.2, 0.26])], position=[x, 0.3, 0])
+                          for x in (-2.52, 2.52)]),
             obj("explode", [mesh("box", [5.5, 0.8, 5.5], [0.25, 0.22, 0.2])], active=False, position=[0, 0.4, 0],
                 comment="the ruins", children=[
                     obj("Fire", [mesh("sphere", [2.5, 2.5, 2.5], [1.0, 0.45, 0.1, 0.7], emissive=True),
@@ -305,13 +311,20 @@ def waves_component():
     return c
 
 
+def holster(path, area):
+    """The weapon chosen for the area, carried across the back (the kit's own
+    weapon models are the ones in the hand)."""
+    return weapon_choice(path + "/Holster", area, [0.1, 1.25, -0.24], rotation=[-60, 0, 35], name="Holster")
+
+
 def heroes_root():
     kids = []
     for n in range(1, 8):
         kids.append(obj(
             "Hero%d" % n, template="wave_hero%d" % n, active=False, position=HERO_START,
             comment="shown by the match start when \"hero\" is %d" % n,
-            children=[obj("Heal", tag="saude", active=False, position=[0, 0.9, 0],
+            children=[holster("Heroes/Hero%d" % n, 0),
+                      obj("Heal", tag="saude", active=False, position=[0, 0.9, 0],
                           comment="heal object: switched on by a potion; its contact heals the hero",
                           components=[{"type": "Collider", "shape": 0, "radius": 0.6, "isTrigger": True},
                                       {"type": "colisorcura", "cura1": "Heroes/Hero%d/Heal" % n},
@@ -326,7 +339,8 @@ def support_root():
         start = [HERO_START[0] + offset[0], 0.0, HERO_START[2] + offset[2]]
         kids = [obj("None", active=False, comment="shown when the area holds no hero")]
         for n in range(1, 8):
-            kids.append(obj("Support%d" % n, template="wave_support%d" % n, active=False, position=start))
+            kids.append(obj("Support%d" % n, template="wave_support%d" % n, active=False, position=start,
+                            children=[holster("Support/Area%d/Support%d" % (area, n), area)]))
         areas.append(obj(
             "Area%d" % area,
             [{"type": "heroes", "area": area, "suporte": ["Support/Area%d/None" % area] +

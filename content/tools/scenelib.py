@@ -20,7 +20,7 @@ TOOLS = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(TOOLS))
 
 WHITE = [1, 1, 1, 1]
-SHAPES = {"box": 0, "sphere": 1, "capsule": 2, "cylinder": 3, "plane": 4}
+SHAPES = {"box": 0, "sphere": 1, "capsule": 2, "cylinder": 3, "plane": 4, "cone": 5, "roof": 6, "rock": 7}
 
 # The hero roster: name, speed m/s, melee damage, fire damage, fire distance m, health, regeneration/s.
 ROSTER = {
@@ -335,3 +335,40 @@ def main(generator, build):
         with open(path, "w", encoding="utf-8") as f:
             f.write(dumps(stamp(doc, generator)))
     print("%s: wrote %d files under %s" % (name, len(files), args.content))
+
+
+# ----------------------------------------------------------------- weapon models
+
+# The three weapon models of the weapon choice, as meshes about a hand point:
+# choice 0 a blade, 1 a pistol, 2 a large gun, all pointing along +Z.
+WEAPON_METAL = [0.2, 0.2, 0.22, 1]
+WEAPON_GRIP = [0.45, 0.32, 0.2, 1]
+WEAPON_BLADE = [0.8, 0.82, 0.86, 1]
+
+
+def weapon_models():
+    def piece(name, shape, size, colour, position, rotation=None):
+        return obj(name, [mesh(shape, size, colour)], position=position, rotation=rotation)
+    return [
+        obj("arma1", children=[
+            piece("Grip", "cylinder", [0.04, 0.16, 0.04], WEAPON_GRIP, [0, 0, 0], [90, 0, 0]),
+            piece("Guard", "box", [0.12, 0.03, 0.03], WEAPON_METAL, [0, 0, 0.09]),
+            piece("Blade", "box", [0.025, 0.06, 0.6], WEAPON_BLADE, [0, 0, 0.4])]),
+        obj("arma2", children=[
+            piece("Slide", "box", [0.05, 0.06, 0.22], WEAPON_METAL, [0, 0.05, 0.06]),
+            piece("Grip", "box", [0.045, 0.12, 0.05], WEAPON_GRIP, [0, -0.02, 0], [-12, 0, 0])]),
+        obj("arma3", children=[
+            piece("Body", "box", [0.08, 0.12, 0.5], WEAPON_METAL, [0, 0.06, 0.15]),
+            piece("Barrel", "cylinder", [0.04, 0.45, 0.04], WEAPON_METAL, [0, 0.08, 0.62], [90, 0, 0]),
+            piece("Stock", "box", [0.06, 0.12, 0.25], WEAPON_GRIP, [0, 0.03, -0.2]),
+            piece("Magazine", "box", [0.05, 0.14, 0.06], WEAPON_METAL, [0, -0.05, 0.12])]),
+    ]
+
+
+def weapon_choice(path, area, position, rotation=None, name="Arms"):
+    """An `armajogador` holder at `path` (its own path) showing the model of
+    area `area`'s stored weapon choice."""
+    comp = {"type": "armajogador", "area": area,
+            "arma1": path + "/arma1", "arma2": path + "/arma2", "arma3": path + "/arma3"}
+    return obj(name, [comp], weapon_models(), position=position, rotation=rotation,
+               comment="shows the model of the weapon chosen for area %d" % area)
