@@ -146,7 +146,9 @@ FigureLook lookFromMeshes(const std::vector<SourceMesh>& meshes, float height, u
         Vec3 c = translation(meshes[i].local);
         Bone best = Bone::Torso;
         float bestD = 1e30f;
+        const float neck = translation(rest[static_cast<size_t>(boneIndex(Bone::Head))]).y;
         for (Bone cand : {Bone::Head, Bone::Torso, Bone::Pelvis}) {
+            if (cand == Bone::Head && c.y < neck - 0.02f * h) continue;  // packs and holsters stay on the back
             Vec3 d = restSegmentCentre(sk, cand) - c;
             float w = cand == Bone::Head ? 0.6f : 1.0f;  // the head takes what sits at its height
             if (d.length() * w < bestD) { bestD = d.length() * w; best = cand; }
