@@ -55,7 +55,7 @@ public:
 
     float master = 1, music = 0.6f, effects = 1, interface = 1;
     static constexpr float kEffectsBus = 0.55f;  // effects leave room for the music and each other
-    static constexpr float kMusicBus = 0.5f;
+    static constexpr float kMusicBus = 0.8f;
 
     // Mixes `frames` stereo frames (interleaved) into `out`, overwriting it.
     void mix(float* out, int frames);

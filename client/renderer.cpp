@@ -85,26 +85,12 @@ uniform vec3 uFogColor;
 uniform float uFogDensity;
 uniform float uFogStart;
 layout(location = 0) out vec4 fragColor;
-// Value noise on a cheap hash (no sin: a software GL pays for every op).
-float hash2(vec2 p) {
-    vec3 q = fract(vec3(p.xyx) * 0.1031);
-    q += dot(q, q.yzx + 33.33);
-    return fract((q.x + q.y) * q.z);
-}
-float noise2(vec2 p) {
-    vec2 i = floor(p), f = fract(p);
-    f = f * f * (3.0 - 2.0 * f);
-    return mix(mix(hash2(i), hash2(i + vec2(1.0, 0.0)), f.x), mix(hash2(i + vec2(0.0, 1.0)), hash2(i + vec2(1.0, 1.0)), f.x), f.y);
-}
+GROUND_NOISE
 void main() {
     vec3 n = normalize(vNormal);
     vec3 base = vColor.rgb;
     if (vGround > 0.5 && n.y > 0.5) {
-        // Grass and earth: broad patches, finer mottling, dry spots.
-        float broad = noise2(vWorld.xz * 0.23);
-        float fine = noise2(vWorld.xz * 1.7);
-        base *= 0.84 + 0.24 * broad + 0.12 * (fine - 0.5);
-        base = mix(base, base * vec3(1.22, 1.06, 0.78), smoothstep(0.6, 0.85, broad) * 0.6);
+        base = groundTexture(base, vWorld.xz);
     } else if (n.y > 0.9) {
         // A faint two-metre checker on other upward faces: movement over them shows.
         vec2 c = floor(vWorld.xz * 0.5);
@@ -197,17 +183,61 @@ uniform vec3 uGround;
 uniform vec3 uSkySun;
 uniform vec3 uSkySunColor;
 uniform float uSkySunDisc;
+// The ground beyond the map's own, lit as the map's flat ground is and fogged alike.
+uniform float uFarGround;
+uniform vec3 uSkyEye;
+uniform float uGroundY;
+uniform vec3 uGroundLit;
+uniform vec3 uSkyFog;
+uniform float uSkyFogDensity;
+uniform float uSkyFogStart;
 layout(location = 0) out vec4 fragColor;
+GROUND_NOISE
 void main() {
     vec3 dir = normalize(uForward + vNdc.x * uTan.x * uRight + vNdc.y * uTan.y * uUp);
     // Above the horizon the sky, below it the far ground fading into the haze.
     vec3 c = dir.y >= 0.0 ? mix(uHorizon, uZenith, pow(dir.y, 0.55)) : mix(uHorizon, uGround, min(1.0, -dir.y * 6.0));
+    if (uFarGround > 0.5 && dir.y < -0.0005 && uSkyEye.y > uGroundY) {
+        float t = (uGroundY - uSkyEye.y) / dir.y;
+        vec3 p = uSkyEye + dir * t;
+        float d = max(0.0, t - uSkyFogStart) * uSkyFogDensity;
+        c = mix(groundTexture(uGroundLit, p.xz), uSkyFog, 1.0 - exp(-d * d));
+    }
     float s = max(dot(dir, uSkySun), 0.0);
     float glow = pow(s, 10.0) * 0.35 + pow(s, 80.0) * 0.4;
     if (dir.y > -0.02) c += uSkySunColor * (glow + uSkySunDisc * smoothstep(0.9994, 0.9997, s) * 2.0);
     fragColor = vec4(c, 1.0);
 }
 )";
+
+// The ground's texture, shared by the meshes and the far ground of the sky.
+const char* kGroundNoise = R"(
+// Value noise on a cheap hash (no sin: a software GL pays for every op).
+float hash2(vec2 p) {
+    vec3 q = fract(vec3(p.xyx) * 0.1031);
+    q += dot(q, q.yzx + 33.33);
+    return fract((q.x + q.y) * q.z);
+}
+float noise2(vec2 p) {
+    vec2 i = floor(p), f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    return mix(mix(hash2(i), hash2(i + vec2(1.0, 0.0)), f.x), mix(hash2(i + vec2(0.0, 1.0)), hash2(i + vec2(1.0, 1.0)), f.x), f.y);
+}
+vec3 groundTexture(vec3 base, vec2 xz) {
+    // Grass and earth: broad patches, finer mottling, dry spots.
+    float broad = noise2(xz * 0.23);
+    float fine = noise2(xz * 1.7);
+    base *= 0.84 + 0.24 * broad + 0.12 * (fine - 0.5);
+    return mix(base, base * vec3(1.22, 1.06, 0.78), smoothstep(0.6, 0.85, broad) * 0.6);
+}
+)";
+
+std::string withNoise(const char* src) {
+    std::string s = src;
+    size_t at = s.find("GROUND_NOISE");
+    if (at != std::string::npos) s.replace(at, 12, kGroundNoise);
+    return s;
+}
 
 std::string header(bool es) {
     return es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
@@ -320,6 +350,7 @@ struct Renderer::Impl {
     GLint uFlatMatrix = -1, uAtlas = -1;
     GLint uSkyForward = -1, uSkyRight = -1, uSkyUp = -1, uSkyTan = -1, uZenith = -1, uHorizon = -1, uSkyGround = -1;
     GLint uLight = -1, uShadowMap = -1, uShadowOn = -1, uSkySun = -1, uSkySunColor = -1, uSkySunDisc = -1;
+    GLint uFarGround = -1, uSkyEye = -1, uGroundY = -1, uGroundLit = -1, uSkyFog = -1, uSkyFogDensity = -1, uSkyFogStart = -1;
 
     // The client's own look over the scene's meshes, and the sun's shadow map.
     SceneLook look;
@@ -531,6 +562,7 @@ struct Renderer::Impl {
         Vec3 forward, right, up;
         Atmosphere air;
         bool sunDisc = false;
+        bool farGround = false;  // the sky's lower half is the map's ground going on
     };
     CameraLook lookOf(const CameraItem& ci) const;
     void addLook(Frame& f);
@@ -581,8 +613,8 @@ const char* Renderer::skyFragmentShader() { return kSkyFS; }
 
 bool Renderer::compileProgram(const char* vs, const char* fs, bool es, unsigned& program, std::string* error) {
     GLuint v = 0, f = 0;
-    if (!compile(GL_VERTEX_SHADER, header(es) + vs, v, error)) return false;
-    if (!compile(GL_FRAGMENT_SHADER, header(es) + fs, f, error)) {
+    if (!compile(GL_VERTEX_SHADER, header(es) + withNoise(vs), v, error)) return false;
+    if (!compile(GL_FRAGMENT_SHADER, header(es) + withNoise(fs), f, error)) {
         glDeleteShader(v);
         return false;
     }
@@ -633,6 +665,13 @@ bool Renderer::init(std::string* error, bool es) {
     I.uSkySun = u(I.skyProgram, "uSkySun");
     I.uSkySunColor = u(I.skyProgram, "uSkySunColor");
     I.uSkySunDisc = u(I.skyProgram, "uSkySunDisc");
+    I.uFarGround = u(I.skyProgram, "uFarGround");
+    I.uSkyEye = u(I.skyProgram, "uSkyEye");
+    I.uGroundY = u(I.skyProgram, "uGroundY");
+    I.uGroundLit = u(I.skyProgram, "uGroundLit");
+    I.uSkyFog = u(I.skyProgram, "uSkyFog");
+    I.uSkyFogDensity = u(I.skyProgram, "uSkyFogDensity");
+    I.uSkyFogStart = u(I.skyProgram, "uSkyFogStart");
     I.uLight = u(I.meshProgram, "uLight");
     I.uShadowMap = u(I.meshProgram, "uShadowMap");
     I.uShadowOn = u(I.meshProgram, "uShadowOn");
@@ -865,6 +904,7 @@ void Renderer::Impl::addLook(Frame& f) {
         cam.forward = ci.rotation * Vec3::forward();
         cam.pixelsPerMetre = ci.vp.h * 0.5f / std::tan(std::clamp(ci.camera->fieldOfView, 1.0f, 179.0f) * 0.5f * kDeg2Rad);
         cam.valid = true;
+        cam.outdoors = look.outdoors(ci.position, ci.camera->background);
     }
     parts.clear();
     look.build(cam, parts);
@@ -884,7 +924,7 @@ void Renderer::Impl::addLook(Frame& f) {
     }
     // The sun's shadows, in the main view only: round the hero, else ahead of the camera.
     shadowCamera = nullptr;
-    if (cam.valid && look.mapReach(cam.position) > 0 && !shadowFailed) {
+    if (cam.valid && cam.outdoors && !shadowFailed) {
         if (!shadow.ready()) {
             std::string err;
             if (!shadow.init(kShadowSize, es, &err)) {
@@ -1028,10 +1068,11 @@ Renderer::Impl::CameraLook Renderer::Impl::lookOf(const CameraItem& ci) const {
     l.right = ci.rotation * Vec3::right();
     l.up = ci.rotation * Vec3::up();
     const float reach = ci.camera->orthographic ? 0.0f : look.mapReach(ci.position);
-    if (reach > 0) {
+    if (reach > 0 && look.outdoors(ci.position, bg)) {
         l.air = atmosphereFor(bg, reach);
         l.air.sunDir = look.sunDirection(l.air.sunDir);
         l.sunDisc = !look.sceneHasSun();
+        l.farGround = true;
         l.zenith = l.air.zenith;
         l.horizon = l.air.horizon;
         l.groundHaze = l.air.ground;
@@ -1072,6 +1113,21 @@ void Renderer::Impl::drawSky(const CameraItem& ci, const CameraLook& l) {
     glUniform3f(uSkySun, l.air.sunDir.x, l.air.sunDir.y, l.air.sunDir.z);
     glUniform3f(uSkySunColor, l.air.sun.r, l.air.sun.g, l.air.sun.b);
     glUniform1f(uSkySunDisc, l.sunDisc ? 1.0f : 0.0f);
+    // Over a map, the ground goes on to the horizon.
+    const bool far = l.farGround;
+    glUniform1f(uFarGround, far ? 1.0f : 0.0f);
+    if (far) {
+        const Atmosphere& a = l.air;
+        const Color g = look.groundColour();
+        const float sun = std::max(0.0f, a.sunDir.y);
+        glUniform3f(uSkyEye, ci.position.x, ci.position.y, ci.position.z);
+        glUniform1f(uGroundY, look.groundHeight());
+        glUniform3f(uGroundLit, g.r * (a.ambientSky.r + a.sun.r * sun), g.g * (a.ambientSky.g + a.sun.g * sun),
+                    g.b * (a.ambientSky.b + a.sun.b * sun));
+        glUniform3f(uSkyFog, a.fog.r, a.fog.g, a.fog.b);
+        glUniform1f(uSkyFogDensity, a.fogDensity);
+        glUniform1f(uSkyFogStart, a.fogStart);
+    }
     glBindVertexArray(skyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++drawCalls;

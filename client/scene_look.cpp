@@ -220,28 +220,6 @@ void SceneLook::build(const LookCamera& cam, DrawList& out) {
     feedback_.update(ff, dt_);
     effects_.build(out);
 
-    // Ground to the horizon round the map's own ground, in four strips so that
-    // nothing lies under the map.
-    if (cam.valid && groundSize_ >= 40) {
-        const float far = 2500;
-        const Vec3 c = groundCentre_, h = groundHalf_;
-        const float y = groundY_ - 0.01f;
-        const Color g = groundColour_;
-        auto strip = [&](float x0, float x1, float z0, float z1) {
-            DrawPart p;
-            p.shape = Shape::Plane;
-            p.size = {x1 - x0, 1, z1 - z0};
-            p.world = Mat4::trs({(x0 + x1) * 0.5f, y, (z0 + z1) * 0.5f}, Quat::identity(), Vec3::one());
-            p.color = g;
-            p.ground = 1;
-            out.push_back(p);
-        };
-        strip(c.x - far, c.x + far, c.z + h.z, c.z + far);
-        strip(c.x - far, c.x + far, c.z - far, c.z - h.z);
-        strip(c.x - far, c.x - h.x, c.z - h.z, c.z + h.z);
-        strip(c.x + h.x, c.x + far, c.z - h.z, c.z + h.z);
-    }
-
     fade_.endFrame();
     for (auto it = figures_by_.begin(); it != figures_by_.end();)
         it = frame_ - it->second.seen > 2 ? figures_by_.erase(it) : std::next(it);

@@ -30,6 +30,7 @@ struct LookCamera {
     Vec3 forward{0, 0, 1};
     float pixelsPerMetre = 600;  // at one metre (viewport height / 2 / tan(fov / 2))
     bool valid = false;
+    bool outdoors = false;       // over a map under a sky (not a stage): ground to the horizon
 };
 
 class SceneLook {
@@ -59,6 +60,7 @@ public:
     bool hasPlayer() const { return havePlayer_; }
     Vec3 heroPosition() const { return target_; }
     float groundHeight() const { return groundY_; }
+    Color groundColour() const { return groundColour_; }
     void groundBounds(Vec3& lo, Vec3& hi) const {
         lo = groundCentre_ - groundHalf_;
         hi = groundCentre_ + groundHalf_;
@@ -66,7 +68,11 @@ public:
     // How far the map goes for an eye at `eye` (0: no map in this scene): fog
     // is thick by then. Higher eyes see farther.
     float mapReach(Vec3 eye) const {
-        return groundSize_ < 40 ? 0.0f : groundSize_ * 0.75f + std::max(0.0f, eye.y - groundY_) * 1.5f;
+        return groundSize_ < 50 ? 0.0f : groundSize_ * 0.75f + std::max(0.0f, eye.y - groundY_) * 1.5f;
+    }
+    // A view over the map under a daylit or dusky sky; dark backgrounds are stages and rooms.
+    bool outdoors(Vec3 eye, Color background) const {
+        return mapReach(eye) > 0 && 0.3f * background.r + 0.59f * background.g + 0.11f * background.b > 0.2f;
     }
     const EffectPool& effects() const { return effects_; }
     int figuresDrawn() const { return figures_; }

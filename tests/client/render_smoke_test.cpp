@@ -80,9 +80,7 @@ TEST_F(GlFixture, SceneRendersWithTheLampInItsPlaceAndHiddenObjectsAbsent) {
 
     FrameStats st = r.stats();
     EXPECT_EQ(st.cameras, 1);
-    // Ground, lamp, pillar and the four strips of ground out to the horizon:
-    // the sphere behind the camera is culled.
-    EXPECT_EQ(st.instances, 7);
+    EXPECT_EQ(st.instances, 3);  // ground, lamp, pillar: the sphere behind the camera is culled
     EXPECT_GT(st.drawCalls, 0);
 
     // Showing the sphere draws it on the right.
