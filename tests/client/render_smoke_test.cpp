@@ -8,6 +8,7 @@
 #include <set>
 
 #include "client/renderer.h"
+#include "client/world_look.h"
 #include "client/window.h"
 #include "engine/engine.h"
 #include "engine/store.h"
@@ -175,7 +176,8 @@ TEST_F(GlFixture, ShadersAlsoBuildAsOpenGlEs3) {
     struct Pair { const char* vs; const char* fs; };
     const Pair pairs[] = {{Renderer::meshVertexShader(), Renderer::meshFragmentShader()},
                           {Renderer::flatVertexShader(), Renderer::flatFragmentShader()},
-                          {Renderer::skyVertexShader(), Renderer::skyFragmentShader()}};
+                          {Renderer::skyVertexShader(), Renderer::skyFragmentShader()},
+                          {ShadowMap::depthVertexShader(), ShadowMap::depthFragmentShader()}};
     for (auto& p : pairs) {
         unsigned prog = 0;
         std::string err;
