@@ -469,7 +469,9 @@ def battle_scene(zombies):
                          {"type": "ChangeCircle", "Segments": 128, "XRadius": RING_RADIUS, "YRadius": RING_RADIUS}],
                 position=(0, 0.3, 0)),
             # Built for radius 100 at scale 1; the ring scales it to its radius.
-            obj("Wall", [mesh("cylinder", (200, 30, 200), (0.3, 0.55, 1.0))], tag="ZoneWall", position=(0, 15, 0)),
+            # A translucent curtain that glows (seen from outside, and from above on the minimap).
+            obj("Wall", [mesh("cylinder", (200, 30, 200), (0.3, 0.55, 1.0, 0.16), emissive=True)], tag="ZoneWall",
+                position=(0, 15, 0)),
         ]),
         obj("MiniMaps", children=minimaps),
         hud(match),
