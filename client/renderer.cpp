@@ -9,10 +9,12 @@
 #include <span>
 #include <unordered_map>
 
+#include "client/compass_strip.h"
 #include "client/house_ads.h"
 #include "client/input_map.h"
 #include "client/mesh.h"
 #include "client/notice_overlay.h"
+#include "client/paint.h"
 #include "client/scene_look.h"
 #include "client/world_look.h"
 #include "client/ui_layout.h"
@@ -333,10 +335,6 @@ struct CharacterItem {
     float top = 0;  // the top of its meshes, else its height over its feet
 };
 
-Color scaled(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
-Color mixColor(Color a, Color b, float t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
-}
 
 }  // namespace
 
@@ -526,6 +524,12 @@ struct Renderer::Impl {
         quad({centre.x - radius, centre.y - radius, 0}, {centre.x + radius, centre.y - radius, 0},
              {centre.x + radius, centre.y + radius, 0}, {centre.x - radius, centre.y + radius, 0}, c, mode, -1, -1, 1, 1);
     }
+    void triangle(Vec2 a, Vec2 b, Vec2 c, Color col) {
+        FlatVertex va{a.x, a.y, 0, 0, 0, col.r, col.g, col.b, col.a, kSolid};
+        FlatVertex vb{b.x, b.y, 0, 0, 0, col.r, col.g, col.b, col.a, kSolid};
+        FlatVertex vc{c.x, c.y, 0, 0, 0, col.r, col.g, col.b, col.a, kSolid};
+        flat.insert(flat.end(), {va, vb, vc});
+    }
     void glyphRun(const std::vector<GlyphQuad>& gs, Color c, Vec2 shift = {}) {
         for (auto& g : gs)
             quad({g.x0 + shift.x, g.y0 + shift.y, 0}, {g.x1 + shift.x, g.y0 + shift.y, 0},
@@ -534,6 +538,23 @@ struct Renderer::Impl {
     }
     // Text in screen pixels, with a drop shadow under light colours.
     void text(const std::string& str, const Rect& r, float px, int align, Color c, bool wrap = true);
+
+    // The screen pass's flat lists as a Painter (client/paint.h), for the
+    // client's own drawings (compass, pictures, overlays).
+    class ScreenPainter final : public Painter {
+    public:
+        explicit ScreenPainter(Impl& impl) : I(impl) {}
+        void rect(const Rect& r, Color c) override { I.rect(r, c); }
+        void disc(Vec2 centre, float radius, Color c) override { I.disc(centre, radius, c); }
+        void triangle(Vec2 a, Vec2 b, Vec2 c, Color col) override { I.triangle(a, b, c, col); }
+        void text(const std::string& str, const Rect& r, float px, TextAlign align, Color c) override {
+            I.text(str, r, px, static_cast<int>(align), c, false);
+        }
+        float textWidth(const std::string& str, float px) const override { return I.font->advance(str, px); }
+    private:
+        Impl& I;
+    };
+    ScreenPainter painter() { return ScreenPainter(*this); }
 
     // --- the frame's passes, in frame order (see Renderer::render)
     struct Frame {
@@ -1472,31 +1493,15 @@ bool namedAny(const std::string& name, std::initializer_list<const char*> words)
 }
 }  // namespace
 
-// A raw image is a tinted rectangle, except a compass texture: a 360° heading
-// strip of which the texture rectangle picks the part shown.
+// A raw image is a tinted rectangle, except a compass texture: the heading
+// strip (client/compass_strip.h).
 void Renderer::Impl::drawRawImage(const RawImage& ri, const Rect& r, const WidgetState& st) {
-    if (!namedAny(lowered(ri.texture), {"compass", "bussola"})) {
+    if (!isCompassTexture(ri.texture)) {
         rect(r, ri.color);
         return;
     }
-    const float s = st.s;
-    Color tint = ri.color;
-    rect(r, {0.05f * tint.r, 0.06f * tint.g, 0.08f * tint.b, 0.55f * tint.a});
-    frame(r, std::max(1.0f, s), {tint.r, tint.g, tint.b, 0.35f * tint.a});
-    static const char* names[8] = {"N", "NE", "E", "SE", "S", "SW", "W", "NW"};
-    float u0 = ri.uvRect.x, uw = std::max(1e-4f, ri.uvRect.z);
-    for (int k = -32; k <= 64; ++k) {
-        float u = static_cast<float>(k) / 32.0f;
-        float x = r.x + (u - u0) / uw * r.w;
-        if (x < r.x || x > r.x + r.w) continue;
-        int idx = ((k % 32) + 32) % 32;
-        bool major = idx % 4 == 0;
-        float th = major ? r.h * 0.35f : r.h * 0.18f;
-        rect({x - 1, r.y, 2, th}, {tint.r, tint.g, tint.b, 0.85f * tint.a});
-        if (major)
-            text(names[idx / 4], {x - 30 * s, r.y + th, 60 * s, r.h - th}, r.h * 0.5f, 1,
-                 idx == 0 ? Color{1, 0.35f, 0.3f, tint.a} : tint, false);
-    }
+    ScreenPainter p = painter();
+    drawCompassStrip(p, r, ri.uvRect.x, ri.uvRect.z, ri.color, st.s);
 }
 
 // An image's sprite name picks its look: a star, a disc, or a rectangle filled

@@ -1,0 +1,68 @@
+#include "client/compass_strip.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace dw::client {
+
+namespace {
+constexpr int kMarksPerTurn = 32;
+const char* const kNames[8] = {"N", "NE", "E", "SE", "S", "SW", "W", "NW"};
+}  // namespace
+
+std::vector<CompassMark> compassMarks(const Rect& r, float u0, float uw) {
+    std::vector<CompassMark> out;
+    uw = std::max(uw, 1e-4f);
+    const float cx = r.x + r.w * 0.5f;
+    const int first = static_cast<int>(std::floor((u0 - uw * 0.5f) * kMarksPerTurn));
+    const int last = static_cast<int>(std::ceil((u0 + uw * 0.5f) * kMarksPerTurn));
+    for (int k = first; k <= last; ++k) {
+        const float u = static_cast<float>(k) / kMarksPerTurn;
+        const float x = cx + (u - u0) / uw * r.w;
+        if (x < r.x - 0.01f || x > r.x + r.w + 0.01f) continue;
+        const int idx = ((k % kMarksPerTurn) + kMarksPerTurn) % kMarksPerTurn;
+        CompassMark m;
+        m.x = x;
+        m.major = idx % 4 == 0;
+        if (m.major) m.label = kNames[idx / 4];
+        m.north = idx == 0;
+        out.push_back(std::move(m));
+    }
+    return out;
+}
+
+float compassHeadingAt(const Rect& r, float u0, float uw, float x) {
+    const float u = u0 + (x - (r.x + r.w * 0.5f)) / std::max(r.w, 1e-4f) * std::max(uw, 1e-4f);
+    float deg = std::fmod(u * 360.0f, 360.0f);
+    if (deg < 0) deg += 360.0f;
+    return deg;
+}
+
+void drawCompassStrip(Painter& p, const Rect& r, float u0, float uw, Color tint, float s) {
+    p.rect(r, {0.05f * tint.r, 0.06f * tint.g, 0.08f * tint.b, 0.6f * tint.a});
+    p.frame(r, std::max(1.0f, s), withAlpha(tint, 0.35f * tint.a));
+    // Marks fade towards the ends, so the centre reads first.
+    for (const CompassMark& m : compassMarks(r, u0, uw)) {
+        const float edge = std::fabs(m.x - (r.x + r.w * 0.5f)) / std::max(r.w * 0.5f, 1.0f);
+        const float fade = 1.0f - 0.6f * edge * edge;
+        const float th = m.major ? r.h * 0.35f : r.h * 0.18f;
+        p.rect({m.x - std::max(1.0f, s), r.y, 2 * std::max(1.0f, s), th}, withAlpha(tint, 0.85f * tint.a * fade));
+        if (m.major) {
+            Color c = m.north ? Color{1, 0.35f, 0.3f, tint.a * fade} : withAlpha(tint, tint.a * fade);
+            p.text(m.label, {m.x - 30 * s, r.y + th, 60 * s, r.h - th}, r.h * 0.5f, TextAlign::Centre, c);
+        }
+    }
+    // The pointer: the heading is what stands under it.
+    const float cx = r.x + r.w * 0.5f, ps = std::max(4.0f, r.h * 0.22f);
+    p.rect({cx - std::max(1.0f, s), r.y, 2 * std::max(1.0f, s), r.h * 0.4f}, {1, 0.85f, 0.3f, 0.9f * tint.a});
+    p.triangle({cx - ps, r.y - ps}, {cx + ps, r.y - ps}, {cx, r.y}, {1, 0.85f, 0.3f, tint.a});
+}
+
+bool isCompassTexture(const std::string& texture) {
+    std::string t = texture;
+    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return t.find("compass") != std::string::npos || t.find("bussola") != std::string::npos;
+}
+
+}  // namespace dw::client
