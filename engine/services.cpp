@@ -128,6 +128,7 @@ void Input::mouseUp(int b, Vec2 at) {
 }
 void Input::touchBegin(int finger, Vec2 at) {
     if (!finite(at)) return;
+    std::erase(endAfterFrame_, finger);
     for (auto& t : touches_)
         if (t.fingerId == finger) { t.position = at; t.phase = TouchPhase::Began; return; }
     touches_.push_back({finger, at, TouchPhase::Began});
@@ -141,11 +142,14 @@ void Input::touchMove(int finger, Vec2 at) {
         }
 }
 void Input::touchEnd(int finger, Vec2 at) {
-    // An end always ends the touch; a bad position keeps the last good one.
+    // An end always ends the touch; a bad position keeps the last good one. A
+    // touch no frame has seen yet stays Began for one frame and ends after it.
     for (auto& t : touches_)
         if (t.fingerId == finger) {
             if (finite(at)) t.position = at;
-            t.phase = TouchPhase::Ended;
+            if (t.phase != TouchPhase::Began) t.phase = TouchPhase::Ended;
+            else if (std::find(endAfterFrame_.begin(), endAfterFrame_.end(), finger) == endAfterFrame_.end())
+                endAfterFrame_.push_back(finger);
         }
 }
 
@@ -159,7 +163,11 @@ void Input::endFrame() {
                                       return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
                                   }),
                    touches_.end());
-    for (auto& t : touches_) t.phase = TouchPhase::Stationary;
+    for (auto& t : touches_) {
+        const bool ends = std::find(endAfterFrame_.begin(), endAfterFrame_.end(), t.fingerId) != endAfterFrame_.end();
+        t.phase = ends ? TouchPhase::Ended : TouchPhase::Stationary;
+    }
+    endAfterFrame_.clear();
 }
 
 } // namespace dw

@@ -63,7 +63,9 @@ struct Touch {
 
 // The touch-input layer. The client or the driver feeds it before a frame; the
 // "this frame" facts (key released, button pressed, axis deltas, touch phases)
-// are cleared by endFrame() after the frame.
+// are cleared by endFrame() after the frame. No press is lost between frames: a
+// touch that began and ended before any frame saw it is Began in the next frame
+// and Ended in the one after.
 class Input {
 public:
     // --- read by scripts
@@ -104,6 +106,7 @@ private:
     bool button_[3] = {}, buttonDown_[3] = {}, buttonUp_[3] = {};
     Vec2 mouse_;
     std::vector<Touch> touches_;
+    std::vector<int> endAfterFrame_;  // fingers lifted before a frame saw them begin
 };
 
 // A sound played by a sound source, for whoever makes the noise (the client).

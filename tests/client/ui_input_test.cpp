@@ -132,10 +132,11 @@ TEST_F(UiFixture, ClickOnAButtonCallsItsHandlerAndHiddenOrDisabledButtonsTakeNon
     click(640, 360);  // the centre: "Ok"
     EXPECT_EQ(clicks(), 1);
     EXPECT_EQ(engine.scene()->findPath("Canvas/Ok")->getComponent<Button>()->clicks, 1);
-    // The same click is a touch beginning and the primary button pressed.
+    // The same click is a touch beginning and the primary button pressed; quicker
+    // than a frame, it still begins in the next frame.
     EXPECT_TRUE(engine.input().getMouseButtonDown(0));
     ASSERT_EQ(engine.input().touchCount(), 1);
-    EXPECT_EQ(engine.input().touches()[0].phase, TouchPhase::Ended);
+    EXPECT_EQ(engine.input().touches()[0].phase, TouchPhase::Began);
 
     click(128, 720 - 72);    // where the hidden button would be
     click(1152, 72);         // where the inactive panel's button would be

@@ -41,10 +41,46 @@ TEST(Input, ValuesThatAreNotFiniteAreRefusedAndReleasesStillRelease) {
     in.touchBegin(3, {5, 5});
     in.touchMove(3, {kInf, 5});
     EXPECT_EQ(in.touches()[0].position.x, 5.0f);
+    in.endFrame();
     in.touchEnd(3, {kNaN, 0});
     EXPECT_EQ(in.touches()[0].phase, dw::TouchPhase::Ended);
+    EXPECT_EQ(in.touches()[0].position.x, 5.0f);
     in.endFrame();
     EXPECT_EQ(in.touchCount(), 0);
+}
+
+// A tap quicker than a frame (a touchpad click) reaches the frame after it as a
+// touch that began, and ends in the frame after that; a held touch ends at once.
+TEST(Input, ATouchThatBeganAndEndedBetweenFramesIsSeenBeganThenEnded) {
+    using P = dw::TouchPhase;
+    dw::Input in;
+    in.touchBegin(0, {1, 1});
+    in.touchEnd(0, {2, 2});
+    ASSERT_EQ(in.touchCount(), 1);
+    EXPECT_EQ(in.touches()[0].phase, P::Began);
+    EXPECT_EQ(in.touches()[0].position.x, 2.0f);
+    in.endFrame();
+    ASSERT_EQ(in.touchCount(), 1);
+    EXPECT_EQ(in.touches()[0].phase, P::Ended);
+    in.endFrame();
+    EXPECT_EQ(in.touchCount(), 0);
+
+    // Held across a frame: stationary, then ended in the frame of its release.
+    in.touchBegin(1, {1, 1});
+    in.endFrame();
+    EXPECT_EQ(in.touches()[0].phase, P::Stationary);
+    in.touchEnd(1, {1, 1});
+    EXPECT_EQ(in.touches()[0].phase, P::Ended);
+    in.endFrame();
+    EXPECT_EQ(in.touchCount(), 0);
+
+    // Lifted and put down again before a frame: one touch, still down.
+    in.touchBegin(2, {1, 1});
+    in.touchEnd(2, {1, 1});
+    in.touchBegin(2, {3, 3});
+    in.endFrame();
+    ASSERT_EQ(in.touchCount(), 1);
+    EXPECT_EQ(in.touches()[0].phase, P::Stationary);
 }
 
 }  // namespace

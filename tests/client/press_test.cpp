@@ -1,0 +1,66 @@
+// Presses through the client's input layer reach the game however quick they
+// are: a click whose press and release fall between two frames (a touchpad tap)
+// still types on the score board's 3D keyboard.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "client/input_map.h"
+#include "client/ui_layout.h"
+#include "engine/components.h"
+#include "engine/engine.h"
+#include "engine/store.h"
+#include "engine/ui.h"
+
+namespace dw::client {
+namespace {
+
+struct Board : ::testing::Test {
+    SettingsStore store;
+    Engine engine{store};
+    UiPointer ui;
+    InputMapper input{engine, ui};
+    void SetUp() override {
+        store.setInt("CurrentScore", 1200);
+        store.setInt("CurrentScore2", 3);
+        store.setString("nomeuser", "ANA");
+        std::string err;
+        ASSERT_TRUE(engine.loadSceneNow("rank", &err)) << err;
+        input.setWindowSize(1280, 720, 1280, 720);
+        engine.setScreenSize(1280, 720);
+        step(2);
+    }
+    void step(int n = 1) {
+        for (int i = 0; i < n; ++i) engine.step(1.0f / 60);
+    }
+    // Where a point of the world shows on the window (pixels from the bottom left).
+    Vec2 onScreen(Vec3 world) {
+        Camera* cam = Camera::main(*engine.scene());
+        const Vec3 local = cam->object()->inverseTransformPoint(world);
+        const float t = std::tan(cam->fieldOfView * 0.5f * kDeg2Rad);
+        return {(local.x / local.z / (t * 1280.0f / 720.0f) + 1) * 640.0f, (local.y / local.z / t + 1) * 360.0f};
+    }
+    std::string typed() { return engine.scene()->findPath("Teclado/PlayerName")->getComponent<Text3D>()->text; }
+    void clickBetweenFrames(const std::string& key) {
+        Vec2 p = onScreen(engine.scene()->findPath("Teclado/" + key)->position());
+        input.pointerDown(0, p, true);
+        input.pointerUp(0, p);
+    }
+};
+
+TEST_F(Board, AClickQuickerThanAFrameTypesOnTheKeyboard) {
+    clickBetweenFrames("Key b");
+    step();
+    EXPECT_EQ(typed(), "ANAB");
+    step();  // the ended touch is gone, nothing more typed
+    EXPECT_EQ(typed(), "ANAB");
+    // Two quick clicks in two frames are two letters; delete takes one back.
+    clickBetweenFrames("Key e");
+    step();
+    clickBetweenFrames("Key del");
+    step(2);
+    EXPECT_EQ(typed(), "ANAB");
+}
+
+}  // namespace
+}  // namespace dw::client
