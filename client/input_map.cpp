@@ -292,7 +292,10 @@ InputAction InputMapper::handle(const SDL_Event& e) {
                 return e.key.repeat ? InputAction::None : InputAction::ToggleFullscreen;
             if (ui_.focused() && !paused) {
                 if (k == SDLK_BACKSPACE) ui_.backspace();
-                else if (k == SDLK_RETURN || k == SDLK_KP_ENTER || k == SDLK_ESCAPE) ui_.unfocus();
+                else if (k == SDLK_RETURN || k == SDLK_KP_ENTER) {
+                    // The entry's own button, as a click: its scene load completes now.
+                    if (ui_.submit()) engine_.finishPendingLoad();
+                } else if (k == SDLK_ESCAPE) ui_.unfocus();
                 return InputAction::None;  // typing is not playing
             }
             if (k == SDLK_ESCAPE) return e.key.repeat ? InputAction::None : InputAction::TogglePause;
@@ -403,6 +406,7 @@ InputAction InputMapper::handle(const SDL_Event& e) {
 }
 
 void InputMapper::beginFrame(float dt) {
+    if (engine_.scene() && !paused) ui_.autofocus(*engine_.scene(), width_, height_);
     if (padTurn_ != 0 && !paused) engine_.input().addAxis("Mouse X", padTurn_ * 600.0f * dt * mouseSensitivity);
 }
 

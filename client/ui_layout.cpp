@@ -124,6 +124,25 @@ InputField* UiPointer::focused() const {
     return f && f->enabled ? f : nullptr;
 }
 
+void UiPointer::autofocus(const Scene& scene, int width, int height) {
+    if (focused() || scene.findComponentsOf<InputField>().empty()) return;
+    for (const UiItem& it : layoutUi(scene, width, height))
+        if (dynamic_cast<InputField*>(it.widget)) {
+            if (autofocused_.get() != it.object) {
+                autofocused_ = ObjRef(it.object);
+                focused_ = autofocused_;
+            }
+            return;
+        }
+}
+
+bool UiPointer::submit() {
+    InputField* f = focused();
+    if (!f) return false;
+    focused_ = {};
+    return f->submit();
+}
+
 bool UiPointer::typeText(const std::string& utf8) {
     InputField* f = focused();
     if (!f) return false;

@@ -60,6 +60,11 @@ public:
 
     InputField* focused() const;
     void unfocus() { focused_ = {}; }
+    // A text field that comes into view takes the focus when none has it, once
+    // (a form asks for its text at once; a press elsewhere still takes it away).
+    void autofocus(const Scene& scene, int width, int height);
+    // Enter in the focused field: its submit handlers run and the field lets go.
+    bool submit();
     bool typeText(const std::string& utf8);
     bool backspace();
 
@@ -68,7 +73,7 @@ public:
 
 private:
     bool dragSlider(const Scene& scene, int width, int height, Vec2 p);
-    ObjRef hovered_, pressed_, focused_, slider_;
+    ObjRef hovered_, pressed_, focused_, slider_, autofocused_;
 };
 
 }  // namespace dw::client

@@ -53,8 +53,18 @@ void InputField::describe(ScriptInfo<InputField>& s) {
     s.field("text", &InputField::text);
     s.field("characterLimit", &InputField::characterLimit);
     s.field("placeholder", &InputField::placeholder);
+    s.field("onSubmit", &InputField::onSubmit);
 }
 DW_REGISTER(InputField);
+
+static bool callAll(const std::vector<HandlerBinding>& list) {
+    auto bindings = list;  // a handler may load a scene or change the list
+    for (auto& b : bindings)
+        if (SceneObject* t = b.target.get()) t->callMethod(b.method);
+    return true;
+}
+
+bool InputField::submit() { return isActiveAndEnabled() && callAll(onSubmit); }
 
 static size_t utf8Length(const std::string& s) {
     size_t n = 0;
@@ -95,10 +105,7 @@ DW_REGISTER(Button);
 bool Button::click() {
     if (!interactable || !isActiveAndEnabled()) return false;
     ++clicks;
-    auto bindings = onClick;  // a handler may load a scene or change the list
-    for (auto& b : bindings)
-        if (SceneObject* t = b.target.get()) t->callMethod(b.method);
-    return true;
+    return callAll(onClick);
 }
 
 void Text3D::describe(ScriptInfo<Text3D>& s) {

@@ -62,9 +62,13 @@ public:
     std::string text;
     int characterLimit = 0;         // 0 = none
     std::string placeholder;
+    // Called when the player ends the entry with Enter (the form's own button).
+    std::vector<HandlerBinding> onSubmit;
     static void describe(ScriptInfo<InputField>& s);
     void type(const std::string& utf8);
     void backspace();
+    // Calls each bound handler in order; false when the field is not shown.
+    bool submit();
 };
 
 class Button : public Widget {

@@ -35,7 +35,7 @@ const char* kUiScene = R"({
       { "name": "Off", "components": [ { "type": "Button", "anchor": [0.9, 0.1], "size": [100, 100],
           "interactable": false, "onClick": [ { "target": "Sink", "method": "Play" } ] } ] },
       { "name": "Name", "components": [ { "type": "InputField", "anchor": [0.5, 0.9], "size": [300, 50],
-          "characterLimit": 5 } ] },
+          "characterLimit": 5, "onSubmit": [ { "target": "Sink", "method": "Play" } ] } ] },
       { "name": "Bar", "components": [ { "type": "Slider", "anchor": [0, 1], "pivot": [0, 1], "offset": [20, -20],
           "size": [200, 20] } ],
         "children": [ { "name": "Fill", "components": [ { "type": "Image", "anchor": [0, 0.5], "pivot": [0, 0.5],
@@ -183,6 +183,30 @@ TEST_F(UiFixture, TextFieldTakesTypedTextAndBackspaceOnlyWhileFocused) {
     click(10, 10);  // a press elsewhere takes the focus away
     input.handle(text);
     EXPECT_EQ(field->text, "abcd");
+}
+
+TEST_F(UiFixture, EnterSubmitsTheFieldAndAFieldComingIntoViewTakesTheFocusOnce) {
+    auto* field = engine.scene()->findPath("Canvas/Name")->getComponent<InputField>();
+    input.beginFrame(1.0f / 60);  // the form is on screen: its field has the caret
+    EXPECT_EQ(ui.focused(), field);
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "Ana");
+    input.handle(text);
+    input.handle(key(SDL_KEYDOWN, SDLK_RETURN));
+    EXPECT_EQ(clicks(), 1) << "Enter runs the field's submit handlers";
+    EXPECT_EQ(field->text, "Ana");
+    EXPECT_EQ(ui.focused(), nullptr);
+    // Let go, it is not taken again by itself; a field shown anew is.
+    input.beginFrame(1.0f / 60);
+    EXPECT_EQ(ui.focused(), nullptr);
+    input.handle(key(SDL_KEYDOWN, SDLK_RETURN));
+    EXPECT_EQ(clicks(), 1) << "Enter outside a field submits nothing";
+    engine.scene()->findPath("Canvas/Name")->setActive(false);
+    engine.scene()->findPath("Canvas/Panel")->setActive(true);
+    auto* second = engine.scene()->findPath("Canvas/Panel")->addComponent<InputField>();
+    input.beginFrame(1.0f / 60);
+    EXPECT_EQ(ui.focused(), second);
 }
 
 TEST_F(UiFixture, SlidersFollowThePointerWithinTheirRange) {
