@@ -11,6 +11,7 @@
 
 #include "client/compass_strip.h"
 #include "client/house_ads.h"
+#include "client/icons.h"
 #include "client/input_map.h"
 #include "client/mesh.h"
 #include "client/notice_overlay.h"
@@ -1504,13 +1505,14 @@ void Renderer::Impl::drawRawImage(const RawImage& ri, const Rect& r, const Widge
     drawCompassStrip(p, r, ri.uvRect.x, ri.uvRect.z, ri.color, st.s);
 }
 
-// An image's sprite name picks its look: a star, a disc, or a rectangle filled
-// from the left by its fill amount.
+// An image's sprite name picks its look: a picture (client/icons.h), a disc,
+// or a rectangle filled from the left by its fill amount.
 void Renderer::Impl::drawImage(const Image& im, const Rect& r) {
-    std::string sp = lowered(im.sprite);
-    if (namedAny(sp, {"star", "estrela"})) {
-        star(r.centre(), std::min(r.w, r.h) * 0.55f, im.color);
-    } else if (namedAny(sp, {"circle", "round", "knob", "dot", "potion", "elixir", "coin", "orb", "heart", "skull"})) {
+    int hero = 0;
+    if (Icon icon = iconForSprite(im.sprite, &hero); icon != Icon::None) {
+        ScreenPainter p = painter();
+        drawIcon(p, icon, r, im.color, hero);
+    } else if (namedAny(lowered(im.sprite), {"circle", "round", "knob", "dot", "coin", "orb"})) {
         disc(r.centre(), std::min(r.w, r.h) * 0.5f, im.color);
     } else {
         rect({r.x, r.y, r.w * std::clamp(im.fillAmount, 0.0f, 1.0f), r.h}, im.color);

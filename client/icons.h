@@ -1,0 +1,21 @@
+#pragma once
+// The HUD's pictures, drawn from shapes (no image files): the star, potion,
+// elixir and gift counters, the weapon-slot marks, hearts and skulls of the
+// health bars, ticks, and the heroes' portraits (head and shoulders in the
+// hero's colours). An image widget names its picture by its sprite.
+#include <string>
+
+#include "client/paint.h"
+
+namespace dw::client {
+
+enum class Icon { None, Star, Potion, Elixir, Gift, Heart, Skull, Tick, SlotNone, SlotMelee, SlotPistol, SlotLarge,
+                  Portrait };
+
+// The picture a sprite name asks for (None: the sprite is a plain panel or bar).
+// A portrait's hero number (1..7) goes to `hero`.
+Icon iconForSprite(const std::string& sprite, int* hero = nullptr);
+// Draws the picture inside `r` (kept square, centred), tinted by `tint`.
+void drawIcon(Painter& p, Icon icon, const Rect& r, Color tint, int hero = 0);
+
+}  // namespace dw::client
