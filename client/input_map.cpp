@@ -31,26 +31,6 @@ std::string keyName(SDL_Keycode k) {
     }
 }
 
-void TouchControls::layout(int width, int height) {
-    float s = uiScale(width, height);
-    float w = static_cast<float>(width), h = static_cast<float>(height);
-    (void)h;
-    stickRadius = 110 * s;
-    stickCentre = {40 * s + stickRadius, 40 * s + stickRadius};
-    fireRadius = 80 * s;
-    fireCentre = {w - 50 * s - fireRadius, 60 * s + fireRadius};
-    weaponRadius = 42 * s;
-    for (int i = 0; i < 3; ++i) {
-        float a = (100.0f + 45.0f * static_cast<float>(i)) * kDeg2Rad;  // an arc round the fire button
-        float r = fireRadius + weaponRadius + 24 * s;
-        weaponCentre[i] = {fireCentre.x + std::cos(a) * r, fireCentre.y + std::sin(a) * r};
-    }
-    healRadius = 48 * s;
-    healCentre = {fireCentre.x - fireRadius - healRadius - 200 * s, 50 * s + healRadius};
-    pauseRadius = 30 * s;
-    pauseCentre = {w - 20 * s - pauseRadius, h - 20 * s - pauseRadius};
-}
-
 void PauseOverlay::layout(int width, int height) {
     float s = uiScale(width, height);
     float cx = static_cast<float>(width) * 0.5f, cy = static_cast<float>(height) * 0.5f;
@@ -71,8 +51,13 @@ void InputMapper::setWindowSize(int dw, int dh, int ww, int wh) {
     height_ = std::max(1, dh);
     pixelScaleX_ = ww > 0 ? static_cast<float>(width_) / static_cast<float>(ww) : 1.0f;
     pixelScaleY_ = wh > 0 ? static_cast<float>(height_) / static_cast<float>(wh) : 1.0f;
-    touch.layout(width_, height_);
+    touch.layout(width_, height_, pixelsPerMm_);
     overlay.layout(width_, height_);
+}
+
+void InputMapper::setDisplayDensity(float pixelsPerMm) {
+    pixelsPerMm_ = std::isfinite(pixelsPerMm) && pixelsPerMm > 0 ? pixelsPerMm : 0;
+    touch.layout(width_, height_, pixelsPerMm_);
 }
 
 Vec2 InputMapper::toPixels(float x, float y) const {
@@ -118,7 +103,6 @@ void InputMapper::releaseAll() {
     padFire_ = padZoom_ = false;
     touch.stickPointer = touch.firePointer = -1;
     touch.stickValue = {};
-    touch.healHeld = false;
     for (bool& w : touch.weaponHeld) w = false;
     engine_.dragTarget = {};
     refreshHeldAxes();
@@ -149,18 +133,15 @@ InputAction InputMapper::pointerDown(int id, Vec2 p, bool primary) {
             owners_[id] = Owner::Pause;
             return InputAction::TogglePause;
         }
-        if (touch.stickPointer < 0 && inCircle(p, touch.stickCentre, touch.stickRadius * 1.3f)) {
+        if (touch.stickPointer < 0 && touch.onStick(p)) {
             o = Owner::Stick;
             touch.stickPointer = id;
+            owners_[id] = o;
             pointerMove(id, p, {});
         } else if (touch.firePointer < 0 && inCircle(p, touch.fireCentre, touch.fireRadius)) {
             o = Owner::Fire;
             touch.firePointer = id;
             in.mouseDown(0, p);
-        } else if (inCircle(p, touch.healCentre, touch.healRadius)) {
-            o = Owner::Heal;
-            touch.healHeld = true;
-            key("h", true);
         } else {
             for (int i = 0; i < 3; ++i)
                 if (inCircle(p, touch.weaponCentre[i], touch.weaponRadius)) {
@@ -171,6 +152,15 @@ InputAction InputMapper::pointerDown(int id, Vec2 p, bool primary) {
                 }
         }
         if (o != Owner::None) { owners_[id] = o; return InputAction::None; }
+        // Elsewhere: the scene's buttons (Heal...), else a finger that aims.
+        if (engine_.scene() && ui_.down(*engine_.scene(), width_, height_, p)) {
+            in.touchBegin(id, p);
+            owners_[id] = Owner::Ui;
+        } else {
+            in.touchBegin(id, p);
+            owners_[id] = Owner::Aim;
+        }
+        return InputAction::None;
     }
     bool tookUi = engine_.scene() && ui_.down(*engine_.scene(), width_, height_, p);
     in.touchBegin(id, p);
@@ -210,6 +200,11 @@ void InputMapper::pointerMove(int id, Vec2 p, Vec2 d) {
             in.addAxis("Mouse X", d.x * mouseSensitivity);
             in.addAxis("Mouse Y", d.y * mouseSensitivity);
             return;
+        case Owner::Aim:
+            in.touchMove(id, p);
+            in.addAxis("Mouse X", d.x * mouseSensitivity);
+            in.addAxis("Mouse Y", d.y * mouseSensitivity);
+            return;
         case Owner::Ui:
             in.touchMove(id, p);
             if (id == 0) in.mouseMove(p);
@@ -241,9 +236,8 @@ InputAction InputMapper::pointerUp(int id, Vec2 p) {
             touch.firePointer = -1;
             in.mouseUp(0, p);
             break;
-        case Owner::Heal:
-            touch.healHeld = false;
-            key("h", false);
+        case Owner::Aim:
+            in.touchEnd(id, p);
             break;
         case Owner::Weapon0: case Owner::Weapon1: case Owner::Weapon2: {
             int i = static_cast<int>(o) - static_cast<int>(Owner::Weapon0);

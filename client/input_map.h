@@ -6,13 +6,14 @@
 // (and "Mouse Y"). Keys go in by name ("h", "w", "1", "space", "up"...);
 // WASD and the arrows also hold the axes "Horizontal" and "Vertical". A press
 // on a 3D object with a collider makes it the engine's drag target. With touch
-// controls on, a stick, fire and weapon buttons and a heal button sit on the
-// screen and feed the same inputs.
+// controls on (client/touch_controls.h), a stick, fire and weapon buttons feed
+// the same inputs, and a finger dragged anywhere else aims without firing.
 #include <SDL.h>
 
 #include <map>
 #include <string>
 
+#include "client/touch_controls.h"
 #include "client/ui_layout.h"
 #include "engine/engine.h"
 
@@ -22,21 +23,6 @@ namespace dw::client {
 std::string keyName(SDL_Keycode key);
 
 enum class InputAction { None, TogglePause, ToggleFullscreen, Resume, Quit };
-
-struct TouchControls {
-    bool enabled = false;
-    // Layout in window pixels (computed from the window size).
-    Vec2 stickCentre; float stickRadius = 0;
-    Vec2 fireCentre; float fireRadius = 0;
-    Vec2 weaponCentre[3]; float weaponRadius = 0;
-    Vec2 healCentre; float healRadius = 0;
-    Vec2 pauseCentre; float pauseRadius = 0;
-    // State.
-    int stickPointer = -1, firePointer = -1;
-    Vec2 stickValue;             // −1..1 each way
-    bool weaponHeld[3] = {}, healHeld = false;
-    void layout(int width, int height);
-};
 
 struct PauseOverlay {
     Rect panel, resume, quit;
@@ -50,6 +36,8 @@ public:
     // Window size in pixels (drawable), and the window's own size in screen
     // units when it differs (high-density displays).
     void setWindowSize(int drawableW, int drawableH, int windowW, int windowH);
+    // The display's density in drawable pixels per millimetre (0: unknown).
+    void setDisplayDensity(float pixelsPerMm);
     int width() const { return width_; }
     int height() const { return height_; }
 
@@ -76,7 +64,7 @@ public:
     Vec2 pointerPosition() const { return lastPointer_; }
 
 private:
-    enum class Owner { None, Ui, Game, Stick, Fire, Weapon0, Weapon1, Weapon2, Heal, Pause, Overlay };
+    enum class Owner { None, Ui, Game, Aim, Stick, Fire, Weapon0, Weapon1, Weapon2, Pause, Overlay };
     Vec2 toPixels(float x, float y) const;
     void refreshHeldAxes();
     void pickDragTarget(Vec2 p);
@@ -85,7 +73,7 @@ private:
     Engine& engine_;
     UiPointer& ui_;
     int width_ = 1280, height_ = 720;
-    float pixelScaleX_ = 1, pixelScaleY_ = 1;
+    float pixelScaleX_ = 1, pixelScaleY_ = 1, pixelsPerMm_ = 0;
     std::map<int, Owner> owners_;
     std::map<SDL_FingerID, int> fingers_;
     std::map<std::string, bool> held_;

@@ -1535,27 +1535,10 @@ void Renderer::Impl::drawClientOverlays(Frame& f) {
     drawNotices(f);
 }
 
+// The phone controls (client/touch_controls.h).
 void Renderer::Impl::drawTouchControls(const TouchControls& tc, float s) {
-    disc(tc.stickCentre, tc.stickRadius, {1, 1, 1, 0.12f});
-    disc(tc.stickCentre, tc.stickRadius, {1, 1, 1, 0.35f}, kRing);
-    Vec2 knob{tc.stickCentre.x + tc.stickValue.x * tc.stickRadius * 0.6f,
-              tc.stickCentre.y + tc.stickValue.y * tc.stickRadius * 0.6f};
-    disc(knob, tc.stickRadius * 0.42f, {1, 1, 1, tc.stickPointer >= 0 ? 0.55f : 0.35f});
-    disc(tc.fireCentre, tc.fireRadius, {0.9f, 0.25f, 0.2f, tc.firePointer >= 0 ? 0.6f : 0.38f});
-    text("FIRE", {tc.fireCentre.x - tc.fireRadius, tc.fireCentre.y - 20 * s, tc.fireRadius * 2, 40 * s}, 26 * s, 1,
-         {1, 1, 1, 0.95f}, false);
-    for (int i = 0; i < 3; ++i) {
-        disc(tc.weaponCentre[i], tc.weaponRadius, {0.2f, 0.3f, 0.5f, tc.weaponHeld[i] ? 0.65f : 0.42f});
-        text(std::to_string(i + 1),
-             {tc.weaponCentre[i].x - tc.weaponRadius, tc.weaponCentre[i].y - 18 * s, tc.weaponRadius * 2, 36 * s},
-             26 * s, 1, {1, 1, 1, 1}, false);
-    }
-    disc(tc.healCentre, tc.healRadius, {0.2f, 0.7f, 0.3f, tc.healHeld ? 0.65f : 0.42f});
-    text("H", {tc.healCentre.x - tc.healRadius, tc.healCentre.y - 18 * s, tc.healRadius * 2, 36 * s}, 28 * s, 1,
-         {1, 1, 1, 1}, false);
-    disc(tc.pauseCentre, tc.pauseRadius, {0, 0, 0, 0.35f});
-    rect({tc.pauseCentre.x - 9 * s, tc.pauseCentre.y - 11 * s, 6 * s, 22 * s}, {1, 1, 1, 0.9f});
-    rect({tc.pauseCentre.x + 3 * s, tc.pauseCentre.y - 11 * s, 6 * s, 22 * s}, {1, 1, 1, 0.9f});
+    ScreenPainter p = painter();
+    client::drawTouchControls(p, tc, s);
 }
 
 void Renderer::Impl::drawPause(const InputMapper& input, const Frame& f) {

@@ -280,48 +280,88 @@ TEST_F(UiFixture, DraggingGivesMouseXAndAPressOnAColliderMakesItTheDragTarget) {
     EXPECT_FALSE(engine.dragTarget);
 }
 
-TEST_F(UiFixture, TouchControlsFeedStickFireWeaponsAndHeal) {
-    input.touch.enabled = true;
-    EXPECT_FALSE(input.touchControlsVisible());  // no player in this scene
-    engine.scene()->findPath("Crate")->tag = "Player";
-    ASSERT_TRUE(input.touchControlsVisible());
-    const TouchControls& tc = input.touch;
-    auto finger = [&](Uint32 type, SDL_FingerID id, Vec2 p, Vec2 d = {}) {
+struct TouchFixture : UiFixture {
+    void SetUp() override {
+        UiFixture::SetUp();
+        input.touch.enabled = true;
+        engine.scene()->findPath("Crate")->tag = "Player";
+    }
+    void finger(Uint32 type, SDL_FingerID id, Vec2 p, Vec2 d = {}) {
         SDL_Event e{};
         e.type = type;
         e.tfinger.fingerId = id;
-        e.tfinger.x = p.x / 1280.0f;
-        e.tfinger.y = 1.0f - p.y / 720.0f;
-        e.tfinger.dx = d.x / 1280.0f;
-        e.tfinger.dy = -d.y / 720.0f;
+        e.tfinger.x = p.x / static_cast<float>(input.width());
+        e.tfinger.y = 1.0f - p.y / static_cast<float>(input.height());
+        e.tfinger.dx = d.x / static_cast<float>(input.width());
+        e.tfinger.dy = -d.y / static_cast<float>(input.height());
         input.handle(e);
-    };
-    // Left thumb pushes the stick right and up.
-    finger(SDL_FINGERDOWN, 11, tc.stickCentre);
-    finger(SDL_FINGERMOTION, 11, {tc.stickCentre.x + tc.stickRadius, tc.stickCentre.y + tc.stickRadius});
+    }
+};
+
+TEST_F(TouchFixture, MoveAimAndFireGoTogetherEachWithItsOwnFinger) {
+    ASSERT_TRUE(input.touchControlsVisible());
+    const TouchControls& tc = input.touch;
+    // Left thumb pushes the stick right and up: the first touch already moves.
+    const float diag = tc.stickRadius * 0.70711f;
+    finger(SDL_FINGERDOWN, 11, {tc.stickCentre.x + diag, tc.stickCentre.y + diag});
     EXPECT_NEAR(engine.input().getAxis("Horizontal"), 0.7071f, 1e-3f);
     EXPECT_NEAR(engine.input().getAxis("Vertical"), 0.7071f, 1e-3f);
-    // Right thumb holds fire and drags to aim.
-    finger(SDL_FINGERDOWN, 22, tc.fireCentre);
-    EXPECT_TRUE(engine.input().getMouseButton(0));
-    finger(SDL_FINGERMOTION, 22, {tc.fireCentre.x + 40, tc.fireCentre.y}, {40, 0});
-    EXPECT_NEAR(engine.input().getAxis("Mouse X"), 40 * input.mouseSensitivity, 1e-3f);
-    finger(SDL_FINGERUP, 22, tc.fireCentre);
+    // A second finger on open ground aims, and does not fire.
+    Vec2 open{input.width() * 0.5f, input.height() * 0.75f};
+    finger(SDL_FINGERDOWN, 22, open);
+    finger(SDL_FINGERMOTION, 22, {open.x + 30, open.y}, {30, 0});
     EXPECT_FALSE(engine.input().getMouseButton(0));
+    // A third holds fire and drags too: both fingers turn the view.
+    finger(SDL_FINGERDOWN, 33, tc.fireCentre);
+    finger(SDL_FINGERMOTION, 33, {tc.fireCentre.x + 10, tc.fireCentre.y}, {10, 0});
+    EXPECT_TRUE(engine.input().getMouseButton(0));
+    EXPECT_NEAR(engine.input().getAxis("Mouse X"), 40 * input.mouseSensitivity, 1e-3f);
+    EXPECT_NEAR(engine.input().getAxis("Horizontal"), 0.7071f, 1e-3f) << "the stick still holds";
+    finger(SDL_FINGERUP, 33, tc.fireCentre);
+    finger(SDL_FINGERUP, 22, open);
     finger(SDL_FINGERUP, 11, tc.stickCentre);
+    EXPECT_FALSE(engine.input().getMouseButton(0));
     EXPECT_FLOAT_EQ(engine.input().getAxis("Horizontal"), 0.0f);
-    // Weapon 3 and heal are key taps.
-    finger(SDL_FINGERDOWN, 33, tc.weaponCentre[2]);
+    // Weapon 3 is a key; the scene's own buttons still take a tap.
+    finger(SDL_FINGERDOWN, 44, tc.weaponCentre[2]);
     EXPECT_TRUE(engine.input().getKeyDown("3"));
-    finger(SDL_FINGERUP, 33, tc.weaponCentre[2]);
-    finger(SDL_FINGERDOWN, 44, tc.healCentre);
-    finger(SDL_FINGERUP, 44, tc.healCentre);
-    EXPECT_TRUE(engine.input().getKeyUp("h"));
+    finger(SDL_FINGERUP, 44, tc.weaponCentre[2]);
+    finger(SDL_FINGERDOWN, 55, {input.width() * 0.5f, input.height() * 0.5f});
+    finger(SDL_FINGERUP, 55, {input.width() * 0.5f, input.height() * 0.5f});
+    EXPECT_EQ(clicks(), 1);
     // Pausing hides them and the overlay takes the presses.
     input.paused = true;
     EXPECT_FALSE(input.touchControlsVisible());
     EXPECT_EQ(input.pointerDown(0, input.overlay.resume.centre(), true), InputAction::Resume);
-    EXPECT_EQ(input.pointerDown(1, input.overlay.quit.centre(), false), InputAction::Quit);
+}
+
+TEST_F(TouchFixture, ControlsStayInTheirCornersAndKeepAThumbsSizeAtEveryShape) {
+    struct Case { int w, h; float perMm; };
+    const Case cases[] = {{1280, 720, 0}, {800, 600, 0}, {2400, 1080, 16}, {1080, 2400, 16}, {720, 1280, 11}};
+    for (const Case& c : cases) {
+        input.setWindowSize(c.w, c.h, c.w, c.h);
+        input.setDisplayDensity(c.perMm);
+        const TouchControls& tc = input.touch;
+        const auto zones = tc.zones();
+        ASSERT_EQ(zones.size(), 3u);
+        const Rect screen{0, 0, static_cast<float>(c.w), static_cast<float>(c.h)};
+        for (const Rect& z : zones) {
+            EXPECT_TRUE(screen.contains({z.x, z.y}) && screen.contains({z.x + z.w, z.y + z.h})) << c.w << "x" << c.h;
+            // Each zone keeps to its corner.
+            EXPECT_LE(z.w, c.w * 0.5f) << c.w << "x" << c.h;
+            EXPECT_LE(z.h, c.h * 0.5f) << c.w << "x" << c.h;
+        }
+        for (size_t i = 0; i < zones.size(); ++i)
+            for (size_t j = i + 1; j < zones.size(); ++j) {
+                const Rect &a = zones[i], &b = zones[j];
+                EXPECT_FALSE(a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h)
+                    << "zones " << i << " and " << j << " overlap at " << c.w << "x" << c.h;
+            }
+        if (c.perMm > 0) {
+            EXPECT_GE(tc.stickRadius, 10 * c.perMm - 0.01f);
+            EXPECT_GE(tc.weaponRadius, 5 * c.perMm - 0.01f);
+        }
+    }
 }
 
 TEST(ClientOptions, FlagsParseAndBadValuesAreNamed) {

@@ -1,0 +1,83 @@
+#include "client/touch_controls.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "client/icons.h"
+
+namespace dw::client {
+
+namespace {
+bool inCircle(Vec2 p, Vec2 c, float r) {
+    float dx = p.x - c.x, dy = p.y - c.y;
+    return dx * dx + dy * dy <= r * r;
+}
+Rect around(Vec2 c, float r) { return {c.x - r, c.y - r, 2 * r, 2 * r}; }
+}  // namespace
+
+void TouchControls::layout(int width, int height, float pixelsPerMm) {
+    const float s = uiScale(width, height);
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    // Reference pixels like the HUD, but never under a thumb's millimetres.
+    auto size = [&](float ref, float mm) { return std::max(ref * s, mm * std::max(0.0f, pixelsPerMm)); };
+    const float margin = size(24, 3);
+    stickRadius = size(96, 10);
+    stickCentre = {margin + stickRadius, margin + stickRadius};
+    fireRadius = size(70, 8);
+    fireCentre = {w - margin - fireRadius, margin + fireRadius};
+    weaponRadius = size(34, 5);
+    const float gap = size(12, 1.5f);
+    for (int i = 0; i < 3; ++i) {
+        // An arc round the fire button, from above it to its left.
+        const float a = (100.0f + 37.0f * static_cast<float>(i)) * kDeg2Rad;
+        const float r = fireRadius + weaponRadius + gap;
+        weaponCentre[i] = {fireCentre.x + std::cos(a) * r, fireCentre.y + std::sin(a) * r};
+    }
+    pauseRadius = size(28, 4.5f);
+    pauseCentre = {w - margin - pauseRadius, h - margin - pauseRadius};
+}
+
+std::vector<Rect> TouchControls::zones() const {
+    Rect fire = around(fireCentre, fireRadius);
+    for (const Vec2& c : weaponCentre) {
+        Rect r = around(c, weaponRadius);
+        float x0 = std::min(fire.x, r.x), y0 = std::min(fire.y, r.y);
+        float x1 = std::max(fire.x + fire.w, r.x + r.w), y1 = std::max(fire.y + fire.h, r.y + r.h);
+        fire = {x0, y0, x1 - x0, y1 - y0};
+    }
+    return {around(stickCentre, stickRadius), fire, around(pauseCentre, pauseRadius)};
+}
+
+bool TouchControls::onStick(Vec2 p) const { return inCircle(p, stickCentre, stickRadius * 1.25f); }
+
+void drawTouchControls(Painter& p, const TouchControls& tc, float s) {
+    p.disc(tc.stickCentre, tc.stickRadius, {1, 1, 1, 0.12f});
+    p.ring(tc.stickCentre, tc.stickRadius, std::max(2.0f, 3 * s), {1, 1, 1, 0.4f});
+    const Vec2 knob{tc.stickCentre.x + tc.stickValue.x * tc.stickRadius * 0.6f,
+                    tc.stickCentre.y + tc.stickValue.y * tc.stickRadius * 0.6f};
+    p.disc(knob, tc.stickRadius * 0.42f, {1, 1, 1, tc.stickPointer >= 0 ? 0.55f : 0.35f});
+
+    p.disc(tc.fireCentre, tc.fireRadius, {0.9f, 0.25f, 0.2f, tc.firePointer >= 0 ? 0.62f : 0.42f});
+    p.ring(tc.fireCentre, tc.fireRadius, std::max(2.0f, 3 * s), {1, 1, 1, 0.45f});
+    // A crosshair: firing also aims while the finger drags.
+    const float k = tc.fireRadius * 0.42f, t = std::max(2.0f, 4 * s);
+    p.ring(tc.fireCentre, k, t, {1, 1, 1, 0.9f});
+    p.rect({tc.fireCentre.x - t * 0.5f, tc.fireCentre.y + k * 0.5f, t, k}, {1, 1, 1, 0.9f});
+    p.rect({tc.fireCentre.x - t * 0.5f, tc.fireCentre.y - k * 1.5f, t, k}, {1, 1, 1, 0.9f});
+    p.rect({tc.fireCentre.x + k * 0.5f, tc.fireCentre.y - t * 0.5f, k, t}, {1, 1, 1, 0.9f});
+    p.rect({tc.fireCentre.x - k * 1.5f, tc.fireCentre.y - t * 0.5f, k, t}, {1, 1, 1, 0.9f});
+
+    const Icon weapons[3] = {Icon::SlotMelee, Icon::SlotPistol, Icon::SlotLarge};
+    for (int i = 0; i < 3; ++i) {
+        const float r = tc.weaponRadius;
+        p.disc(tc.weaponCentre[i], r, {0.12f, 0.16f, 0.26f, tc.weaponHeld[i] ? 0.85f : 0.55f});
+        drawIcon(p, weapons[i], around(tc.weaponCentre[i], r), {0.95f, 0.95f, 1, tc.weaponHeld[i] ? 1.0f : 0.85f});
+    }
+
+    p.disc(tc.pauseCentre, tc.pauseRadius, {0, 0, 0, 0.4f});
+    const float bw = tc.pauseRadius * 0.22f, bh = tc.pauseRadius * 0.8f;
+    p.rect({tc.pauseCentre.x - bw * 1.6f, tc.pauseCentre.y - bh * 0.5f, bw, bh}, {1, 1, 1, 0.9f});
+    p.rect({tc.pauseCentre.x + bw * 0.6f, tc.pauseCentre.y - bh * 0.5f, bw, bh}, {1, 1, 1, 0.9f});
+}
+
+}  // namespace dw::client

@@ -1,0 +1,38 @@
+#pragma once
+// The phone controls drawn over a match: a stick for the left thumb, a fire
+// button with the three weapons round it for the right, and a pause button in
+// the top-right corner. They sit in three corner zones that the match HUD keeps
+// free, at every window size, landscape or portrait; they scale like the HUD and
+// never shrink below a thumb's size on a dense screen. Healing is the scene's own
+// Heal button. Each finger works on its own, so moving, aiming and firing go
+// together.
+#include <vector>
+
+#include "client/paint.h"
+
+namespace dw::client {
+
+struct TouchControls {
+    bool enabled = false;
+    // Layout in window pixels (origin bottom-left), from layout().
+    Vec2 stickCentre; float stickRadius = 0;
+    Vec2 fireCentre; float fireRadius = 0;
+    Vec2 weaponCentre[3]; float weaponRadius = 0;
+    Vec2 pauseCentre; float pauseRadius = 0;
+    // State.
+    int stickPointer = -1, firePointer = -1;
+    Vec2 stickValue;  // −1..1 each way
+    bool weaponHeld[3] = {};
+
+    // `pixelsPerMm`: the display's density (0 when unknown).
+    void layout(int width, int height, float pixelsPerMm = 0);
+    // The corner zones the controls take (the stick's, the fire button's with its
+    // weapons, the pause button's), for the HUD to keep clear.
+    std::vector<Rect> zones() const;
+    // Where the stick takes a finger (a little beyond its ring, for a thumb that lands short).
+    bool onStick(Vec2 p) const;
+};
+
+void drawTouchControls(Painter& p, const TouchControls& tc, float scale);
+
+}  // namespace dw::client
