@@ -31,14 +31,6 @@ std::string keyName(SDL_Keycode k) {
     }
 }
 
-void PauseOverlay::layout(int width, int height) {
-    float s = uiScale(width, height);
-    float cx = static_cast<float>(width) * 0.5f, cy = static_cast<float>(height) * 0.5f;
-    panel = {cx - 220 * s, cy - 150 * s, 440 * s, 300 * s};
-    resume = {cx - 150 * s, cy - 10 * s, 300 * s, 64 * s};
-    quit = {cx - 150 * s, cy - 100 * s, 300 * s, 64 * s};
-}
-
 namespace {
 bool inCircle(Vec2 p, Vec2 c, float r) {
     float dx = p.x - c.x, dy = p.y - c.y;
@@ -52,7 +44,7 @@ void InputMapper::setWindowSize(int dw, int dh, int ww, int wh) {
     pixelScaleX_ = ww > 0 ? static_cast<float>(width_) / static_cast<float>(ww) : 1.0f;
     pixelScaleY_ = wh > 0 ? static_cast<float>(height_) / static_cast<float>(wh) : 1.0f;
     touch.layout(width_, height_, pixelsPerMm_);
-    overlay.layout(width_, height_);
+    menu.layout(width_, height_);
 }
 
 void InputMapper::setDisplayDensity(float pixelsPerMm) {
@@ -65,7 +57,7 @@ Vec2 InputMapper::toPixels(float x, float y) const {
 }
 
 bool InputMapper::touchControlsVisible() const {
-    if (!touch.enabled || paused) return false;
+    if (!touch.enabled || paused()) return false;
     Scene* s = engine_.scene();
     return s && s->findWithTag("Player");
 }
@@ -121,17 +113,16 @@ void InputMapper::pickDragTarget(Vec2 p) {
 InputAction InputMapper::pointerDown(int id, Vec2 p, bool primary) {
     lastPointer_ = p;
     Input& in = engine_.input();
-    if (paused) {
-        if (overlay.resume.contains(p)) { owners_[id] = Owner::Overlay; return InputAction::Resume; }
-        if (overlay.quit.contains(p)) { owners_[id] = Owner::Overlay; return InputAction::Quit; }
+    if (paused()) {
         owners_[id] = Owner::Overlay;
-        return InputAction::None;
+        return menuAction(menu.press(p));
     }
     if (touchControlsVisible()) {
         Owner o = Owner::None;
         if (inCircle(p, touch.pauseCentre, touch.pauseRadius)) {
-            owners_[id] = Owner::Pause;
-            return InputAction::TogglePause;
+            pause();
+            owners_[id] = Owner::Overlay;
+            return InputAction::None;
         }
         if (touch.stickPointer < 0 && touch.onStick(p)) {
             o = Owner::Stick;
@@ -184,8 +175,11 @@ void InputMapper::pointerMove(int id, Vec2 p, Vec2 d) {
             // Hover (the mouse with no button down).
             if (id == 0) {
                 in.mouseMove(p);
-                if (engine_.scene() && !paused) ui_.move(*engine_.scene(), width_, height_, p);
+                if (engine_.scene() && !paused()) ui_.move(*engine_.scene(), width_, height_, p);
             }
+            return;
+        case Owner::Overlay:
+            menuAction(menu.drag(p));
             return;
         case Owner::Stick: {
             float r = std::max(1.0f, touch.stickRadius);
@@ -197,13 +191,11 @@ void InputMapper::pointerMove(int id, Vec2 p, Vec2 d) {
             return;
         }
         case Owner::Fire:
-            in.addAxis("Mouse X", d.x * mouseSensitivity);
-            in.addAxis("Mouse Y", d.y * mouseSensitivity);
+            look(d);
             return;
         case Owner::Aim:
             in.touchMove(id, p);
-            in.addAxis("Mouse X", d.x * mouseSensitivity);
-            in.addAxis("Mouse Y", d.y * mouseSensitivity);
+            look(d);
             return;
         case Owner::Ui:
             in.touchMove(id, p);
@@ -213,8 +205,7 @@ void InputMapper::pointerMove(int id, Vec2 p, Vec2 d) {
         case Owner::Game:
             in.touchMove(id, p);
             if (id == 0) in.mouseMove(p);
-            in.addAxis("Mouse X", d.x * mouseSensitivity);
-            in.addAxis("Mouse Y", d.y * mouseSensitivity);
+            look(d);
             return;
         default:
             return;
@@ -238,6 +229,9 @@ InputAction InputMapper::pointerUp(int id, Vec2 p) {
             break;
         case Owner::Aim:
             in.touchEnd(id, p);
+            break;
+        case Owner::Overlay:
+            menu.release();
             break;
         case Owner::Weapon0: case Owner::Weapon1: case Owner::Weapon2: {
             int i = static_cast<int>(o) - static_cast<int>(Owner::Weapon0);
@@ -263,6 +257,23 @@ InputAction InputMapper::pointerUp(int id, Vec2 p) {
     return InputAction::None;
 }
 
+void InputMapper::look(Vec2 d) {
+    const float k = mouseSensitivity * (invertLook ? -1.0f : 1.0f);
+    engine_.input().addAxis("Mouse X", d.x * k);
+    engine_.input().addAxis("Mouse Y", d.y * k);
+}
+
+InputAction InputMapper::menuAction(OverlayMenu::Action a) {
+    switch (a) {
+        case OverlayMenu::Action::None: return InputAction::None;
+        case OverlayMenu::Action::Resume: return InputAction::Resume;
+        case OverlayMenu::Action::QuitGame: return InputAction::Quit;
+        case OverlayMenu::Action::SettingsChanged: return InputAction::SettingsChanged;
+        case OverlayMenu::Action::SettingsDone: return InputAction::SettingsDone;
+    }
+    return InputAction::None;
+}
+
 int InputMapper::fingerIndex(SDL_FingerID id, bool create) {
     auto it = fingers_.find(id);
     if (it != fingers_.end()) return it->second;
@@ -284,7 +295,11 @@ InputAction InputMapper::handle(const SDL_Event& e) {
             SDL_Keycode k = e.key.keysym.sym;
             if (k == SDLK_F11 || (k == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)))
                 return e.key.repeat ? InputAction::None : InputAction::ToggleFullscreen;
-            if (ui_.focused() && !paused) {
+            if (paused()) {
+                if (e.key.repeat && (k == SDLK_ESCAPE || k == SDLK_RETURN)) return InputAction::None;
+                return menuAction(menu.key(keyName(k)));
+            }
+            if (ui_.focused()) {
                 if (k == SDLK_BACKSPACE) ui_.backspace();
                 else if (k == SDLK_RETURN || k == SDLK_KP_ENTER) {
                     // The entry's own button, as a click: its scene load completes now.
@@ -292,8 +307,11 @@ InputAction InputMapper::handle(const SDL_Event& e) {
                 } else if (k == SDLK_ESCAPE) ui_.unfocus();
                 return InputAction::None;  // typing is not playing
             }
-            if (k == SDLK_ESCAPE) return e.key.repeat ? InputAction::None : InputAction::TogglePause;
-            if (paused || e.key.repeat) return InputAction::None;
+            if (k == SDLK_ESCAPE) {
+                if (!e.key.repeat) pause();
+                return InputAction::None;
+            }
+            if (e.key.repeat) return InputAction::None;
             key(keyName(k), true);
             return InputAction::None;
         }
@@ -301,13 +319,13 @@ InputAction InputMapper::handle(const SDL_Event& e) {
             key(keyName(e.key.keysym.sym), false);  // released even while paused or typing
             return InputAction::None;
         case SDL_TEXTINPUT:
-            if (!paused) ui_.typeText(e.text.text);
+            if (!paused()) ui_.typeText(e.text.text);
             return InputAction::None;
         case SDL_MOUSEBUTTONDOWN: {
             if (e.button.which == SDL_TOUCH_MOUSEID) return InputAction::None;  // fingers come on their own
             Vec2 p = toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
             if (e.button.button == SDL_BUTTON_LEFT) return pointerDown(0, p, true);
-            if (!paused) in.mouseDown(e.button.button == SDL_BUTTON_RIGHT ? 1 : 2, p);
+            if (!paused()) in.mouseDown(e.button.button == SDL_BUTTON_RIGHT ? 1 : 2, p);
             return InputAction::None;
         }
         case SDL_MOUSEBUTTONUP: {
@@ -321,10 +339,9 @@ InputAction InputMapper::handle(const SDL_Event& e) {
             if (e.motion.which == SDL_TOUCH_MOUSEID) return InputAction::None;
             Vec2 p = toPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
             Vec2 d{static_cast<float>(e.motion.xrel) * pixelScaleX_, -static_cast<float>(e.motion.yrel) * pixelScaleY_};
-            if (in.cursorLocked && !paused) {
+            if (in.cursorLocked && !paused()) {
                 // A locked cursor turns the view with every movement, pressed or not.
-                in.addAxis("Mouse X", d.x * mouseSensitivity);
-                in.addAxis("Mouse Y", d.y * mouseSensitivity);
+                look(d);
                 return InputAction::None;
             }
             pointerMove(0, p, d);
@@ -383,8 +400,24 @@ InputAction InputMapper::handle(const SDL_Event& e) {
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP: {
             bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+            if (paused()) {
+                // The menus by pad: the cross chooses and changes, A presses, B and Start go back.
+                if (!down) return InputAction::None;
+                switch (e.cbutton.button) {
+                    case SDL_CONTROLLER_BUTTON_DPAD_UP: return menuAction(menu.key("up"));
+                    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return menuAction(menu.key("down"));
+                    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return menuAction(menu.key("left"));
+                    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return menuAction(menu.key("right"));
+                    case SDL_CONTROLLER_BUTTON_A: return menuAction(menu.key("return"));
+                    case SDL_CONTROLLER_BUTTON_B:
+                    case SDL_CONTROLLER_BUTTON_START: return menuAction(menu.back());
+                    default: return InputAction::None;
+                }
+            }
             switch (e.cbutton.button) {
-                case SDL_CONTROLLER_BUTTON_START: return down ? InputAction::TogglePause : InputAction::None;
+                case SDL_CONTROLLER_BUTTON_START:
+                    if (down) pause();
+                    return InputAction::None;
                 case SDL_CONTROLLER_BUTTON_A: key("space", down); break;
                 case SDL_CONTROLLER_BUTTON_B: key("h", down); break;
                 case SDL_CONTROLLER_BUTTON_X: key("1", down); break;
@@ -400,8 +433,9 @@ InputAction InputMapper::handle(const SDL_Event& e) {
 }
 
 void InputMapper::beginFrame(float dt) {
-    if (engine_.scene() && !paused) ui_.autofocus(*engine_.scene(), width_, height_);
-    if (padTurn_ != 0 && !paused) engine_.input().addAxis("Mouse X", padTurn_ * 600.0f * dt * mouseSensitivity);
+    if (paused()) return;
+    if (engine_.scene()) ui_.autofocus(*engine_.scene(), width_, height_);
+    if (padTurn_ != 0) look({padTurn_ * 600.0f * dt, 0});
 }
 
 }  // namespace dw::client

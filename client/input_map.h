@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "client/overlay_menu.h"
 #include "client/touch_controls.h"
 #include "client/ui_layout.h"
 #include "engine/engine.h"
@@ -22,12 +23,8 @@ namespace dw::client {
 // The engine's name of a key, or "" for keys the game does not use.
 std::string keyName(SDL_Keycode key);
 
-enum class InputAction { None, TogglePause, ToggleFullscreen, Resume, Quit };
-
-struct PauseOverlay {
-    Rect panel, resume, quit;
-    void layout(int width, int height);
-};
+// What the window must do after an event; the game's own input went to the engine.
+enum class InputAction { None, ToggleFullscreen, Resume, Quit, SettingsChanged, SettingsDone };
 
 class InputMapper {
 public:
@@ -55,10 +52,13 @@ public:
     // clicking anything: something else takes the screen (the advert card).
     void releaseAll();
 
-    bool paused = false;
+    // The pause menu, its question and the settings screen; the game stops while one shows.
+    OverlayMenu menu;
+    bool paused() const { return menu.shown(); }
+    void pause() { menu.openPause(); releaseAll(); }
     float mouseSensitivity = 0.1f;  // "Mouse X" units per pixel
+    bool invertLook = false;        // a drag turns the view the other way
     TouchControls touch;
-    PauseOverlay overlay;
     // Whether the on-screen controls are shown (touch on, and the scene has a player).
     bool touchControlsVisible() const;
     Vec2 pointerPosition() const { return lastPointer_; }
@@ -66,6 +66,8 @@ public:
 private:
     enum class Owner { None, Ui, Game, Aim, Stick, Fire, Weapon0, Weapon1, Weapon2, Pause, Overlay };
     Vec2 toPixels(float x, float y) const;
+    void look(Vec2 delta);
+    InputAction menuAction(OverlayMenu::Action a);
     void refreshHeldAxes();
     void pickDragTarget(Vec2 p);
     int fingerIndex(SDL_FingerID id, bool create);

@@ -16,16 +16,17 @@ std::string usageText() {
            "  --autoplay           let the autoplay controller play the hero\n"
            "  --screenshot PATH    write a PNG after --frames frames and exit\n"
            "  --frames N           frames to run at a fixed 1/60 s (with --screenshot, or headless)\n"
+           "  --press PATH         click the widget at PATH (or key:NAME), one a frame from the second (repeatable)\n"
            "  --width W --height H window size (default 1280 x 720)\n"
            "  --fullscreen         start fullscreen (F11 or Alt+Enter toggles)\n"
-           "  --volume V           master volume 0..1 (kept in the save)\n"
-           "  --music-volume V     music volume 0..1 (kept in the save)\n"
-           "  --fps N              frame cap (default 120; 0 = none)\n"
+           "  --volume V           master volume 0..1 (kept in the settings)\n"
+           "  --music-volume V     music volume 0..1 (kept in the settings)\n"
+           "  --fps N              frame cap for this run (default: the frame_cap setting; 0 = none)\n"
            "  --no-vsync           do not wait for the display's refresh\n"
            "  --stats              show frame statistics (F3 toggles)\n"
            "  --help               this text\n"
            "Keys: WASD or arrows move, mouse drag turns, left button fires, right button zooms,\n"
-           "1 2 3 weapons, H heal, Esc pause, F11 fullscreen.\n"
+           "1 2 3 weapons, H heal, Esc pause (Resume, Settings, Quit game), F11 fullscreen.\n"
            "Without a display it says so and plays headless with autoplay.\n"
            "SIGTERM or SIGINT saves, then ends the game.\n";
 }
@@ -67,6 +68,7 @@ bool parseOptions(int argc, char** argv, ClientOptions& o, std::string& error) {
             else if (a == "--fps") o.fpsCap = static_cast<int>(number(0, 1000));
             else if (a == "--no-vsync") o.vsync = false;
             else if (a == "--stats") o.stats = true;
+            else if (a == "--press") o.presses.push_back(value());
             else throw std::invalid_argument("unknown option '" + a + "'");
         } catch (const std::invalid_argument& e) {
             error = e.what();

@@ -2,6 +2,7 @@
 // The desktop game's command line and its start scene.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/engine.h"
 
@@ -21,9 +22,13 @@ struct ClientOptions {
     float volume = -1;        // 0..1; −1 = the saved setting
     float musicVolume = -1;
     bool stats = false;
-    int fpsCap = 120;
+    int fpsCap = -1;          // frames a second at most; 0 = none, −1 = the player's setting
     bool vsync = true;
     bool help = false;
+    // Presses made, one a frame from the second frame on, as a player would: a
+    // click at the middle of the widget at that path, or "key:NAME" (a key by
+    // its engine name). For screenshots of screens that take a press to reach.
+    std::vector<std::string> presses;
 };
 
 std::string usageText();

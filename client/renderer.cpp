@@ -284,6 +284,7 @@ struct CameraItem {
     Quat rotation;
     size_t order;
     Rect vp{};
+    float fov = 60;  // drawn with: the camera's, times the player's setting for the match view
     Mat4 viewProj{};
     bool full = false;
     size_t batchFirst = 0, batchCount = 0;
@@ -568,6 +569,7 @@ struct Renderer::Impl {
         double overlayMs = 0;                // building overlay geometry while drawing
         const CameraItem* main = nullptr;    // the camera character overlays follow
         float s = 1;                         // reference pixels → window pixels
+        float fovScale = 1;                  // the player's field of view against the scene's own
     };
     const Font* font = nullptr;
     std::vector<Rect> insets;  // partial views drawn over the main one (the minimap)
@@ -751,6 +753,7 @@ bool Renderer::init(std::string* error, bool es) {
 void Renderer::render(Engine& engine, int width, int height, const OverlayState& overlay) {
     Impl& I = *impl_;
     Impl::Frame f{engine, engine.scene(), std::max(1, width), std::max(1, height), overlay, stats_};
+    f.fovScale = fieldOfViewScale;
     stats_ = {};
     I.drawCalls = 0;
 
@@ -885,16 +888,19 @@ void Renderer::Impl::setUpCameras(Frame& f) {
                      [](const CameraItem& a, const CameraItem& b) { return a.camera->depth < b.camera->depth; });
     const float W = static_cast<float>(f.width), H = static_cast<float>(f.height);
     const Camera* heroCam = f.scene ? Camera::main(*f.scene) : nullptr;
+    // The player's field of view widens the match view (the main camera of a scene with a player) only.
+    const Camera* matchCam = f.scene && f.scene->findWithTag("Player") ? heroCam : nullptr;
     for (CameraItem& ci : cameras) {
         Camera& cam = *ci.camera;
         // The main camera is drawn from in front of any wall at the hero's back.
         if (&cam == heroCam && !cam.orthographic) ci.position = look.eyeFor(ci.position);
+        ci.fov = std::clamp(cam.fieldOfView * (&cam == matchCam ? f.fovScale : 1.0f), 1.0f, 179.0f);
         ci.vp = {cam.viewport.x * W, cam.viewport.y * H, cam.viewport.z * W, cam.viewportHeight * H};
         ci.full = ci.vp.x <= 0.5f && ci.vp.y <= 0.5f && ci.vp.x + ci.vp.w >= W - 0.5f && ci.vp.y + ci.vp.h >= H - 0.5f;
         float aspect = std::max(1.0f, ci.vp.w) / std::max(1.0f, ci.vp.h);
         float nearZ = std::max(0.01f, cam.nearClip), farZ = std::max(nearZ + 0.1f, cam.farClip);
         Mat4 proj = cam.orthographic ? Mat4::orthographic(std::max(0.01f, cam.orthographicSize), aspect, nearZ, farZ)
-                                     : Mat4::perspective(std::clamp(cam.fieldOfView, 1.0f, 179.0f), aspect, nearZ, farZ);
+                                     : Mat4::perspective(ci.fov, aspect, nearZ, farZ);
         ci.viewProj = proj * Mat4::view(ci.position, ci.rotation);
     }
     for (size_t i = 0; i < cameras.size();) {
@@ -988,7 +994,7 @@ void Renderer::Impl::cullAndBatch(Frame& f) {
         const Camera& cam = *ci.camera;
         // Pixels per metre at one metre (perspective) or anywhere (orthographic).
         float pxPerMetre = cam.orthographic ? ci.vp.h * 0.5f / std::max(0.01f, cam.orthographicSize)
-                                            : ci.vp.h * 0.5f / std::tan(std::clamp(cam.fieldOfView, 1.0f, 179.0f) * 0.5f * kDeg2Rad);
+                                            : ci.vp.h * 0.5f / std::tan(ci.fov * 0.5f * kDeg2Rad);
         auto detailOf = [&](const Instance& in) {
             float r = Frustum::radius(in.model) * pxPerMetre;
             if (!cam.orthographic) {
@@ -1115,7 +1121,6 @@ Renderer::Impl::CameraLook Renderer::Impl::lookOf(const CameraItem& ci) const {
 
 // The sky behind a perspective camera: a gradient by the view ray's height.
 void Renderer::Impl::drawSky(const CameraItem& ci, const CameraLook& l) {
-    const Camera& cam = *ci.camera;
     float aspect = ci.vp.w / ci.vp.h;
     // At the far end of the depth range, behind everything already drawn.
     glEnable(GL_DEPTH_TEST);
@@ -1124,7 +1129,7 @@ void Renderer::Impl::drawSky(const CameraItem& ci, const CameraLook& l) {
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glUseProgram(skyProgram);
-    float ty = std::tan(cam.fieldOfView * 0.5f * kDeg2Rad);
+    float ty = std::tan(ci.fov * 0.5f * kDeg2Rad);
     glUniform3f(uSkyForward, l.forward.x, l.forward.y, l.forward.z);
     glUniform3f(uSkyRight, l.right.x, l.right.y, l.right.z);
     glUniform3f(uSkyUp, l.up.x, l.up.y, l.up.z);
@@ -1298,7 +1303,7 @@ void Renderer::Impl::addLines(const CameraItem& ci, const CameraLook& l) {
             Vec3 side = cross(dir, toCam).normalized();
             float dist = (ci.position - (a + b) * 0.5f).length();
             float minW = cam.orthographic ? cam.orthographicSize * 4.0f / ci.vp.h
-                                          : dist * 2.0f * std::tan(cam.fieldOfView * 0.5f * kDeg2Rad) * 2.0f / ci.vp.h;
+                                          : dist * 2.0f * std::tan(ci.fov * 0.5f * kDeg2Rad) * 2.0f / ci.vp.h;
             float hw = std::max(lr.width, minW) * 0.5f;
             quad(a - side * hw, b - side * hw, b + side * hw, a + side * hw, lr.color, kSolid);
         }
@@ -1527,7 +1532,7 @@ void Renderer::Impl::drawImage(const Image& im, const Rect& r) {
 void Renderer::Impl::drawClientOverlays(Frame& f) {
     const OverlayState& ov = f.overlay;
     if (ov.input && ov.input->touchControlsVisible()) drawTouchControls(ov.input->touch, f.s);
-    if (ov.input && ov.input->paused) drawPause(*ov.input, f);
+    if (ov.input && ov.input->paused()) drawPause(*ov.input, f);
     if (!ov.corner.empty())
         text(ov.corner, {8 * f.s, static_cast<float>(f.height) - 30 * f.s, 900 * f.s, 24 * f.s}, 16 * f.s, 0,
              {1, 1, 0.7f, 1}, false);
@@ -1541,21 +1546,10 @@ void Renderer::Impl::drawTouchControls(const TouchControls& tc, float s) {
     client::drawTouchControls(p, tc, s);
 }
 
+// The pause menu, its question and the settings screen (client/overlay_menu.h).
 void Renderer::Impl::drawPause(const InputMapper& input, const Frame& f) {
-    const float s = f.s;
-    const PauseOverlay& po = input.overlay;
-    rect({0, 0, static_cast<float>(f.width), static_cast<float>(f.height)}, {0, 0, 0, 0.55f});
-    rect(po.panel, {0.12f, 0.13f, 0.17f, 0.95f});
-    frame(po.panel, 2 * s, {1, 1, 1, 0.25f});
-    text("Paused", {po.panel.x, po.panel.y + po.panel.h - 80 * s, po.panel.w, 60 * s}, 40 * s, 1, {1, 1, 1, 1});
-    Vec2 mp = input.pointerPosition();
-    for (int i = 0; i < 2; ++i) {
-        const Rect& b = i == 0 ? po.resume : po.quit;
-        Color c = i == 0 ? Color{0.2f, 0.5f, 0.3f, 1} : Color{0.55f, 0.2f, 0.2f, 1};
-        if (b.contains(mp)) c = mixColor(c, {1, 1, 1, 1}, 0.2f);
-        rect(b, c);
-        text(i == 0 ? "Resume" : "Quit", b, 28 * s, 1, {1, 1, 1, 1});
-    }
+    ScreenPainter p = painter();
+    input.menu.draw(p, input.pointerPosition(), f.s);
 }
 
 // The house card: a dusk sky over a row of houses, the game's name and the way out.

@@ -52,6 +52,10 @@ public:
     const FrameStats& stats() const { return stats_; }
     // Waits for the GL at the end of each frame to time it (benchmarks).
     bool measureGpu = false;
+    // The player's settings: the match view's field of view against the scene's
+    // own (1 = as the scene says), and the 3D view's share of the window's pixels.
+    float fieldOfViewScale = 1.0f;
+    float resolutionScale = 1.0f;
 
     // The frame just drawn, top row first, RGB.
     bool readPixels(int width, int height, std::vector<uint8_t>& rgb) const;

@@ -7,6 +7,7 @@
 
 #include "client/browser.h"
 #include "client/house_ads.h"
+#include "engine/app_screens.h"
 
 namespace dw::game_app {
 
@@ -14,8 +15,10 @@ using client::ClientOptions;
 
 namespace {
 
-const char* kVolumeKey = "client.volume";
-const char* kMusicVolumeKey = "client.musicVolume";
+// Where the volumes were kept before the settings file had them.
+const char* kOldVolumeKey = "client.volume";
+const char* kOldMusicVolumeKey = "client.musicVolume";
+const char* kSettingsMovedKey = "client.settingsMoved";
 
 bool loadStart(Host& host, const std::string& asked) {
     const std::string name = asked.empty() ? client::startScene(host.engine()) : asked;
@@ -39,8 +42,8 @@ ClientSession::Opened ClientSession::open(Host& host, const Configuration& confi
     if (!policy->on() && !client::displayAvailable()) return {nullptr, "no display found (DISPLAY is not set)", true};
     auto screen = std::make_unique<Screen>();
     std::string err;
-    if (!screen->window.open(o.width, o.height, policy->windowVisible(), policy->fullscreen(o.fullscreen), true,
-                             &err))
+    const bool full = o.fullscreen || client::PlayerSettings::from(config).fullscreen;
+    if (!screen->window.open(o.width, o.height, policy->windowVisible(), policy->fullscreen(full), true, &err))
         return {nullptr, policy->on() ? "cannot render the screenshot: " + err : err, !policy->on()};
     if (!screen->renderer.init(&err, screen->window.es()))
         return {nullptr, "OpenGL set-up failed: " + err, !policy->on()};
@@ -49,20 +52,34 @@ ClientSession::Opened ClientSession::open(Host& host, const Configuration& confi
             "", false};
 }
 
+// The settings screen that a scene's button opens (engine/app_screens.h).
+class ClientSession::Screens final : public AppScreens {
+public:
+    explicit Screens(client::InputMapper& input) : input_(input) {}
+    void openSettings() override {
+        input_.releaseAll();
+        input_.menu.openSettings(false);
+    }
+private:
+    client::InputMapper& input_;
+};
+
 ClientSession::ClientSession(Host& host, const Configuration& config, const ClientOptions& o,
                              std::unique_ptr<Screen> screen, std::unique_ptr<ScreenshotPolicy> policy)
     : options_(o),
+      config_(config),
       screen_(std::move(screen)),
       policy_(std::move(policy)),
       host_(host),
       input_(host.engine(), ui_),
-      fullscreen_(o.fullscreen),
+      fullscreen_(policy_->fullscreen(o.fullscreen || client::PlayerSettings::from(config).fullscreen)),
       showStats_(o.stats) {
     Engine& engine = host_.engine();
     host_.installWeb(config);
     host_.installSocial(config);
     host_.setBrowser(std::make_unique<client::DesktopBrowser>(host_.log()));
     card_ = &host_.addService(std::make_unique<client::HouseAds>(engine));
+    host_.addService(std::make_unique<Screens>(input_));
     // The card's seconds are the wall clock's in a window; a screenshot keeps the frames' own time.
     if (policy_->interactive()) {
         const auto start = Clock::now();
@@ -75,13 +92,26 @@ ClientSession::ClientSession(Host& host, const Configuration& config, const Clie
         return;
     }
 
+    // The player's settings: the configuration's, once taking over the volumes an
+    // older save kept, then this run's flags (the volumes are kept, the rest is for this run).
+    client::PlayerSettings& ps = input_.menu.settings;
+    ps = client::PlayerSettings::from(config_);
     SettingsStore& store = host_.store();
-    if (o.volume >= 0) store.setFloat(kVolumeKey, o.volume);
-    if (o.musicVolume >= 0) store.setFloat(kMusicVolumeKey, o.musicVolume);
-    audio_.masterVolume = store.hasKey(kVolumeKey) ? store.getFloat(kVolumeKey) : 1.0f;
-    audio_.musicVolume = store.hasKey(kMusicVolumeKey) ? store.getFloat(kMusicVolumeKey) : 0.6f;
-
-    input_.touch.enabled = o.touch || SDL_GetNumTouchDevices() > 0;
+    bool changed = false;
+    if (!store.hasKey(kSettingsMovedKey) && (store.hasKey(kOldVolumeKey) || store.hasKey(kOldMusicVolumeKey))) {
+        if (store.hasKey(kOldVolumeKey)) ps.masterVolume = std::clamp(store.getFloat(kOldVolumeKey), 0.0f, 1.0f);
+        if (store.hasKey(kOldMusicVolumeKey)) ps.musicVolume = std::clamp(store.getFloat(kOldMusicVolumeKey), 0.0f, 1.0f);
+        store.setInt(kSettingsMovedKey, 1);
+        changed = true;
+    }
+    if (o.volume >= 0) { ps.masterVolume = o.volume; changed = true; }
+    if (o.musicVolume >= 0) { ps.musicVolume = o.musicVolume; changed = true; }
+    if (changed && policy_->interactive()) saveSettings();
+    if (o.fpsCap >= 0) ps.frameCap = o.fpsCap;
+    if (o.touch) ps.touch = client::TouchMode::On;
+    if (o.fullscreen) ps.fullscreen = true;
+    touchDevice_ = SDL_GetNumTouchDevices() > 0;
+    applySettings();
     refreshSize();
     SDL_GL_SetSwapInterval(o.vsync && policy_->interactive() ? 1 : 0);
     if (policy_->interactive()) {
@@ -101,15 +131,41 @@ void ClientSession::refreshSize() {
     if (!policy_->on()) {
         screen_->window.drawableSize(dw, dh);
         screen_->window.windowSize(ww, wh);
+        // The display's density keeps the touch controls a thumb's size.
+        float ddpi = 0;
+        const int display = SDL_GetWindowDisplayIndex(screen_->window.window());
+        if (display >= 0 && SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) == 0 && ddpi > 0 && ww > 0)
+            input_.setDisplayDensity(ddpi / 25.4f * static_cast<float>(dw) / static_cast<float>(ww));
     }
     input_.setWindowSize(dw, dh, ww, wh);
     host_.engine().setScreenSize(input_.width(), input_.height());
 }
 
-void ClientSession::toggleFullscreen() {
-    fullscreen_ = !fullscreen_;
+void ClientSession::setFullscreen(bool on) {
+    if (policy_->on()) return;
+    fullscreen_ = on;
     SDL_SetWindowFullscreen(screen_->window.window(), fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     refreshSize();
+}
+
+void ClientSession::applySettings() {
+    const client::PlayerSettings& ps = input_.menu.settings;
+    audio_.masterVolume = ps.masterVolume;
+    audio_.musicVolume = ps.musicVolume;
+    input_.mouseSensitivity = 0.1f * ps.lookSensitivity;
+    input_.invertLook = ps.invertLook;
+    input_.touch.enabled = ps.touch == client::TouchMode::On || (ps.touch == client::TouchMode::Auto && touchDevice_);
+    screen_->renderer.fieldOfViewScale = ps.fieldOfView / 60.0f;
+    screen_->renderer.resolutionScale = ps.resolutionScale;
+    options_.fpsCap = ps.frameCap;
+    if (ps.fullscreen != fullscreen_ && !policy_->on()) setFullscreen(ps.fullscreen);
+}
+
+void ClientSession::saveSettings() {
+    input_.menu.settings.into(config_);
+    if (!policy_->interactive()) return;  // a screenshot run keeps nobody's settings
+    std::string err;
+    if (!config_.save(client::PlayerSettings::names(), &err)) host_.log().warning("the settings were not kept: " + err);
 }
 
 bool ClientSession::frame() {
@@ -134,20 +190,52 @@ void ClientSession::pump() {
                                                 ev.window.event == SDL_WINDOWEVENT_RESIZED))
             refreshSize();
         else if (ev.type == SDL_CONTROLLERDEVICEADDED) SDL_GameControllerOpen(ev.cdevice.which);
-        else if (ev.type == SDL_FINGERDOWN) input_.touch.enabled = true;
+        else if (ev.type == SDL_FINGERDOWN && !touchDevice_) {
+            touchDevice_ = true;
+            applySettings();
+        }
         else if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_F3 && !ev.key.repeat) showStats_ = !showStats_;
         switch (input_.handle(ev)) {
-            case client::InputAction::TogglePause: input_.paused = !input_.paused; break;
-            case client::InputAction::Resume: input_.paused = false; break;
+            case client::InputAction::Resume: break;
             case client::InputAction::Quit: running_ = false; break;
-            case client::InputAction::ToggleFullscreen: toggleFullscreen(); break;
+            case client::InputAction::ToggleFullscreen:
+                input_.menu.settings.fullscreen = !fullscreen_;
+                applySettings();
+                break;
+            case client::InputAction::SettingsChanged: applySettings(); break;
+            case client::InputAction::SettingsDone: saveSettings(); break;
             case client::InputAction::None: break;
         }
     }
     if (Host::stopRequested()) running_ = false;
 }
 
+void ClientSession::pressNext() {
+    const std::string& what = options_.presses[pressed_++];
+    if (what.rfind("key:", 0) == 0) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        const std::string name = what.substr(4);
+        e.key.keysym.sym = name == "escape" ? SDLK_ESCAPE : name == "return" ? SDLK_RETURN : SDL_GetKeyFromName(name.c_str());
+        input_.handle(e);
+        e.type = SDL_KEYUP;
+        input_.handle(e);
+        return;
+    }
+    Scene* scene = host_.engine().scene();
+    if (scene)
+        for (const client::UiItem& it : client::layoutUi(*scene, input_.width(), input_.height()))
+            if (it.object->path() == what) {
+                const Vec2 p = it.rect.centre();
+                input_.pointerDown(0, p, true);
+                input_.pointerUp(0, p);
+                return;
+            }
+    host_.log().warning("--press: no widget shown at '" + what + "'");
+}
+
 void ClientSession::step() {
+    if (frames_ >= 1 && pressed_ < options_.presses.size()) pressNext();
     const auto now = Clock::now();
     const float wall = std::clamp(std::chrono::duration<float>(now - lastStep_).count(), 1e-4f, 0.1f);
     lastStep_ = now;
@@ -155,7 +243,7 @@ void ClientSession::step() {
     held_ = running_ && policy_->holdsFrame(engine);
     if (!running_ || held_) return;
     const float dt = policy_->frameTime(wall, host_.frameTime());
-    if (!input_.paused) {
+    if (!input_.paused()) {
         input_.beginFrame(dt);
         const auto t0 = Clock::now();
         host_.step(dt);
@@ -177,10 +265,10 @@ void ClientSession::present() {
     }
     audio_.update(engine);
 
-    const bool lock = engine.input().cursorLocked && !input_.paused && policy_->interactive() && !card_->shown();
+    const bool paused = input_.paused();
+    const bool lock = engine.input().cursorLocked && !paused && policy_->interactive() && !card_->shown();
     SDL_SetRelativeMouseMode(lock ? SDL_TRUE : SDL_FALSE);
-    SDL_ShowCursor(!lock && (engine.input().cursorVisible || input_.paused || card_->shown()) ? SDL_ENABLE
-                                                                                               : SDL_DISABLE);
+    SDL_ShowCursor(!lock && (engine.input().cursorVisible || paused || card_->shown()) ? SDL_ENABLE : SDL_DISABLE);
     client::OverlayState ov;
     ov.input = &input_;
     ov.ui = &ui_;

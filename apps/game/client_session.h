@@ -14,6 +14,7 @@
 #include "client/audio.h"
 #include "client/input_map.h"
 #include "client/options.h"
+#include "client/player_settings.h"
 #include "client/renderer.h"
 #include "client/ui_layout.h"
 #include "client/window.h"
@@ -66,11 +67,17 @@ private:
     ClientSession(Host& host, const Configuration& config, const client::ClientOptions& options,
                   std::unique_ptr<Screen> screen, std::unique_ptr<ScreenshotPolicy> policy);
     void refreshSize();
-    void toggleFullscreen();
+    void setFullscreen(bool on);
+    // The player's settings into sound, input, window and picture.
+    void applySettings();
+    void saveSettings();
+    void pressNext();
     std::string statsLine() const;
+    class Screens;
 
     using Clock = std::chrono::steady_clock;
     client::ClientOptions options_;
+    Configuration config_;  // the player's settings are saved back into its file
     std::unique_ptr<Screen> screen_;  // the GL context goes last
     std::unique_ptr<ScreenshotPolicy> policy_;  // its framebuffer before the context
     Host& host_;
@@ -80,8 +87,10 @@ private:
     client::HouseAds* card_ = nullptr;  // kept by the host
 
     bool running_ = true, fullscreen_ = false, showStats_ = false, cardWasShown_ = false, held_ = false;
+    bool touchDevice_ = false;  // a touch screen is there, or a finger was seen
     int result_ = 0;
     long long frames_ = 0;
+    size_t pressed_ = 0;  // of options_.presses
     const Scene* lastScene_ = nullptr;
     Clock::time_point frameStart_ = Clock::now(), lastStep_ = Clock::now();
     double fps_ = 0, logicMs_ = 0;

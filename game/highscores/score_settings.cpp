@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -13,6 +14,7 @@
 namespace dw {
 
 namespace ss = scoresettings;
+namespace ps = playersettings;
 
 bool scoresettings::isSecretKey(const std::string& text) {
     if (text.size() != 6) return false;
@@ -36,6 +38,19 @@ bool timeoutSeconds(const std::string& text, double& out) {
     return true;
 }
 
+bool numberIn(const std::string& text, double lo, double hi) {
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == '\0' && v >= lo && v <= hi;
+}
+
+struct Span {
+    const char* name;
+    double lo, hi;
+};
+constexpr Span kSpans[] = {{ps::kMasterVolume, 0, 1},      {ps::kMusicVolume, 0, 1},      {ps::kLookSensitivity, 0.2, 3},
+                           {ps::kFieldOfView, 45, 90},     {ps::kResolutionScale, 0.5, 1}, {ps::kFrameCap, 0, 1000}};
+
 struct Verdict {
     bool take = true;
     std::string why;  // empty: nothing to say
@@ -55,7 +70,17 @@ Verdict check(const std::string& name, const std::string& value) {
     }
     if (double t = 0; name == ss::kTimeout && !timeoutSeconds(value, t))
         return {false, "is not a number of seconds from 0.1 to 600"};
-    if (name == ss::kSocialSignIn && value != "0" && value != "1") return {false, "is not 0 or 1"};
+    if ((name == ss::kSocialSignIn || name == ps::kInvertLook || name == ps::kFullscreen) && value != "0" &&
+        value != "1")
+        return {false, "is not 0 or 1"};
+    for (const Span& sp : kSpans)
+        if (name == sp.name && !numberIn(value, sp.lo, sp.hi)) {
+            std::ostringstream m;
+            m << "is not a number from " << sp.lo << " to " << sp.hi;
+            return {false, m.str()};
+        }
+    if (name == ps::kTouchControls && value != "auto" && value != "on" && value != "off")
+        return {false, "is not auto, on or off"};
     return {};
 }
 
@@ -76,6 +101,15 @@ const std::vector<SettingInfo>& Configuration::settings() {
         {ss::kSocialUserName, "DUSKWARD_SOCIAL_USER_NAME", ss::kDefaultSocialUserName,
          "the local platform player's name"},
         {HeadlessAds::readySetting, "DUSKWARD_ADS_READY", "1", "0, false, no or off: no advert is ever shown"},
+        {ps::kMasterVolume, "DUSKWARD_MASTER_VOLUME", "1", "all sound, 0 to 1"},
+        {ps::kMusicVolume, "DUSKWARD_MUSIC_VOLUME", "0.6", "music, 0 to 1 (under the master volume)"},
+        {ps::kLookSensitivity, "DUSKWARD_LOOK_SENSITIVITY", "1", "how fast a drag turns the view, 0.2 to 3"},
+        {ps::kInvertLook, "DUSKWARD_INVERT_LOOK", "0", "1: a drag turns the view the other way"},
+        {ps::kFieldOfView, "DUSKWARD_FIELD_OF_VIEW", "60", "the match view's field of view, 45 to 90 degrees"},
+        {ps::kTouchControls, "DUSKWARD_TOUCH_CONTROLS", "auto", "on-screen controls: auto (with a touch screen), on, off"},
+        {ps::kResolutionScale, "DUSKWARD_RESOLUTION_SCALE", "1", "the 3D view's pixels, 0.5 to 1 of the window's"},
+        {ps::kFullscreen, "DUSKWARD_FULLSCREEN", "0", "1: start in full screen"},
+        {ps::kFrameCap, "DUSKWARD_FRAME_CAP", "120", "frames a second at most, 0 = no cap"},
     };
     return table;
 }
@@ -165,6 +199,53 @@ const std::string& Configuration::get(const std::string& name) const {
     static const std::string none;
     auto it = values_.find(name);
     return it == values_.end() ? none : it->second;
+}
+
+double Configuration::number(const std::string& name) const {
+    char* end = nullptr;
+    const std::string& text = get(name);
+    double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(v)) {
+        for (const auto& s : settings())
+            if (name == s.name) v = std::strtod(s.fallback, nullptr);
+    }
+    return v;
+}
+
+bool Configuration::save(const std::vector<std::string>& names, std::string* error) const {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (file_.empty()) return fail("no settings file");
+    nlohmann::json doc = nlohmann::json::object();
+    std::error_code ec;
+    if (std::filesystem::exists(file_, ec)) {
+        std::ifstream in(file_, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        doc = nlohmann::json::parse(text.str(), nullptr, false);
+        if (doc.is_discarded() || !doc.is_object())
+            return fail(file_.string() + " is not a JSON object; it is left as it is");
+    }
+    for (const auto& n : names)
+        if (values_.count(n)) doc[n] = get(n);
+    if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
+    const std::filesystem::path tmp = file_.string() + ".new";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out) return fail("cannot write " + tmp.string());
+        out << doc.dump(2) << '\n';
+        out.flush();
+        if (!out) return fail("cannot write " + tmp.string());
+    }
+    ::chmod(tmp.c_str(), 0600);  // it may hold the score secret
+    std::filesystem::rename(tmp, file_, ec);
+    if (ec) {
+        std::filesystem::remove(tmp, ec);
+        return fail("cannot replace " + file_.string());
+    }
+    return true;
 }
 
 HttpsOptions Configuration::httpsOptions() const {

@@ -1,7 +1,7 @@
 #pragma once
 // The game's settings that are not scene data (the score server, the store
-// page, the local platform service, adverts), and the one object that reads
-// them, once, at start:
+// page, the local platform service, adverts, and the player's own choices from
+// the settings screen), and the one object that reads them, once, at start:
 //
 //   1. the defaults below,
 //   2. then a JSON object of texts in the settings file
@@ -11,7 +11,8 @@
 //
 // A value that makes no sense is warned about and the one before it stays; a
 // name the game does not read is warned about too. Warnings name the setting,
-// never the secret's value.
+// never the secret's value. The settings screen writes the player's choices back
+// into the file (save()), keeping whatever else the file holds.
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -46,6 +47,21 @@ inline constexpr double kMaxTimeout = 600.0;
 bool isSecretKey(const std::string& text);  // exactly six decimal digits
 
 }  // namespace dw::scoresettings
+
+// The player's choices, kept between runs (the settings screen changes them).
+namespace dw::playersettings {
+
+inline constexpr const char* kMasterVolume = "master_volume";      // 0..1
+inline constexpr const char* kMusicVolume = "music_volume";        // 0..1, on top of the master volume
+inline constexpr const char* kLookSensitivity = "look_sensitivity";  // 0.2..3, times the normal turn
+inline constexpr const char* kInvertLook = "invert_look";          // 0 or 1
+inline constexpr const char* kFieldOfView = "field_of_view";       // 45..90 degrees; 60 = the scenes' own
+inline constexpr const char* kTouchControls = "touch_controls";    // auto, on or off
+inline constexpr const char* kResolutionScale = "resolution_scale";  // 0.5..1 of the window's pixels
+inline constexpr const char* kFullscreen = "fullscreen";           // 0 or 1
+inline constexpr const char* kFrameCap = "frame_cap";              // frames a second, 0 = none
+
+}  // namespace dw::playersettings
 
 namespace dw {
 
@@ -87,6 +103,16 @@ public:
     const std::string& storePath() const { return storePath_; }
     // The HTTPS client options these settings ask for.
     HttpsOptions httpsOptions() const;
+    // A setting's value as a number (its default when the text is not one).
+    double number(const std::string& name) const;
+
+    // Writes the named settings' values into the settings file (made with its
+    // folder when missing, readable by the user only), keeping every other entry
+    // the file holds. A file that is not a JSON object is left alone: false, with
+    // the reason. The write replaces the file whole, so a crash leaves the old one.
+    bool save(const std::vector<std::string>& names, std::string* error = nullptr) const;
+    // The file saved to (and read from, when load() named it).
+    void setFile(std::filesystem::path file) { file_ = std::move(file); }
 
 private:
     bool take(const std::string& name, const std::string& value, const std::string& source);

@@ -249,7 +249,6 @@ TEST_F(UiFixture, KeysGoInByNameAndMovementKeysHoldTheAxes) {
     EXPECT_TRUE(engine.input().getKeyDown("2"));
     EXPECT_TRUE(engine.input().getKey("space"));
 
-    EXPECT_EQ(input.handle(key(SDL_KEYDOWN, SDLK_ESCAPE)), InputAction::TogglePause);
     EXPECT_EQ(input.handle(key(SDL_KEYDOWN, SDLK_F11)), InputAction::ToggleFullscreen);
     EXPECT_EQ(input.handle(key(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT)), InputAction::ToggleFullscreen);
     EXPECT_EQ(keyName(SDLK_F5), "");
@@ -329,10 +328,13 @@ TEST_F(TouchFixture, MoveAimAndFireGoTogetherEachWithItsOwnFinger) {
     finger(SDL_FINGERDOWN, 55, {input.width() * 0.5f, input.height() * 0.5f});
     finger(SDL_FINGERUP, 55, {input.width() * 0.5f, input.height() * 0.5f});
     EXPECT_EQ(clicks(), 1);
-    // Pausing hides them and the overlay takes the presses.
-    input.paused = true;
+    // Their pause button opens the pause menu, which hides them and takes the presses.
+    finger(SDL_FINGERDOWN, 66, tc.pauseCentre);
+    finger(SDL_FINGERUP, 66, tc.pauseCentre);
+    ASSERT_TRUE(input.paused());
     EXPECT_FALSE(input.touchControlsVisible());
-    EXPECT_EQ(input.pointerDown(0, input.overlay.resume.centre(), true), InputAction::Resume);
+    EXPECT_EQ(input.pointerDown(0, input.menu.items().front().rect.centre(), true), InputAction::Resume);
+    EXPECT_FALSE(input.paused());
 }
 
 TEST_F(TouchFixture, ControlsStayInTheirCornersAndKeepAThumbsSizeAtEveryShape) {
