@@ -3,6 +3,8 @@
 // instead of being killed by it.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -154,7 +157,8 @@ TEST(StopSignal, TheDriverWhoseReaderWentAwaySavesAndExits) {
 #ifdef DUSKWARD_GAME_BIN
 // The game without a display plays headless; with one (offscreen here) in a
 // window. Either way a stop signal saves what the start changed: the first-run
-// hero headless, the volume from the command line in a window.
+// hero headless, the menu's first-run flag in a window (and the volume from the
+// command line goes to the settings file).
 TEST(StopSignal, TheGameSavesAndExitsHeadlessAndInAWindow) {
     SaveFile save;
     struct Case {
@@ -185,8 +189,14 @@ TEST(StopSignal, TheGameSavesAndExitsHeadlessAndInAWindow) {
         ::kill(c.pid, SIGTERM);
         EXPECT_EQ(c.waitExit(), 128 + SIGTERM) << c.errText;
         dw::SettingsStore disk(file);
-        if (std::string(k.what) == "headless") EXPECT_EQ(disk.getInt("hero"), 1);
-        else EXPECT_FLOAT_EQ(disk.getFloat("client.volume"), 0.25f);
+        if (std::string(k.what) == "headless") {
+            EXPECT_EQ(disk.getInt("hero"), 1);
+        } else {
+            EXPECT_EQ(disk.getInt("tutorial"), 1);
+            std::ifstream in(save.dir / "settings.json");
+            std::string text((std::istreambuf_iterator<char>(in)), {});
+            EXPECT_NE(text.find("\"master_volume\": \"0.25\""), std::string::npos) << text;
+        }
     }
 }
 #endif
