@@ -3,8 +3,6 @@
 // instead of being killed by it.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
