@@ -10,5 +10,5 @@ if [[ -x "$build/apps/game/duskward" ]]; then
   exec "$build/apps/game/duskward" "$@"
 fi
 echo "play: no desktop client in this build; playing a wave-defence match headless with autoplay"
-exec "$build/apps/duskward-driver" --scene wave0 --autoplay --seed "${DUSKWARD_SEED:-7}" \
+exec "$build/apps/duskward-driver" --scene wave0 --autoplay --seed "${DUSKWARD_SEED:-7}" --readable \
   --script <(echo '{"cmd":"wavematch"}') "$@"

@@ -52,7 +52,7 @@ json battlematch(dw::Driver& d, const dw::DriverArgs& a) {
     const double startTime = e.time();
     const std::string errorBefore = e.lastLoadError();
     auto emit = [&](const json& line) {
-        if (print) std::cout << dw::Driver::dump(line) << '\n' << std::flush;
+        if (print) d.report(line);
     };
     auto timeUp = [&] { return e.time() - startTime >= maxSeconds; };
     auto loadFailed = [&] { return e.lastLoadError() != errorBefore; };

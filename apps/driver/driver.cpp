@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
+#include "apps/driver/readable.h"
 #include "apps/host/stop_signal.h"
 #include "engine/components.h"
 #include "engine/ui.h"
@@ -136,6 +138,14 @@ json Driver::handle(const json& cmd) {
 }
 
 std::string Driver::dump(const json& answer) { return answer.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+void Driver::report(const json& line) const {
+    if (!readable) {
+        std::cout << dump(line) << '\n' << std::flush;
+    } else if (const std::string words = readable::line(line); !words.empty()) {
+        std::cout << words << '\n' << std::flush;
+    }
+}
 
 json Driver::handleText(const std::string& line) {
     const auto first = line.find_first_not_of(" \t\r");

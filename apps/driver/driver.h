@@ -82,6 +82,10 @@ public:
     // Every command but state, log, help and quit answers it as an error meanwhile.
     std::string saveProblem();
     void requestQuit() { quit_ = true; }
+    // A report line of a command that runs long (a wave as it comes): JSON on
+    // stdout, or words when `readable` (the --readable flag).
+    void report(const json& line) const;
+    bool readable = false;
 
     // Every command, by name.
     static std::map<std::string, Command>& commands();

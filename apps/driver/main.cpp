@@ -13,6 +13,7 @@
 #include <string>
 
 #include "apps/driver/driver.h"
+#include "apps/driver/readable.h"
 #include "apps/host/stop_signal.h"
 #include "game/highscores/score_settings.h"
 
@@ -29,6 +30,7 @@ const char* kFlags =
     "  --script FILE    read commands from FILE instead of stdin\n"
     "  --autoplay       let the autoplay controller play the hero\n"
     "  --log            echo the game's log to stderr\n"
+    "  --readable       matches told in words (each wave, then the outcome); other answers only when they fail\n"
     "  --help           this text\n"
     "Commands, one JSON object per line (e.g. {\"cmd\":\"step\",\"frames\":600}), each answered\n"
     "by one line {\"ok\":true,...} or {\"ok\":false,\"error\":\"...\"}; a blank or '#' line answers\n"
@@ -82,8 +84,15 @@ private:
     bool eof_ = false;
 };
 
-bool printAnswer(const nlohmann::json& a) {
-    std::cout << dw::Driver::dump(a) << '\n' << std::flush;
+bool readableAnswers = false;
+uint64_t seedGiven = 1;
+
+bool printAnswer(const nlohmann::json& a, const nlohmann::json& command = nullptr) {
+    if (!readableAnswers) {
+        std::cout << dw::Driver::dump(a) << '\n' << std::flush;
+    } else if (const std::string words = dw::readable::answer(command, a, seedGiven); !words.empty()) {
+        std::cout << words << '\n' << std::flush;
+    }
     return a.value("ok", false);
 }
 
@@ -123,6 +132,7 @@ int main(int argc, char** argv) {
             else if (a == "--script") script = value("--script");
             else if (a == "--autoplay") autoplay = true;
             else if (a == "--log") options.echoLog = true;
+            else if (a == "--readable") readableAnswers = true;
             else {
                 std::fprintf(stderr, "duskward-driver: unknown option '%s' (see --help)\n", a.c_str());
                 return 2;
@@ -153,6 +163,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "duskward-driver: %s\n", problem.c_str());
         return 1;
     }
+    driver.readable = readableAnswers;
+    seedGiven = options.seed;
     // Adverts headless are log lines; readiness follows the "ads_ready" setting.
     driver.host().installHeadlessAds();
     bool ok = true;
@@ -165,7 +177,15 @@ int main(int argc, char** argv) {
     } else {
         LineReader in(fd);
         std::string line;
-        while (!driver.quitRequested() && !readerGone() && in.next(line)) ok &= printAnswer(driver.handleText(line));
+        while (!driver.quitRequested() && !readerGone() && in.next(line)) {
+            if (!readableAnswers) {
+                ok &= printAnswer(driver.handleText(line));
+                continue;
+            }
+            // The command as read, for its summary (a line that is no JSON object answers an error).
+            const auto cmd = nlohmann::json::parse(line, nullptr, false);
+            ok &= printAnswer(driver.handleText(line), cmd.is_object() ? cmd : nlohmann::json());
+        }
     }
     const bool saved = driver.host().save();
     if (const int sig = dw::Host::stopSignal()) {

@@ -78,7 +78,7 @@ json wavematch(dw::Driver& d, const dw::DriverArgs& a) {
     json loaded = nullptr;
 
     auto emit = [&](const json& line) {
-        if (print) std::cout << dw::Driver::dump(line) << '\n' << std::flush;
+        if (print) d.report(line);
     };
     while (e.time() - startTime < maxSeconds) {
         d.stepFrame(d.frameTime());

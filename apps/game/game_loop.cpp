@@ -1,6 +1,7 @@
 #include "apps/game/game_loop.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 
 #ifdef __EMSCRIPTEN__
@@ -17,7 +18,9 @@
 #include "apps/game/client_session.h"
 #include "apps/host/host.h"
 #include "apps/host/stop_signal.h"
+#include "apps/host/match_words.h"
 #include "game/highscores/score_settings.h"
+#include "game/match/waves.h"
 #include "game/state/keys.h"
 
 namespace dw::game_app {
@@ -37,7 +40,13 @@ HostOptions hostOptions(const ClientOptions& o, const Configuration& config) {
     return h;
 }
 
-// Headless, the autoplay plays a match (36000 frames unless --frames says otherwise).
+[[maybe_unused]] int housesStanding(Scene& s) {
+    if (auto* w = s.findComponentOf<waves>()) return int(bool(w->casa)) + int(bool(w->casa2)) + int(bool(w->casa3));
+    return 0;
+}
+
+// Headless, the autoplay plays a wave-defence match to its end (or --frames
+// frames), saying each wave as it comes and what the match came to.
 [[maybe_unused]] int playHeadless(Host& host, const Configuration& config, const ClientOptions& o) {
     // Headless nobody sees a notice: a save another copy holds is an error, as in the driver.
     if (!host.store().loaded()) {
@@ -49,8 +58,9 @@ HostOptions hostOptions(const ClientOptions& o, const Configuration& config) {
     // A save that never reached the menu has no hero yet, and a match without one
     // leaves the autoplay nothing to play: it gets the first-run hero, as the
     // intro would give it.
-    if (host.store().get(keys::hero, 0) == 0) {
-        host.store().set(keys::hero, 1);
+    SettingsStore& st = host.store();
+    if (st.get(keys::hero, 0) == 0) {
+        st.set(keys::hero, 1);
         host.log().info("this save has no hero yet; the autoplay plays hero 1");
     }
     host.setAutoplay(true);
@@ -66,13 +76,49 @@ HostOptions hostOptions(const ClientOptions& o, const Configuration& config) {
         host.log().error("cannot load the scene '" + scene + "': " + (scene.empty() ? "there are no scenes" : err));
         return 1;
     }
-    const long long frames = o.frames > 0 ? o.frames : 36000;
-    long long done = 0;
-    for (; done < frames && !Host::stopRequested(); ++done) host.step();
     Engine& e = host.engine();
-    host.log().info("played " + std::to_string(done) + " frames headless; scene " +
-                    (e.scene() ? e.scene()->name() : std::string("-")) + ", score " +
-                    std::to_string(host.store().get(keys::score)));
+    const Scene* match = e.scene();
+    const bool waveMatch = e.scene()->findComponentOf<waves>() != nullptr;
+    // At most four hours of game time, unless --frames says otherwise.
+    const long long frames = o.frames > 0 ? o.frames : static_cast<long long>(4 * 3600 / host.frameTime());
+    const double t0 = e.time();
+    int lastWave = st.get(keys::onda);
+    bool ended = false;
+    std::printf("Playing %s headless with autoplay (seed %llu)...\n", scene.c_str(),
+                static_cast<unsigned long long>(o.seed));
+    std::fflush(stdout);
+    long long done = 0;
+    for (; done < frames && !Host::stopRequested(); ++done) {
+        host.step();
+        if (e.scene() != match) break;
+        if (!waveMatch) continue;
+        if (const int w = st.get(keys::onda); w != lastWave) {
+            lastWave = w;
+            words::WaveMoment m{w, e.time() - t0, st.get(keys::zombies), st.get(keys::score),
+                                st.get(keys::star), st.get(keys::saude), housesStanding(*e.scene())};
+            std::printf("  %s\n", words::waveLine(m).c_str());
+            std::fflush(stdout);
+        }
+        ended = ended || (housesStanding(*e.scene()) == 0 && e.timeScale() < 1.0f);
+    }
+    if (waveMatch) {
+        words::WaveOutcome out;
+        out.scene = scene;
+        out.seed = o.seed;
+        out.hero = st.get(keys::hero);
+        out.waves = lastWave;
+        out.score = st.get(keys::score);
+        out.stars = st.get(keys::star);
+        out.highscore = st.get(keys::highscore);
+        out.seconds = e.time() - t0;
+        out.ended = ended;
+        out.houses = e.scene() == match ? housesStanding(*e.scene()) : 0;
+        if (e.scene() != match && e.scene()) out.next = e.scene()->name();
+        std::printf("%s\n", words::waveSummary(out).c_str());
+    } else {
+        std::printf("played %lld frames headless; the scene is %s\n", done,
+                    e.scene() ? e.scene()->name().c_str() : "-");
+    }
     return 0;
 }
 

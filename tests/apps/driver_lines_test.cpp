@@ -136,3 +136,21 @@ TEST(DriverLines, CountsAndNumbersOutOfRangeAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a display the match is told in words: a line per wave, then the mode,
+// waves, score and outcome; no JSON reaches the reader.
+TEST(DriverReadable, AMatchIsToldInWords) {
+    const std::string out = output(
+        "printf '%s\\n' '{\"cmd\":\"wavematch\",\"max_seconds\":95}' '{\"cmd\":\"nope\"}' | " +
+        std::string(DUSKWARD_DRIVER_BIN) + " --scene wave0 --autoplay --seed 7 --readable");
+    EXPECT_EQ(out.find("\"ok\""), std::string::npos) << out;
+    EXPECT_NE(out.find("  wave 1 at 0:30: "), std::string::npos) << out;
+    EXPECT_NE(out.find("Wave-defence match (wave0), Ranger, seed 7\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  reached wave "), std::string::npos) << out;
+    EXPECT_NE(out.find("  outcome: still going with 3 houses standing"), std::string::npos) << out;
+    EXPECT_NE(out.find("error: unknown command 'nope'"), std::string::npos) << out;
+}
+
+}  // namespace

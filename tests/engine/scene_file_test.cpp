@@ -1,6 +1,7 @@
 // Bad scene data fails the whole load with one message naming file, object and field.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -14,6 +15,15 @@ struct BadCase {
     const char* json;
     std::vector<std::string> mentions;
 };
+
+// Cases print and are named by what they break, not as bytes.
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.what; }
+std::string caseName(const ::testing::TestParamInfo<BadCase>& info) {
+    std::string n = info.param.what;
+    for (char& ch : n)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return n;
+}
 
 class SceneFileErrors : public ::testing::TestWithParam<BadCase> {};
 
@@ -89,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"templates":{"u":{"children":[{"name":"Arm","components":[{"type":"Text"}]}]},
                                  "v":{"template":"u","overrides":{"Arm":{"Text":{"txt":"x"}}}}},
                     "objects":[{"name":"E","template":"v"}]})",
-                {"object 'v/Arm'", "unknown field 'txt'"}}));
+                {"object 'v/Arm'", "unknown field 'txt'"}}),
+    caseName);
 
 // A copy of a template with overrides: what it names changes, the rest is the
 // template's, references point into the copy, and the template itself stays.

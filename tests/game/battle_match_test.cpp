@@ -78,6 +78,8 @@ struct DropCase {
     bool oneSide;  // every opponent on side 1000
 };
 
+void PrintTo(const DropCase& c, std::ostream* os) { *os << c.scene << " with modo " << c.modo; }
+
 class BattleDrop : public ::testing::TestWithParam<DropCase> {};
 
 TEST_P(BattleDrop, FifteenOpponentsInsideTheAreaAtTheirHeightThenSixteenAlive) {
