@@ -15,8 +15,8 @@ namespace dw::client {
 namespace {
 constexpr float kBakePx = 40.0f;
 struct Range { uint32_t first, count; };
-// Latin text, the arrows and a few signs games show.
-constexpr Range kRanges[] = {{32, 95}, {160, 96}, {0x2190, 4}, {0x2605, 2}, {0xFFFD, 1}};
+// Latin text, dashes, quotes and the ellipsis, the arrows and a few signs games show.
+constexpr Range kRanges[] = {{32, 95}, {160, 96}, {0x2010, 24}, {0x2190, 4}, {0x2605, 2}, {0xFFFD, 1}};
 }  // namespace
 
 struct Font::Impl {

@@ -165,6 +165,29 @@ Icon iconForSprite(const std::string& sprite, int* hero) {
     return Icon::None;
 }
 
+Color panelFill(const std::string& sprite, Color tint) {
+    struct Look { const char* sprite; Color base; };
+    static const Look looks[] = {
+        {"score_box", {0.13f, 0.15f, 0.22f, 1}},       // a row of the board
+        {"highlight_best", {0.42f, 0.27f, 0.04f, 1}},  // the player's row
+        {"highlight_wait", {0.1f, 0.22f, 0.42f, 1}},   // the row that waits for the server
+    };
+    const std::string s = lowered(sprite);
+    for (const Look& l : looks)
+        if (s == l.sprite) return {l.base.r * tint.r, l.base.g * tint.g, l.base.b * tint.b, l.base.a * tint.a};
+    return tint;
+}
+
+float contrastRatio(Color a, Color b) {
+    auto lum = [](Color c) {
+        auto lin = [](float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); };
+        return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+    };
+    float la = lum(a), lb = lum(b);
+    if (la < lb) std::swap(la, lb);
+    return (la + 0.05f) / (lb + 0.05f);
+}
+
 void drawIcon(Painter& p, Icon icon, const Rect& r, Color c, int hero) {
     const Box b(r);
     switch (icon) {

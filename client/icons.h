@@ -17,5 +17,10 @@ enum class Icon { None, Star, Potion, Elixir, Gift, Heart, Skull, Tick, SlotNone
 Icon iconForSprite(const std::string& sprite, int* hero = nullptr);
 // Draws the picture inside `r` (kept square, centred), tinted by `tint`.
 void drawIcon(Painter& p, Icon icon, const Rect& r, Color tint, int hero = 0);
+// The fill of an image that is no picture: its colour over the look its sprite
+// names (the score board's rows are dark, so that their light text reads).
+Color panelFill(const std::string& sprite, Color tint);
+// The contrast ratio of two opaque colours (1 to 21), as the web's guidelines define it.
+float contrastRatio(Color a, Color b);
 
 }  // namespace dw::client

@@ -17,6 +17,7 @@
 #include "client/notice_overlay.h"
 #include "client/paint.h"
 #include "client/scene_look.h"
+#include "client/text3d.h"
 #include "client/world_look.h"
 #include "client/ui_layout.h"
 #include "engine/character_view.h"
@@ -1315,12 +1316,11 @@ void Renderer::Impl::addTexts(const CameraItem&, const CameraLook& l) {
     for (auto& ti : texts) {
         Text3D& t = *ti.text;
         if (t.text.empty()) continue;
-        // Line height: 2.5 × characterSize metres, times the object's scale.
-        float lineH = 2.5f * t.characterSize;
+        // Laid out in font pixels, then scaled to metres (client/text3d.h).
         glyphs.clear();
-        float px = 64.0f;  // layout in font pixels, then scaled to metres
+        float px = 64.0f;
         font->block(t.text, -5000.0f, 10000.0f, 0.0f, px, 1, false, glyphs);
-        float k = lineH / font->lineHeight(px);
+        float k = text3DScale(*font, t.characterSize, px);
         Vec3 o = ti.position, ax, ay;
         if (ti.billboard) {
             ax = l.right * k;
@@ -1520,7 +1520,7 @@ void Renderer::Impl::drawImage(const Image& im, const Rect& r) {
     } else if (namedAny(lowered(im.sprite), {"circle", "round", "knob", "dot", "coin", "orb"})) {
         disc(r.centre(), std::min(r.w, r.h) * 0.5f, im.color);
     } else {
-        rect({r.x, r.y, r.w * std::clamp(im.fillAmount, 0.0f, 1.0f), r.h}, im.color);
+        rect({r.x, r.y, r.w * std::clamp(im.fillAmount, 0.0f, 1.0f), r.h}, panelFill(im.sprite, im.color));
     }
 }
 

@@ -9,7 +9,7 @@ namespace dw::client {
 float uiScale(int width, int height) {
     float sx = static_cast<float>(width) / kReferenceWidth, sy = static_cast<float>(height) / kReferenceHeight;
     if (sx <= 0 || sy <= 0) return 1.0f;
-    return std::sqrt(sx * sy);
+    return std::min(sx, sy);
 }
 
 Rect widgetRect(const Widget& w, const Rect& parent, float scale) {

@@ -26,8 +26,9 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
-// Reference pixels → window pixels: the geometric mean of the width and height
-// ratios, so a wide or a tall window keeps the layout's proportions.
+// Reference pixels → window pixels: the smaller of the width and height ratios,
+// so the whole reference screen fits any window (a 4:3 or a portrait one too),
+// and widgets that do not overlap on the reference screen do not overlap on it.
 float uiScale(int width, int height);
 Rect widgetRect(const Widget& w, const Rect& parent, float scale);
 

@@ -294,8 +294,16 @@ Routine HighScores::PostScoreToServer(std::string name, int score, int score2) {
     form.emplace_back("score2", score2Text);
     form.emplace_back("hash", hash);
     SetPleaseWait(true);
+    ++requestsInFlight_;
     std::string body = co_await webPost(engine().web(), PostScoreUrl, std::move(form));
-    if (sp::isPostAccepted(body)) startRoutine(GetScoreFromServer());
+    --requestsInFlight_;
+    if (sp::isPostAccepted(body)) {
+        startRoutine(GetScoreFromServer());
+    } else if (body.empty()) {
+        SetOffline(true);  // the request failed: the server cannot be reached
+    } else if (requestsInFlight_ == 0) {
+        SetPleaseWait(false);  // refused, and no other answer is coming to wait for
+    }
 }
 
 Routine HighScores::GetScoreFromServer() {
@@ -303,13 +311,17 @@ Routine HighScores::GetScoreFromServer() {
     SetPleaseWait(true);
     FormFields form;
     form.emplace_back("limit", "100");
+    ++requestsInFlight_;
     std::string body = co_await webPost(engine().web(), GetHighscoreUrl, std::move(form));
+    --requestsInFlight_;
     if (body.empty()) {
         ServerFound = MISSING;
         SaveLocalScores();
+        SetOffline(true);
         co_return;
     }
     ServerFound = OURSERVER;
+    if (Offline) SetOffline(false);
     SetPleaseWait(false);
     ServerScoreString = body;
     const sp::TableRead read = sp::applyTableAnswer(ServerScoreString, GScores);
@@ -432,6 +444,7 @@ void HighScores::DidLoadProfiles(std::vector<PlayerProfile> profiles) {
 // ---------------------------------------------------------------- hooks (the board gives them effect)
 
 void HighScores::SetPleaseWait(bool) {}
+void HighScores::SetOffline(bool offline) { Offline = offline; }
 void HighScores::SetGameCentre(bool) {}
 void HighScores::UpdateScores() {}
 void HighScores::SetKeyboardNameLabel(const std::string&) {}

@@ -105,6 +105,10 @@ public:
     virtual void UpdateScores();
     virtual void SetKeyboardNameLabel(const std::string& text);
     virtual void ShowScores(bool show);
+    // A score-server request failed (true) or a table came (false): the board
+    // says so and shows the saved table instead of waiting for good.
+    virtual void SetOffline(bool offline);
+    bool Offline = false;
 
     // The table insert on its own (no store, no service): the index, or -1.
     static int insertRow(std::array<Highscores_struct, MAXENTRIES>& table, const Highscores_struct& row);
@@ -118,6 +122,7 @@ protected:
 
 private:
     SocialService* social() const;
+    int requestsInFlight_ = 0;  // score-server requests not answered yet
     void pumpSocial();
     Routine PumpSocial();
     Routine AnswerSignInLater(bool success);

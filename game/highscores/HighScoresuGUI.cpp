@@ -98,6 +98,16 @@ void HighScoresuGUI::ShowScores(bool show) {
     if (FrameContents) FrameContents->setActive(show);
 }
 
+void HighScoresuGUI::SetOffline(bool offline) {
+    HighScores::SetOffline(offline);
+    if (Text* note = OfflineNotice.get()) {
+        note->text = kOffline;
+        note->object()->setActive(offline);
+    }
+    // The saved table, not a wait that has nothing left to wait for.
+    if (offline) SetPleaseWait(false);
+}
+
 void HighScoresuGUI::OnNextPressed() {
     page = page < 9 ? page + 1 : 0;
     UpdateScores();
@@ -131,6 +141,7 @@ void HighScoresuGUI::describe(ScriptInfo<HighScoresuGUI>& s) {
     s.field("FrameContents", &HighScoresuGUI::FrameContents);
     s.field("GameCenterButtons", &HighScoresuGUI::GameCenterButtons);
     s.field("cena", &HighScoresuGUI::cena);
+    s.field("OfflineNotice", &HighScoresuGUI::OfflineNotice);
     s.method("OnNextPressed", &HighScoresuGUI::OnNextPressed);
     s.method("OnButtonMenu", &HighScoresuGUI::OnButtonMenu);
     s.method("chamarJogo", &HighScoresuGUI::chamarJogo);

@@ -14,6 +14,7 @@ namespace dw {
 class HighScoresuGUI : public HighScores {
 public:
     static constexpr const char* kPleaseWait = "Loading, Please Wait...";
+    static constexpr const char* kOffline = "Offline \u2014 showing the saved table";
 
     std::string HighlightPleaseWaitSprite = "highlight_wait";
     std::string HighlightHighestSprite = "highlight_best";
@@ -23,6 +24,7 @@ public:
     ObjRef FrameContents;
     ObjRef GameCenterButtons;
     std::string cena;
+    Ref<Text> OfflineNotice;  // shown with kOffline while the score server cannot be reached
 
     std::vector<ObjRef> RowItems;
     std::vector<Ref<RowItemuGUI>> RowItemsItem;
@@ -35,6 +37,7 @@ public:
     void UpdateScores() override;
     void SetKeyboardNameLabel(const std::string& text) override;
     void ShowScores(bool show) override;
+    void SetOffline(bool offline) override;
 
     void OnNextPressed();
     void OnButtonMenu();

@@ -104,8 +104,10 @@ TEST(UiLayout, RectanglesFollowAnchorPivotOffsetAndScale) {
         EXPECT_NEAR(r.x, c.want.x, 0.01f); EXPECT_NEAR(r.y, c.want.y, 0.01f);
         EXPECT_NEAR(r.w, c.want.w, 0.01f); EXPECT_NEAR(r.h, c.want.h, 0.01f);
     }
-    // A wide window scales by the mean of both ratios, keeping proportions.
-    EXPECT_NEAR(uiScale(2560, 720), std::sqrt(2.0f), 1e-5f);
+    // The reference screen fits whatever the window's shape: the smaller ratio.
+    EXPECT_NEAR(uiScale(2560, 720), 1.0f, 1e-5f);
+    EXPECT_NEAR(uiScale(800, 600), 0.625f, 1e-5f);
+    EXPECT_NEAR(uiScale(720, 1280), 0.5625f, 1e-5f);
 }
 
 TEST_F(UiFixture, LayoutSkipsHiddenWidgetsAndPlacesChildrenInTheirParent) {

@@ -139,24 +139,37 @@ TEST(HighScoresServer, FetchAndPostAnswersInEitherOrder) {
 }
 
 TEST(HighScoresServer, OnlyAnExactDoneAsksForTheTable) {
-    for (const char* answer : {"done", "done\n", "Done", ""}) {
+    for (const char* answer : {"done", "done\n", "Done"}) {
         Rank r;
         r.handOff(10, 1);
         ASSERT_TRUE(r.open());
         r.web.reply(1, answer);
         r.step(2);
         EXPECT_EQ(r.web.count("getHighscore"), std::string(answer) == "done" ? 2u : 1u) << answer;
-        EXPECT_TRUE(r.hs().InPleaseWait) << "a refused post leaves the waiting state";
+        EXPECT_TRUE(r.hs().InPleaseWait) << "the table is still to come";
+        EXPECT_FALSE(r.hs().Offline);
+        // With the table answered, a refused post leaves nothing to wait for.
+        if (std::string(answer) != "done") {
+            r.web.reply(0, "zoe\t90\t1\n");
+            r.step(2);
+            EXPECT_FALSE(r.hs().InPleaseWait) << answer;
+        }
     }
 }
 
-TEST(HighScoresServer, EmptyAnswerKeepsTheTableWaitsAndSavesAgain) {
+// A score server that cannot be reached is said on the board, over the saved
+// table, instead of a wait that would last for good; a later answer ends it.
+TEST(HighScoresServer, AFailedRequestShowsTheSavedTableAndSaysOffline) {
     Rank r;
     r.handOff(0, 0);
     r.store().setInt("0GScore", 77);
     r.store().setString("0GScoreName", "dee");
     ASSERT_TRUE(r.open());
     auto& hs = r.hs();
+    ASSERT_EQ(r.rowName(0), "Loading, Please Wait...");
+    dw::SceneObject* note = r.obj("Canvas/FrameContents/Offline");
+    ASSERT_NE(note, nullptr);
+    EXPECT_FALSE(note->activeSelf());
     const auto before = hs.GScores;
     r.store().setString("0GScoreName", "tampered");
     r.web.reply(0, "");
@@ -164,9 +177,22 @@ TEST(HighScoresServer, EmptyAnswerKeepsTheTableWaitsAndSavesAgain) {
     EXPECT_EQ(hs.ServerFound, HighScores::MISSING);
     EXPECT_EQ(hs.GScores, before);
     EXPECT_EQ(r.store().getString("0GScoreName"), "dee") << "saved again from memory";
-    EXPECT_TRUE(hs.InPleaseWait);
-    EXPECT_EQ(r.rowName(0), "Loading, Please Wait...");
-    EXPECT_EQ(r.store().getString("nomeglobal1"), "Loading, Please Wait...");
+    EXPECT_FALSE(hs.InPleaseWait);
+    EXPECT_TRUE(note->activeInHierarchy());
+    EXPECT_EQ(r.text("Canvas/FrameContents/Offline"), "Offline \u2014 showing the saved table");
+    EXPECT_EQ(r.rowName(0), "dee");
+    EXPECT_EQ(r.rowName(1), "ana") << "the row this opening entered";
+    r.step();
+    EXPECT_EQ(r.store().getString("nomeglobal1"), "dee");
+    // The post failing too changes nothing more; a table that comes later does.
+    r.web.reply(1, "");
+    r.step();
+    EXPECT_TRUE(note->activeSelf());
+    hs.startRoutine(hs.GetScoreFromServer());  // as an accepted post asks again
+    r.web.reply(2, "zoe\t90\t1\n");
+    r.step();
+    EXPECT_FALSE(note->activeSelf());
+    EXPECT_FALSE(hs.Offline);
 }
 
 TEST(HighScoresServer, BadAnswerKeepsEarlierRowsAndSavesNothing) {

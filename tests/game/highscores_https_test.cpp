@@ -193,6 +193,7 @@ TEST(HighScoresHttps, RefusedCertificateReadsAsNoAnswer) {
     EXPECT_EQ(peer.postCount(), 0u);
     EXPECT_EQ(peer.fetchCount(), 0);
     EXPECT_EQ(hs.GScores[0].UserName, "ana");
-    EXPECT_TRUE(hs.InPleaseWait);
+    EXPECT_TRUE(hs.Offline) << "the board says so and shows the saved table";
+    EXPECT_FALSE(hs.InPleaseWait);
     r.engine().setWeb(nullptr);
 }
