@@ -46,13 +46,32 @@ void layoutTree(SceneObject* o, const Widget* parentWidget, const Rect& parent, 
     for (SceneObject* ch : o->children()) layoutTree(ch, mineWidget, mine, scale, out);
 }
 
+// An image at least half opaque stops presses to what it is drawn over (a
+// backdrop, or a screen's panel laid over the menu): not to its own ancestors,
+// which it belongs to (a button's picture).
+bool blocks(const UiItem& it) {
+    const Widget* w = it.widget;
+    return (dynamic_cast<const Image*>(w) || dynamic_cast<const RawImage*>(w)) && w->color.a >= 0.5f;
+}
+
+bool isAncestor(const SceneObject* a, const SceneObject* o) {
+    for (; o; o = o->parent())
+        if (o == a) return true;
+    return false;
+}
+
 template <class T> T* topmostAt(const std::vector<UiItem>& items, Vec2 p) {
-    for (auto it = items.rbegin(); it != items.rend(); ++it)
-        if (auto* t = dynamic_cast<T*>(it->widget); t && it->rect.contains(p)) {
+    const SceneObject* blocker = nullptr;
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        if (!it->rect.contains(p)) continue;
+        if (auto* t = dynamic_cast<T*>(it->widget)) {
             if constexpr (std::is_same_v<T, Button>)
                 if (!t->interactable) continue;
+            if (blocker && !isAncestor(it->object, blocker)) return nullptr;
             return t;
         }
+        if (!blocker && blocks(*it)) blocker = it->object;
+    }
     return nullptr;
 }
 

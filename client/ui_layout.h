@@ -43,7 +43,9 @@ struct UiItem {
 // sits in the tree (engine/ui.h). An inactive object leaves out everything below it.
 std::vector<UiItem> layoutUi(const Scene& scene, int width, int height);
 
-// The topmost button at a point that can be pressed, or null.
+// The topmost button at a point that can be pressed, or null. An image at least
+// half opaque drawn over a button stops presses to it (a backdrop, a panel laid
+// over another screen), unless the button is what the image belongs to.
 Button* buttonAt(const std::vector<UiItem>& items, Vec2 p);
 InputField* fieldAt(const std::vector<UiItem>& items, Vec2 p);
 Slider* sliderAt(const std::vector<UiItem>& items, Vec2 p);

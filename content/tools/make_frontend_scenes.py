@@ -18,6 +18,7 @@ from scenelib import ROSTER, WHITE, image, mesh, obj, text, weapon_choice, widge
 INK = [0.06, 0.07, 0.1, 0.88]
 PANEL = [0.1, 0.12, 0.18, 0.9]
 PANEL_LIGHT = [0.18, 0.21, 0.3, 0.92]
+SOLID = [0.1, 0.12, 0.18, 1]  # a screen's panel laid over the menu's buttons: nothing shows through
 GOLD = [1.0, 0.78, 0.25, 1]
 RED = [0.78, 0.2, 0.18, 1]
 GREEN = [0.25, 0.66, 0.32, 1]
@@ -87,6 +88,12 @@ HERO_LOOKS = {
     7: ([0.85, 0.85, 0.9, 1], [0.25, 0.65, 0.95, 1], "blade", 0.95),  # Shynna
 }
 HERO_NAMES = {n: hero[0] for n, hero in ROSTER.items()}
+
+
+def ink_on(colour):
+    """White text on a dark colour, near-black on a light one."""
+    r, g, b = colour[:3]
+    return WHITE if 0.299 * r + 0.587 * g + 0.114 * b < 0.55 else [0.08, 0.08, 0.1, 1]
 
 
 def hero_figure_parts(name, n, position, scale=1.0, active=False, rotation=(0, 180, 0), lite=False):
@@ -343,7 +350,7 @@ def menu_scene():
         hero_figure("hero%d" % n, n, [0.6, 0.3, 0], active=False) for n in range(1, 8)])
     avatar = obj("Avatar", [dict({"type": "MUDARPLAYER"}, **appearance_fields("Avatar"))],
                  template="menu_avatar", position=[-2.4, 0, 0.8], rotation=[0, 200, 0])
-    rank_figure = obj("RankFigure", active=False, position=[-2.4, 0, 0.8], children=[
+    rank_figure = obj("RankFigure", active=False, position=[-1.5, 0, 0.8], scale=[0.8, 0.8, 0.8], children=[
         part("Step2", "box", [0.9, 0.6, 0.9], GREY, [-0.9, 0.3, 0]),
         part("Step1", "box", [0.9, 0.9, 0.9], GOLD, [0, 0.45, 0]),
         part("Step3", "box", [0.9, 0.4, 0.9], [0.7, 0.45, 0.25, 1], [0.9, 0.2, 0]),
@@ -388,16 +395,30 @@ def menu_scene():
          "click": "Manager/Click",
          "buy": "Manager/Buy",
          "telaequipar": "Canvas/EquipScreen",
-         "seleciona1": "Canvas/EquipScreen/Areas/Area0/Highlight",
-         "seleciona2": "Canvas/EquipScreen/Areas/Area1/Highlight",
-         "seleciona3": "Canvas/EquipScreen/Areas/Area2/Highlight",
+         "seleciona1": "Canvas/EquipScreen/Slots/Area0/Highlight",
+         "seleciona2": "Canvas/EquipScreen/Slots/Area1/Highlight",
+         "seleciona3": "Canvas/EquipScreen/Slots/Area2/Highlight",
          **{"heroipodeusar%d" % n: "Canvas/EquipScreen/Roster/Slot%d/Available" % n for n in range(1, 8)},
          "area": 0},
         {"type": "menu"},
+        {"type": "SettingsButton"},
     ], [sound("Click", "click", 0.8), sound("Buy", "buy")])
 
     music = obj("Music", [{"type": "AudioSource", "clip": "menu_theme", "loop": True,
                            "playOnAwake": True, "music": True, "volume": 0.6}])
+
+    # --- layout. The home view stays on under the hero, team and look screens,
+    # so each of those keeps clear of its buttons or covers them whole with a
+    # panel of its own, in the same three places: the left column (where the
+    # menu's buttons are), the right panel (the battle buttons) and the strip
+    # along the bottom (modes and play).
+    LEFT = dict(anchor=[0, 0.5], offset=[150, 40], size=[280, 440])   # x 10..290, y 180..620
+    RIGHT = dict(anchor=[1, 0.5], offset=[-150, 40], size=[280, 220])  # x 990..1270, y 290..510
+    BOTTOM = dict(anchor=[0.5, 0], offset=[0, 87], size=[1260, 164])  # x 10..1270, y 5..169
+
+    def column(name, box, children, active=None, extra=None):
+        return panel(name, SOLID, box["anchor"], box["offset"], box["size"], children=children, active=active,
+                     extra=extra)
 
     # --- top bar (the main interface, kept on over the hero screen)
     top_bar = panel("TopBar", INK, [0.5, 1], [0, 0], [1280, 86], pivot=[0.5, 1], children=[
@@ -411,6 +432,7 @@ def menu_scene():
                   offset=(0, 4), size=(200, 22), align=0),
             label("XpText", "0/100", font=18, color=WHITE, size=(300, 22)),
         ]),
+        button("Settings", "SETTINGS", [0.5, 0.5], [25, 0], [150, 48], PANEL_LIGHT, [("Manager", "open")], font=20),
         panel("Stars", PANEL_LIGHT, [1, 0.5], [-420, 0], [200, 56], sprite="pill", children=[
             obj("Icon", [image("star", (0, 0.5), (30, 0), (40, 40), GOLD)]),
             label("StarText", "0", font=30, color=GOLD, anchor=(0, 0.5), offset=(120, 0),
@@ -426,37 +448,49 @@ def menu_scene():
 
     # --- home: menu panel, rank panel, modes, play, battles
     menu_panel = panel("MenuPanel", [0, 0, 0, 0], [0, 0.5], [150, 20], [260, 420], children=[
-        button("Heroes", "HEROES", [0.5, 0.9], [0, 0], [240, 64], BLUE, [(M, "chamarheros")]),
+        button("Heroes", "HEROES", [0.5, 0.9], [0, 0], [240, 64], BLUE,
+               [(M, "chamarheros"), ("Canvas/HeroScreen/Info", "show")]),
         button("Equip", "TEAM", [0.5, 0.72], [0, 0], [240, 64], BLUE, [(M, "chamar_telaequipar")]),
         button("Look", "LOOK", [0.5, 0.54], [0, 0], [240, 64], PURPLE, [("Canvas/Appearance", "show")]),
         button("Rank", "RANK", [0.5, 0.36], [0, 0], [240, 64], PANEL_LIGHT, [(M, "abrirank")]),
         button("Scores", "SCORES", [0.5, 0.18], [0, 0], [240, 64], PANEL_LIGHT, [(M, "chamrran")]),
     ])
 
+    # The rank panel takes the menu column's place (the menu panel goes while it shows).
+    row_h, row_top = 35, -112
     rank_rows = []
     for n in range(1, 11):
-        comps = [image("row", (0.5, 1), (0, -90 - (n - 1) * 40), (400, 36), PANEL_LIGHT if n % 2 else PANEL)]
+        y = row_top - (n - 1) * row_h
+        comps = [image("row", (0.5, 1), (0, y), (420, 32), PANEL_LIGHT if n % 2 else PANEL)]
         comps += [{"type": "uirank", "lugar": n,
                    "nametx": "Canvas/Home/RankPanel/Row%d/Name" % n,
                    "scoretx": "Canvas/Home/RankPanel/Row%d/Score" % n},
                   {"type": "rankglobal", "lugar": n}]
+        # The hero of the row's place: a portrait per hero number, none for 0.
+        portraits = [obj("h0", [image(None, (0, 0.5), (70, 0), (26, 26), [0, 0, 0, 0])], active=False)]
+        portraits += [obj("h%d" % h, [image("portrait_hero%d" % h, (0, 0.5), (70, 0), (26, 26), HERO_LOOKS[h][0])],
+                        active=False) for h in range(1, 8)]
+        hero_fig = obj("Hero", [dict({"type": "heroontrole", "tipo": 3, "lugar": n},
+                                     **{"h%d" % h: "Canvas/Home/RankPanel/Row%d/Hero/h%d" % (n, h) for h in range(8)})],
+                       portraits)
         rank_rows.append(obj("Row%d" % n, comps, [
-            label("Place", str(n), font=20, color=GOLD if n <= 3 else DIM, anchor=(0, 0.5),
-                  offset=(24, 0), size=(40, 30)),
-            label("Name", "", font=20, anchor=(0, 0.5), offset=(150, 0), size=(200, 30), align=0),
-            label("Score", "", font=20, color=DIM, anchor=(1, 0.5), offset=(-80, 0), size=(140, 30), align=2),
+            label("Place", str(n), font=18, color=GOLD if n <= 3 else DIM, anchor=(0, 0.5),
+                  offset=(30, 0), size=(40, 28)),
+            hero_fig,
+            label("Name", "", font=18, anchor=(0, 0.5), offset=(215, 0), size=(190, 28), align=0),
+            label("Score", "", font=18, color=DIM, anchor=(1, 0.5), offset=(-78, 0), size=(136, 28), align=2),
         ]))
-    champion = [obj("Champion", [image(None, (0.5, 1), (0, -50), (400, 40), [0, 0, 0, 0]),
+    champion = [obj("Champion", [image(None, (0.5, 1), (0, -72), (420, 34), [0, 0, 0, 0]),
                                  {"type": "posicaoRank", "posicao": 1,
                                   "nometx": "Canvas/Home/RankPanel/Champion/Name",
                                   "scoretx": "Canvas/Home/RankPanel/Champion/Score"}], [
-        label("Name", "", font=26, color=GOLD, anchor=(0.5, 0.5), offset=(-60, 0), size=(260, 36)),
-        label("Score", "", font=22, color=GOLD, anchor=(1, 0.5), offset=(-70, 0), size=(140, 36), align=2),
+        label("Name", "", font=24, color=GOLD, anchor=(0, 0.5), offset=(150, 0), size=(260, 32), align=0),
+        label("Score", "", font=20, color=GOLD, anchor=(1, 0.5), offset=(-78, 0), size=(136, 32), align=2),
     ])]
-    rank_panel = panel("RankPanel", PANEL, [0, 0.5], [240, 10], [440, 540], active=False, children=[
-        label("Title", "GLOBAL RANK", font=30, color=GOLD, anchor=(0.5, 1), offset=(0, -20), size=(400, 40)),
+    rank_panel = panel("RankPanel", SOLID, [0, 0.5], [235, 15], [450, 500], active=False, children=[
+        label("Title", "GLOBAL RANK", font=28, color=GOLD, anchor=(0.5, 1), offset=(0, -28), size=(400, 36)),
     ] + champion + rank_rows + [
-        button("Close", "BACK", [0.5, 0], [0, 40], [200, 52], RED, [(M, "fecharrank")], font=24),
+        button("Close", "BACK", [0.5, 0], [0, 32], [180, 44], RED, [(M, "fecharrank")], font=22),
     ])
 
     modes = obj("Modes", [image("pill", (0.5, 0), (0, 70), (520, 90), INK)], [
@@ -472,7 +506,7 @@ def menu_scene():
         obj("PlayGlow", [image("glow", (1, 0), (-190, 80), (330, 120), [1, 0.8, 0.3, 0.35])],
             active=False),
         obj("TeamHint", [text("Squad: fill all three team slots", font=18, color=DIM, anchor=(1, 0),
-                                offset=(-190, 22), size=(330, 26))], active=False),
+                              offset=(-190, 142), size=(330, 26))], active=False),
         button("Play", "PLAY", [1, 0], [-190, 80], [300, 96], RED, [(M, "playnow")], font=44),
         panel("Battle", PANEL, [1, 0.5], [-150, 40], [260, 200], children=[
             label("Title", "BATTLE", font=24, color=GOLD, anchor=(0.5, 0.86), size=(240, 30)),
@@ -481,53 +515,59 @@ def menu_scene():
         ]),
     ])
 
-    # --- hero screen (browse, buy, pick)
-    stat_names = [("Speed", 0.66), ("Melee", 0.57), ("Fire", 0.48), ("Distance", 0.39),
-                  ("Health", 0.30), ("Regeneration", 0.21)]
-    stats = panel("Stats", PANEL, [0, 0.5], [190, -20], [340, 500], children=[
-        label("Name", "", font=44, color=GOLD, anchor=(0.5, 0.9), size=(320, 56)),
-        label("Class", "", font=24, color=DIM, anchor=(0.5, 0.8), size=(320, 30)),
-    ] + [label(n, "", font=20, anchor=(0.5, y), size=(320, 30), align=0) for n, y in stat_names] + [
-        button("InfoButton", "INFO", [0.5, 0.07], [0, 0], [150, 44], PANEL_LIGHT, [(M, "chamarinfo")], font=20),
+    # --- hero screen (browse, buy, pick): the stats over the menu column, the
+    # purchase over the battle panel, the hero in the middle between the arrows.
+    stat_names = [("Speed", 0.7), ("Melee", 0.63), ("Fire", 0.56), ("Distance", 0.49),
+                  ("Health", 0.42), ("Regeneration", 0.35)]
+    stats = column("Stats", LEFT, [
+        label("Name", "", font=40, color=GOLD, anchor=(0.5, 0.92), size=(260, 50)),
+        label("Class", "", font=22, color=DIM, anchor=(0.5, 0.83), size=(260, 28)),
+    ] + [label(n, "", font=18, anchor=(0.5, y), size=(250, 28), align=0) for n, y in stat_names] + [
+        button("InfoButton", "INFO", [0.5, 0.21], [0, 0], [150, 44], PANEL_LIGHT, [(M, "chamarinfo")], font=20),
+        button("Back", "BACK", [0.5, 0.08], [0, 0], [180, 50], RED, [(M, "chamarmenu")], font=24),
     ])
-    hero_screen = obj("HeroScreen", active=False, children=[
+    hero_screen = obj("HeroScreen", [{"type": "PanelSwitch"}], active=False, children=[
         stats,
-        panel("Info", INK, [0.5, 0], [0, 150], [420, 60], extra=[{"type": "Animation", "clips": ["grande1", "grande2"]},
+        panel("Info", INK, [0.5, 0], [0, 180], [440, 50], extra=[{"type": "Animation", "clips": ["grande1", "grande2"]},
                                                          {"type": "PanelSwitch"}],
               children=[label("Text", "Browse the roster, buy with stars, pick your hero.", font=18,
-                              color=DIM, size=(400, 50))]),
-        button("Prev", "<", [0.5, 0.5], [-260, 0], [80, 110], PANEL_LIGHT, [(M, "passar12")], font=54),
-        button("Next", ">", [0.5, 0.5], [360, 0], [80, 110], PANEL_LIGHT, [(M, "passar1")], font=54),
-        panel("Owned", [0, 0, 0, 0], [1, 0], [-190, 90], [300, 160], children=[
-            label("Caption", "OWNED", font=22, color=GREEN, anchor=(0.5, 0.9), size=(280, 30)),
-            button("Choose", "SELECT", [0.5, 0.35], [0, 0], [280, 84], GREEN, [(M, "botaopode")], font=36),
+                              color=DIM, size=(420, 44))]),
+        button("Prev", "<", [0.5, 0.5], [-300, 20], [70, 110], PANEL_LIGHT, [(M, "passar12")], font=54),
+        button("Next", ">", [0.5, 0.5], [300, 20], [70, 110], PANEL_LIGHT, [(M, "passar1")], font=54),
+        column("Owned", RIGHT, [
+            label("Caption", "OWNED", font=24, color=GREEN, anchor=(0.5, 0.82), size=(260, 34)),
+            button("Choose", "SELECT", [0.5, 0.36], [0, 0], [240, 80], GREEN, [(M, "botaopode")], font=34),
         ]),
-        panel("Locked", [0, 0, 0, 0], [1, 0], [-190, 90], [300, 160], children=[
-            panel("Price", INK, [0.5, 0.9], [0, 0], [220, 44], sprite="pill", children=[
+        column("Locked", RIGHT, [
+            panel("Price", INK, [0.5, 0.8], [0, 0], [220, 48], sprite="pill", children=[
                 obj("Icon", [image("star", (0, 0.5), (26, 0), (32, 32), GOLD)]),
                 label("PriceText", "0", font=26, color=GOLD, anchor=(0.5, 0.5), offset=(16, 0), size=(150, 40)),
             ]),
-            button("Buy", "BUY", [0.5, 0.35], [0, 0], [280, 84], GOLD, [(M, "nopodepode")], font=36,
+            button("Buy", "BUY", [0.5, 0.36], [0, 0], [240, 80], GOLD, [(M, "nopodepode")], font=34,
                    text_color=INK),
         ]),
-        button("Back", "BACK", [0, 0], [110, 60], [180, 60], RED, [(M, "chamarmenu")], font=26),
     ])
 
-    # --- warning
-    warning = panel("Warning", [0, 0, 0, 0.6], [0.5, 0.5], [0, 0], [1280, 720], active=False, sprite="shade",
+    # --- warning: a backdrop over everything; OK brings the hero screen back
+    # (the failed purchase closed it and left its camera on).
+    # (The backdrop is larger than the reference screen: it covers any window's shape.)
+    warning = panel("Warning", [0, 0, 0, 0.6], [0.5, 0.5], [0, 0], [4000, 4000], active=False, sprite="shade",
                     extra=[{"type": "PanelSwitch"}], children=[
         panel("Box", PANEL, [0.5, 0.5], [0, 0], [520, 260], children=[
             label("Title", "NOT ENOUGH STARS", font=34, color=GOLD, anchor=(0.5, 0.78), size=(500, 44)),
             label("Text", "Clear waves and collect stars to buy this hero.", font=20, color=DIM,
                   anchor=(0.5, 0.55), size=(480, 30)),
             button("Ok", "OK", [0.5, 0.2], [0, 0], [180, 58], BLUE,
-                   [("Canvas/Warning", "hide"), ("Canvas/HeroScreen/Info", "show")], font=28),
+                   [("Canvas/Warning", "hide"), ("Canvas/HeroScreen", "show"), ("Canvas/HeroScreen/Info", "show")],
+                   font=28),
         ]),
     ])
 
-    # --- equipment screen: three areas, the roster, the weapon box (its own camera and stage)
+    # --- equipment screen: the three slots over the menu column, the weapon
+    # choice over the battle panel, the roster along the bottom, the team on
+    # its pads in the middle (its own camera and stage).
     EQ = "Canvas/EquipScreen"
-    ax = {0: 96.0, 1: 100.0, 2: 104.0}
+    ax = {0: 97.6, 1: 100.0, 2: 102.4}
     area_figs = []
     for a in range(3):
         figs = [armed_figure("H%d" % n, n, [ax[a], 1.0, 0], "%s/Stage3D/AreaFigures%d" % (EQ, a), a, active=False,
@@ -535,11 +575,12 @@ def menu_scene():
         comp = dict({"type": "areasuporte", "area": a},
                     **{"suporte%d" % n: "%s/Stage3D/AreaFigures%d/H%d" % (EQ, a, n) for n in range(1, 8)})
         area_figs.append(obj("AreaFigures%d" % a, [comp], figs))
-    box_figs = [hero_figure("H%d" % n, n, [104.6, -3.3, -0.5], scale=0.9, active=False, lite=True)
-                for n in range(1, 8)]
-    box_comp = [dict({"type": "controlcaixa", "reload0": EQ + "/Stage3D/Box/Reload0",
-                      "reload1": EQ + "/Stage3D/Box/Reload1"},
-                     **{"h%d" % n: "%s/Stage3D/Box/H%d" % (EQ, n) for n in range(1, 8)})]
+    # The selected slot's hero: its portrait beside the weapon choice.
+    box_figs = [obj("H%d" % n, [image("portrait_hero%d" % n, (0, 0.88), (44, 0), (44, 44), HERO_LOOKS[n][0])],
+                    active=False) for n in range(1, 8)]
+    box_comp = [dict({"type": "controlcaixa", "reload0": EQ + "/Weapons/Box/Reload0",
+                      "reload1": EQ + "/Weapons/Box/Reload1"},
+                     **{"h%d" % n: "%s/Weapons/Box/H%d" % (EQ, n) for n in range(1, 8)})]
     stage3d = obj("Stage3D", children=[
         camera("EquipCamera", [100, 0.5, -9], [0, 0, 0], fov=50, depth=2, background=(0.07, 0.08, 0.13, 1),
                tag="Untagged"),
@@ -547,43 +588,56 @@ def menu_scene():
         part("Pad0", "cylinder", [1.6, 0.1, 1.6], [0.3, 0.35, 0.5, 1], [ax[0], 1.0, 0]),
         part("Pad1", "cylinder", [1.6, 0.1, 1.6], [0.3, 0.5, 0.35, 1], [ax[1], 1.0, 0]),
         part("Pad2", "cylinder", [1.6, 0.1, 1.6], [0.3, 0.5, 0.35, 1], [ax[2], 1.0, 0]),
-    ] + area_figs + [obj("Box", box_comp, [sound("Reload0", "reload0"), sound("Reload1", "reload1")] + box_figs)])
+    ] + area_figs)
     area_names = {0: "YOU", 1: "SUPPORT 1", 2: "SUPPORT 2"}
-    area_px = {0: -341, 1: 0, 2: 341}
-    areas_ui = obj("Areas", children=[
-        button("Area%d" % a, area_names[a], [0.5, 0.5], [area_px[a], 10], [240, 56], PANEL_LIGHT,
-               [(M, "area%d" % a)], font=24, children=[
-                   obj("Highlight", [image("underline", (0.5, 0), (0, -8), (240, 6), GOLD)],
-                       active=False)])
-        for a in range(3)])
-    roster = panel("Roster", PANEL, [0, 0], [20, 20], [760, 220], pivot=[0, 0], children=[
-        label("Title", "CHOOSE A HERO FOR THE SELECTED SLOT", font=20, color=DIM, anchor=(0.5, 0.9),
-              size=(720, 28)),
+    weapon_names = ("MELEE", "PISTOL", "HEAVY")
+    slots = []
+    for a in range(3):
+        y = 0.78 - 0.23 * a
+        # The weapon the slot holds, by its choice under "ataque" + slot.
+        held = obj("Weapon%d" % a, [dict({"type": "armajogador", "area": a},
+                                         **{"arma%d" % (k + 1): "%s/Slots/Weapon%d/%s" % (EQ, a, weapon_names[k])
+                                            for k in range(3)})],
+                   [obj(weapon_names[k], [text("Weapon: " + weapon_names[k].lower(), font=18, color=DIM,
+                                               anchor=(0.5, y - 0.1), size=(240, 26))], active=False)
+                    for k in range(3)])
+        slots += [button("Area%d" % a, area_names[a], [0.5, y], [0, 0], [240, 54], PANEL_LIGHT,
+                         [(M, "area%d" % a)], font=24, children=[
+                             obj("Highlight", [image("underline", (0.5, 0), (0, 3), (220, 6), GOLD)], active=False)]),
+                  held]
+    areas_ui = column("Slots", LEFT, [
+        label("Title", "TEAM", font=34, color=GOLD, anchor=(0.5, 0.93), size=(260, 44)),
+    ] + slots + [
+        button("Done", "DONE", [0.5, 0.08], [0, 0], [180, 50], RED, [(M, "sair"), (EQ, "hide")], font=24),
+    ])
+    roster = panel("Roster", SOLID, BOTTOM["anchor"], BOTTOM["offset"], BOTTOM["size"], children=[
+        label("Title", "CHOOSE A HERO FOR THE SELECTED SLOT", font=18, color=DIM, anchor=(0.5, 1),
+              offset=(0, -16), size=(720, 26)),
     ] + [
-        button("Slot%d" % n, HERO_NAMES[n], [0, 0.5], [60 + (n - 1) * 106, -10], [98, 120],
-               HERO_LOOKS[n][0], [(M, "slothero%d" % n)], font=17, children=[
+        button("Slot%d" % n, HERO_NAMES[n], [0.5, 0.42], [(n - 4) * 112, 0], [104, 84],
+               HERO_LOOKS[n][0], [(M, "slothero%d" % n)], font=17, text_color=ink_on(HERO_LOOKS[n][0]), children=[
                    obj("Available", [image("tick", (1, 1), (-10, -10), (18, 18), GREEN)],
                        active=False)])
         for n in range(1, 8)])
-    weapons = panel("Weapons", PANEL, [1, 0], [-20, 20], [200, 220], pivot=[1, 0], children=[
-        label("Title", "WEAPON", font=20, color=DIM, anchor=(0.5, 0.9), size=(180, 28)),
-        button("Weapon0", "MELEE", [0.5, 0.66], [0, 0], [170, 46], PANEL_LIGHT,
-               [(EQ + "/Stage3D/Box", "ataque0")], font=20),
-        button("Weapon1", "PISTOL", [0.5, 0.42], [0, 0], [170, 46], PANEL_LIGHT,
-               [(EQ + "/Stage3D/Box", "ataque1")], font=20),
-        button("Weapon2", "HEAVY", [0.5, 0.18], [0, 0], [170, 46], PANEL_LIGHT,
-               [(EQ + "/Stage3D/Box", "ataque2")], font=20),
+    weapons = column("Weapons", RIGHT, [
+        obj("Box", box_comp, [sound("Reload0", "reload0"), sound("Reload1", "reload1")] + box_figs),
+        label("Title", "WEAPON", font=20, color=DIM, anchor=(0.5, 0.88), size=(150, 28)),
+        button("Weapon0", "MELEE", [0.5, 0.63], [0, 0], [220, 44], PANEL_LIGHT,
+               [(EQ + "/Weapons/Box", "ataque0")], font=20),
+        button("Weapon1", "PISTOL", [0.5, 0.4], [0, 0], [220, 44], PANEL_LIGHT,
+               [(EQ + "/Weapons/Box", "ataque1")], font=20),
+        button("Weapon2", "HEAVY", [0.5, 0.17], [0, 0], [220, 44], PANEL_LIGHT,
+               [(EQ + "/Weapons/Box", "ataque2")], font=20),
     ])
     equip = obj("EquipScreen", [{"type": "PanelSwitch"}], active=False, children=[
         stage3d,
-        label("Title", "TEAM", font=44, color=GOLD, anchor=(0.5, 1), offset=(0, -40), size=(500, 56)),
         areas_ui,
         roster,
         weapons,
-        button("Done", "DONE", [1, 1], [-110, -50], [180, 60], RED, [(M, "sair"), (EQ, "hide")], font=28),
     ])
 
-    # --- appearance chooser (its own camera and figure)
+    # --- appearance chooser (its own camera and figure): the look over the menu
+    # column, its battle starts over the battle panel.
     AP = "Canvas/Appearance"
     chooser_fig = obj("Figure", [dict({"type": "MUDARPLAYER2"}, **appearance_fields(AP + "/Figure"))],
                       template="menu_avatar", position=[-100, 0, 0], rotation=[0, 200, 0])
@@ -592,14 +646,19 @@ def menu_scene():
                background=(0.1, 0.08, 0.14, 1), tag="Untagged"),
         part("Pad", "cylinder", [1.8, 0.1, 1.8], [0.35, 0.25, 0.45, 1], [-100, 0, 0]),
         chooser_fig,
-        label("Title", "LOOK", font=44, color=GOLD, anchor=(0.5, 1), offset=(0, -40), size=(500, 56)),
-        button("Outfit", "OUTFIT", [0, 0.5], [200, 60], [240, 70], PURPLE, [(AP + "/Figure", "vai1")], font=28),
-        button("Mask", "MASK", [0, 0.5], [200, -40], [240, 70], PURPLE, [(AP + "/Figure", "vai2")], font=28),
-        button("Fighters", "BATTLE: FIGHTERS", [1, 0.5], [-200, 60], [300, 70], BLUE,
-               [(AP + "/Figure", "chamar1")], font=24),
-        button("Zombies", "BATTLE: ZOMBIES", [1, 0.5], [-200, -40], [300, 70], GREEN,
-               [(AP + "/Figure", "chamar2")], font=24),
-        button("Close", "BACK", [0, 0], [110, 60], [180, 60], RED, [(AP, "hide")], font=26),
+        column("Choices", LEFT, [
+            label("Title", "LOOK", font=34, color=GOLD, anchor=(0.5, 0.93), size=(260, 44)),
+            button("Outfit", "OUTFIT", [0.5, 0.7], [0, 0], [240, 64], PURPLE, [(AP + "/Figure", "vai1")], font=26),
+            button("Mask", "MASK", [0.5, 0.52], [0, 0], [240, 64], PURPLE, [(AP + "/Figure", "vai2")], font=26),
+            button("Close", "BACK", [0.5, 0.08], [0, 0], [180, 50], RED, [(AP, "hide")], font=24),
+        ]),
+        column("Battles", RIGHT, [
+            label("Title", "BATTLE", font=24, color=GOLD, anchor=(0.5, 0.86), size=(240, 30)),
+            button("Fighters", "VS FIGHTERS", [0.5, 0.56], [0, 0], [230, 52], BLUE,
+                   [(AP + "/Figure", "chamar1")], font=22),
+            button("Zombies", "VS ZOMBIES", [0.5, 0.24], [0, 0], [230, 52], GREEN,
+                   [(AP + "/Figure", "chamar2")], font=22),
+        ]),
     ])
 
     canvas = obj("Canvas", children=[main_ui, home, hero_screen, equip, appearance, warning])
@@ -608,7 +667,7 @@ def menu_scene():
         "The main menu: progress, hero roster, game mode, team (equipment) screen, rank panel, look chooser, battle starts.",
         [
             camera("Main Camera", [-0.4, 1.7, -6.5], [6, 0, 0], fov=50),
-            camera("Hero Camera", [0.6, 1.4, -3.4], [4, 0, 0], fov=42, active=False),
+            camera("Hero Camera", [0.6, 1.25, -4.9], [2, 0, 0], fov=42, active=False),
             stage, figures, avatar, rank_figure, manager, music, canvas,
         ])
 

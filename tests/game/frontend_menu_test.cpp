@@ -111,7 +111,7 @@ TEST_F(Menu, BrowsingWrapsAndClosingReturnsToThePickedHero) {
     EXPECT_EQ(mgr().hero, 1);  // 7 -> 1
     step();
     EXPECT_EQ(text("Canvas/HeroScreen/Stats/Name"), "Ranger");
-    press("Canvas/HeroScreen/Back");
+    press("Canvas/HeroScreen/Stats/Back");
     EXPECT_EQ(at("Canvas/HeroScreen/Info").getComponent<dw::Animation>()->current, "grande2");
     step();
     EXPECT_FALSE(at("Canvas/HeroScreen").activeSelf());
@@ -207,34 +207,34 @@ TEST_F(Menu, TeamScreenAreasAndTheHeroSlots) {
     // Owned markers for 1..3, hero 4's always, the others off.
     for (int n = 1; n <= 7; ++n)
         EXPECT_EQ(at(eq + "Roster/Slot" + std::to_string(n) + "/Available").activeSelf(), n <= 4) << n;
-    EXPECT_TRUE(at(eq + "Areas/Area0/Highlight").activeSelf());
-    EXPECT_FALSE(at(eq + "Areas/Area1/Highlight").activeSelf());
+    EXPECT_TRUE(at(eq + "Slots/Area0/Highlight").activeSelf());
+    EXPECT_FALSE(at(eq + "Slots/Area1/Highlight").activeSelf());
 
-    press(eq + "Areas/Area0");
+    press(eq + "Slots/Area0");
     press(eq + "Roster/Slot2");
     EXPECT_EQ(st().getInt("suportehero0"), 2);
     EXPECT_EQ(st().getInt("hero"), 2);
-    press(eq + "Areas/Area1");
+    press(eq + "Slots/Area1");
     EXPECT_EQ(st().getInt("area"), 1);
     press(eq + "Roster/Slot2");
     EXPECT_EQ(st().getInt("suportehero1"), 2);
     EXPECT_EQ(st().getInt("hero"), 2);
     press(eq + "Roster/Slot6");  // not owned: nothing
     EXPECT_EQ(st().getInt("suportehero1"), 2);
-    press(eq + "Areas/Area2");
+    press(eq + "Slots/Area2");
     press(eq + "Roster/Slot4");  // hero 4 needs no ownership, in any area
     EXPECT_EQ(st().getInt("suportehero2"), 4);
-    press(eq + "Areas/Area0");
+    press(eq + "Slots/Area0");
     press(eq + "Roster/Slot4");
     EXPECT_EQ(st().getInt("suportehero0"), 4);
     EXPECT_EQ(st().getInt("hero"), 4);
     step();
-    EXPECT_TRUE(at(eq + "Areas/Area0/Highlight").activeSelf());
-    EXPECT_FALSE(at(eq + "Areas/Area2/Highlight").activeSelf());
+    EXPECT_TRUE(at(eq + "Slots/Area0/Highlight").activeSelf());
+    EXPECT_FALSE(at(eq + "Slots/Area2/Highlight").activeSelf());
     EXPECT_EQ(at("Manager/Click").getComponent<dw::AudioSource>()->playCount, 4);
 
     // Hero 4 still shows as not owned, at 3000, on the hero screen.
-    press(eq + "Done");
+    press(eq + "Slots/Done");
     EXPECT_FALSE(at("Canvas/EquipScreen").activeSelf());
     EXPECT_EQ(st().getInt("hero"), 4);  // "hero" = area 0's hero
     press("Canvas/Home/MenuPanel/Heroes");
@@ -250,7 +250,7 @@ TEST_F(Menu, LeavingTheTeamScreenWithAreaZeroEmptyLeavesNoHero) {
     step();
     EXPECT_EQ(shownFigure(), 1);
     press("Canvas/Home/MenuPanel/Equip");
-    press("Canvas/EquipScreen/Done");
+    press("Canvas/EquipScreen/Slots/Done");
     EXPECT_EQ(st().getInt("hero"), 0);
     step();
     EXPECT_EQ(shownFigure(), 0);
@@ -348,7 +348,7 @@ TEST_F(Appearance, OutfitAndMaskCyclesWrapToOne) {
         int limit = outfit ? 14 : 30;
         EXPECT_EQ(shown(chooser(), outfit), c.stored >= 0 && c.stored <= limit ? c.stored : -1);
         for (int i = 0; i < c.presses; ++i) {
-            press(std::string("Canvas/Appearance/") + c.button);
+            press(std::string("Canvas/Appearance/Choices/") + c.button);
             EXPECT_EQ(st().getInt(c.key), c.want[i]) << "press " << i + 1;
             step();  // the chooser shows each press within a frame
             int v = c.want[i];
