@@ -277,8 +277,10 @@ def name_scene():
                           size=(600, 56)),
                     label("Hint", "It goes on the score board with every score.", font=22,
                           color=DIM, anchor=(0.5, 0.66), size=(600, 32)),
+                    # Enter in the field saves, as the button does.
                     obj("Input", [widget("InputField", [0.5, 0.45], [0, 0], [460, 64], [0.95, 0.95, 0.97, 1],
-                                         placeholder="Your name")]),
+                                         placeholder="Your name",
+                                         onSubmit=[{"target": "Entry", "method": "salvar"}])]),
                     button("Save", "SAVE", [0.5, 0.17], [0, 0], [240, 64], GREEN,
                            [("Entry", "salvar")], font=30),
                 ]),

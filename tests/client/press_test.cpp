@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "client/input_map.h"
 #include "client/ui_layout.h"
@@ -60,6 +61,38 @@ TEST_F(Board, AClickQuickerThanAFrameTypesOnTheKeyboard) {
     clickBetweenFrames("Key del");
     step(2);
     EXPECT_EQ(typed(), "ANAB");
+}
+
+}  // namespace
+}  // namespace dw::client
+
+namespace dw::client {
+namespace {
+
+// The name entry as a player types it: the field has the caret at once, and
+// Enter saves the name as the button does.
+TEST(NameEntry, TheFieldTakesTheTypingAtOnceAndEnterSavesIt) {
+    SettingsStore store;
+    Engine engine{store};
+    UiPointer ui;
+    InputMapper input{engine, ui};
+    std::string err;
+    ASSERT_TRUE(engine.loadSceneNow("nome", &err)) << err;
+    input.setWindowSize(1280, 720, 1280, 720);
+    engine.step(1.0f / 60);
+    input.beginFrame(1.0f / 60);
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    std::strcpy(e.text.text, "Ana");
+    input.handle(e);
+    e = {};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_RETURN;
+    input.handle(e);
+    engine.step(1.0f / 60);
+    EXPECT_EQ(store.getString("nomeuser"), "Ana");
+    EXPECT_FALSE(engine.scene()->findPath("Canvas/Ask")->activeSelf());
+    EXPECT_TRUE(engine.scene()->findPath("Canvas/Known")->activeSelf());
 }
 
 }  // namespace
