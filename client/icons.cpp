@@ -151,6 +151,7 @@ Icon iconForSprite(const std::string& sprite, int* hero) {
         }
         return Icon::Portrait;
     }
+    if (s == "frame" || s == "minimap_frame") return Icon::Frame;
     if (s == "slot_none") return Icon::SlotNone;
     if (s == "slot_melee") return Icon::SlotMelee;
     if (s == "slot_pistol") return Icon::SlotPistol;
@@ -188,11 +189,23 @@ float contrastRatio(Color a, Color b) {
     return (la + 0.05f) / (lb + 0.05f);
 }
 
-void drawIcon(Painter& p, Icon icon, const Rect& r, Color c, int hero) {
+Rect frameInterior(const Rect& r, float scale) {
+    const float t = std::max(2.0f, 4.0f * scale);
+    return {r.x + t, r.y + t, std::max(0.0f, r.w - 2 * t), std::max(0.0f, r.h - 2 * t)};
+}
+
+void drawIcon(Painter& p, Icon icon, const Rect& r, Color c, int hero, float scale) {
     const Box b(r);
     switch (icon) {
         case Icon::None: break;
-        case Icon::Star: p.star(b.at(0.5f, 0.52f), b.len(0.5f), c); break;
+        case Icon::Frame: {
+            const Rect in = frameInterior(r, scale);
+            const Color edge = {c.r, c.g, c.b, std::max(c.a, 0.85f)};
+            p.frame(r, in.x - r.x, edge);
+            p.frame(in, std::max(1.0f, scale), {1, 1, 1, 0.35f});
+            break;
+        }
+        case Icon::Star: p.star(b.at(0.5f, 0.54f), b.len(0.46f), c); break;
         case Icon::Potion: potion(p, b, c); break;
         case Icon::Elixir: elixir(p, b, c); break;
         case Icon::Gift: gift(p, b, c); break;

@@ -10,13 +10,16 @@
 namespace dw::client {
 
 enum class Icon { None, Star, Potion, Elixir, Gift, Heart, Skull, Tick, SlotNone, SlotMelee, SlotPistol, SlotLarge,
-                  Portrait };
+                  Portrait, Frame };
 
 // The picture a sprite name asks for (None: the sprite is a plain panel or bar).
 // A portrait's hero number (1..7) goes to `hero`.
 Icon iconForSprite(const std::string& sprite, int* hero = nullptr);
-// Draws the picture inside `r` (kept square, centred), tinted by `tint`.
-void drawIcon(Painter& p, Icon icon, const Rect& r, Color tint, int hero = 0);
+// Draws the picture inside `r` (kept square, centred), tinted by `tint`. A
+// frame ("frame", "minimap_frame") is a border round the whole of `r`, drawn
+// over what a camera shows inside it (frameInterior).
+void drawIcon(Painter& p, Icon icon, const Rect& r, Color tint, int hero = 0, float scale = 1);
+Rect frameInterior(const Rect& r, float scale);
 // The fill of an image that is no picture: its colour over the look its sprite
 // names (the score board's rows are dark, so that their light text reads).
 Color panelFill(const std::string& sprite, Color tint);

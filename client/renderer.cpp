@@ -17,6 +17,7 @@
 #include "client/notice_overlay.h"
 #include "client/paint.h"
 #include "client/scene_look.h"
+#include "client/screen_parts.h"
 #include "client/text3d.h"
 #include "client/world_look.h"
 #include "client/ui_layout.h"
@@ -571,7 +572,14 @@ struct Renderer::Impl {
         const CameraItem* main = nullptr;    // the camera character overlays follow
         float s = 1;                         // reference pixels → window pixels
         float fovScale = 1;                  // the player's field of view against the scene's own
+        std::vector<UiItem> ui;              // the widgets laid out, once a pass asks (uiOf)
+        bool uiLaidOut = false;
     };
+    static const std::vector<UiItem>& uiOf(Frame& f) {
+        if (!f.uiLaidOut && f.scene) f.ui = layoutUi(*f.scene, f.width, f.height);
+        f.uiLaidOut = true;
+        return f.ui;
+    }
     const Font* font = nullptr;
     std::vector<Rect> insets;  // partial views drawn over the main one (the minimap)
 
@@ -616,7 +624,7 @@ struct Renderer::Impl {
     void drawSlider(const Slider& sl, const Rect& r);
     void drawInputField(const InputField& in, const Rect& r, const WidgetState& st);
     void drawRawImage(const RawImage& ri, const Rect& r, const WidgetState& st);
-    void drawImage(const Image& im, const Rect& r);
+    void drawImage(const Image& im, const Rect& r, float s);
 
     void drawClientOverlays(Frame& f);
     void drawTouchControls(const TouchControls& tc, float s);
@@ -896,7 +904,9 @@ void Renderer::Impl::setUpCameras(Frame& f) {
         // The main camera is drawn from in front of any wall at the hero's back.
         if (&cam == heroCam && !cam.orthographic) ci.position = look.eyeFor(ci.position);
         ci.fov = std::clamp(cam.fieldOfView * (&cam == matchCam ? f.fovScale : 1.0f), 1.0f, 179.0f);
-        ci.vp = {cam.viewport.x * W, cam.viewport.y * H, cam.viewport.z * W, cam.viewportHeight * H};
+        // A camera framed by a widget (the minimap) draws inside it (client/screen_parts.h).
+        ci.vp = cam.viewportFrame ? cameraViewport(cam, uiOf(f), f.width, f.height)
+                                  : Rect{cam.viewport.x * W, cam.viewport.y * H, cam.viewport.z * W, cam.viewportHeight * H};
         ci.full = ci.vp.x <= 0.5f && ci.vp.y <= 0.5f && ci.vp.x + ci.vp.w >= W - 0.5f && ci.vp.y + ci.vp.h >= H - 0.5f;
         float aspect = std::max(1.0f, ci.vp.w) / std::max(1.0f, ci.vp.h);
         float nearZ = std::max(0.01f, cam.nearClip), farZ = std::max(nearZ + 0.1f, cam.farClip);
@@ -1432,7 +1442,7 @@ void Renderer::Impl::drawCharacterOverlays(Frame& f) {
 // The scene's widgets where the layout puts them, parents before children.
 void Renderer::Impl::drawWidgets(Frame& f) {
     if (!f.scene) return;
-    auto items = layoutUi(*f.scene, f.width, f.height);
+    const auto& items = uiOf(f);
     f.stats.widgets = static_cast<int>(items.size());
     const UiPointer* ui = f.overlay.ui;
     WidgetState st{ui ? ui->hovered() : nullptr, ui ? ui->pressed() : nullptr, ui ? ui->focused() : nullptr,
@@ -1444,7 +1454,7 @@ void Renderer::Impl::drawWidgets(Frame& f) {
         else if (auto* sl = dynamic_cast<Slider*>(w)) drawSlider(*sl, it.rect);
         else if (auto* in = dynamic_cast<InputField*>(w)) drawInputField(*in, it.rect, st);
         else if (auto* ri = dynamic_cast<RawImage*>(w)) drawRawImage(*ri, it.rect, st);
-        else if (auto* im = dynamic_cast<Image*>(w)) drawImage(*im, it.rect);
+        else if (auto* im = dynamic_cast<Image*>(w)) drawImage(*im, it.rect, f.s);
     }
 }
 
@@ -1512,11 +1522,11 @@ void Renderer::Impl::drawRawImage(const RawImage& ri, const Rect& r, const Widge
 
 // An image's sprite name picks its look: a picture (client/icons.h), a disc,
 // or a rectangle filled from the left by its fill amount.
-void Renderer::Impl::drawImage(const Image& im, const Rect& r) {
+void Renderer::Impl::drawImage(const Image& im, const Rect& r, float s) {
     int hero = 0;
     if (Icon icon = iconForSprite(im.sprite, &hero); icon != Icon::None) {
         ScreenPainter p = painter();
-        drawIcon(p, icon, r, im.color, hero);
+        drawIcon(p, icon, r, im.color, hero, s);
     } else if (namedAny(lowered(im.sprite), {"circle", "round", "knob", "dot", "coin", "orb"})) {
         disc(r.centre(), std::min(r.w, r.h) * 0.5f, im.color);
     } else {
@@ -1533,9 +1543,11 @@ void Renderer::Impl::drawClientOverlays(Frame& f) {
     const OverlayState& ov = f.overlay;
     if (ov.input && ov.input->touchControlsVisible()) drawTouchControls(ov.input->touch, f.s);
     if (ov.input && ov.input->paused()) drawPause(*ov.input, f);
-    if (!ov.corner.empty())
-        text(ov.corner, {8 * f.s, static_cast<float>(f.height) - 30 * f.s, 900 * f.s, 24 * f.s}, 16 * f.s, 0,
-             {1, 1, 0.7f, 1}, false);
+    if (!ov.corner.empty()) {
+        const Rect box = statisticsBox(f.width, f.height);
+        rect(box, {0, 0, 0, 0.55f});
+        text(ov.corner, box, kStatisticsTextPx * f.s, 1, {1, 1, 0.7f, 1}, false);
+    }
     if (ov.card && ov.card->shown()) drawAdvertCard(*ov.card, f);
     drawNotices(f);
 }

@@ -35,7 +35,7 @@ struct FrameStats {
 struct OverlayState {
     const InputMapper* input = nullptr;
     const UiPointer* ui = nullptr;
-    std::string corner;  // a line of text top-left (frame statistics), empty = none
+    std::string corner;  // the frame statistics line (client/screen_parts.h), empty = none
     const HouseAds* card = nullptr;  // the advert card, drawn over everything while it is shown
 };
 

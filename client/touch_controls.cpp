@@ -18,23 +18,42 @@ Rect around(Vec2 c, float r) { return {c.x - r, c.y - r, 2 * r, 2 * r}; }
 void TouchControls::layout(int width, int height, float pixelsPerMm) {
     const float s = uiScale(width, height);
     const float w = static_cast<float>(width), h = static_cast<float>(height);
-    // Reference pixels like the HUD, but never under a thumb's millimetres.
-    auto size = [&](float ref, float mm) { return std::max(ref * s, mm * std::max(0.0f, pixelsPerMm)); };
-    const float margin = size(24, 3);
-    stickRadius = size(96, 10);
+    const float mm = std::max(0.0f, pixelsPerMm);
+    const float margin = 24 * s;
+    // Each corner's controls grow from their reference size towards a thumb's
+    // millimetres, as far as the corner lets them.
+    auto grow = [&](float refSize, float thumbMm, float cap) { return std::clamp(thumbMm * mm, refSize * s, cap); };
+
+    stickRadius = grow(96, 10, (kStickCorner * s - margin) * 0.5f);
     stickCentre = {margin + stickRadius, margin + stickRadius};
-    fireRadius = size(70, 8);
+
+    // The fire button and its arc of weapons grow together, by one factor; at
+    // their reference size the arc reaches `reach` pixels out from the margin.
+    const float arc = 70 + 34 + 12;  // fire radius + weapon radius + gap
+    const float reach = 70 + 34 + arc * std::max(std::sin(100.0f * kDeg2Rad), -std::cos(174.0f * kDeg2Rad));
+    const float want = std::max({1.0f, 8 * mm / (70 * s), 5 * mm / (34 * s)});
+    const float f = std::min(want, std::max(1.0f, (kFireCorner * s - margin) / (reach * s)));
+    fireRadius = 70 * s * f;
+    weaponRadius = 34 * s * f;
+    const float gap = 12 * s * f;
     fireCentre = {w - margin - fireRadius, margin + fireRadius};
-    weaponRadius = size(34, 5);
-    const float gap = size(12, 1.5f);
     for (int i = 0; i < 3; ++i) {
         // An arc round the fire button, from above it to its left.
         const float a = (100.0f + 37.0f * static_cast<float>(i)) * kDeg2Rad;
         const float r = fireRadius + weaponRadius + gap;
         weaponCentre[i] = {fireCentre.x + std::cos(a) * r, fireCentre.y + std::sin(a) * r};
     }
-    pauseRadius = size(28, 4.5f);
+
+    pauseRadius = grow(28, 4.5f, (kPauseCorner * s - margin) * 0.5f);
     pauseCentre = {w - margin - pauseRadius, h - margin - pauseRadius};
+}
+
+std::vector<Rect> TouchControls::corners(int width, int height) {
+    const float s = uiScale(width, height);
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    return {{0, 0, kStickCorner * s, kStickCorner * s},
+            {w - kFireCorner * s, 0, kFireCorner * s, kFireCorner * s},
+            {w - kPauseCorner * s, h - kPauseCorner * s, kPauseCorner * s, kPauseCorner * s}};
 }
 
 std::vector<Rect> TouchControls::zones() const {

@@ -1,16 +1,22 @@
 #pragma once
 // The phone controls drawn over a match: a stick for the left thumb, a fire
 // button with the three weapons round it for the right, and a pause button in
-// the top-right corner. They sit in three corner zones that the match HUD keeps
-// free, at every window size, landscape or portrait; they scale like the HUD and
-// never shrink below a thumb's size on a dense screen. Healing is the scene's own
-// Heal button. Each finger works on its own, so moving, aiming and firing go
-// together.
+// the top-right corner. They sit in three corners that the match HUD keeps free
+// (the squares below, in reference pixels, scaled like the HUD), at every window
+// size, landscape or portrait. They scale like the HUD, and on a dense screen
+// grow towards a thumb's size as far as their corner allows. Healing is the
+// scene's own Heal button. Each finger works on its own, so moving, aiming and
+// firing go together.
 #include <vector>
 
 #include "client/paint.h"
 
 namespace dw::client {
+
+// The corners the HUD leaves free, in reference pixels from the screen's corner.
+inline constexpr float kStickCorner = 250;  // bottom left
+inline constexpr float kFireCorner = 300;   // bottom right
+inline constexpr float kPauseCorner = 110;  // top right
 
 struct TouchControls {
     bool enabled = false;
@@ -26,9 +32,11 @@ struct TouchControls {
 
     // `pixelsPerMm`: the display's density (0 when unknown).
     void layout(int width, int height, float pixelsPerMm = 0);
-    // The corner zones the controls take (the stick's, the fire button's with its
-    // weapons, the pause button's), for the HUD to keep clear.
+    // The zones the controls take (the stick's, the fire button's with its
+    // weapons, the pause button's); each lies inside its corner.
     std::vector<Rect> zones() const;
+    // The three corners, in window pixels, in the same order.
+    static std::vector<Rect> corners(int width, int height);
     // Where the stick takes a finger (a little beyond its ring, for a thumb that lands short).
     bool onStick(Vec2 p) const;
 };

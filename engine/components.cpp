@@ -17,6 +17,7 @@ void Camera::describe(ScriptInfo<Camera>& s) {
     s.field("orthographic", &Camera::orthographic);
     s.field("orthographicSize", &Camera::orthographicSize);
     s.field("background", &Camera::background);
+    s.field("viewportFrame", &Camera::viewportFrame);
 }
 DW_REGISTER(Camera);
 

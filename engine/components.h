@@ -21,6 +21,10 @@ public:
     bool orthographic = false;
     float orthographicSize = 5.0f;
     Color background = {0.45f, 0.6f, 0.8f, 1.0f};
+    // A widget's object (a minimap's frame) whose rectangle, inside its border,
+    // the camera draws into while it is shown, in place of `viewport`: the
+    // picture then sits in its frame at any window size.
+    ObjRef viewportFrame;
     static void describe(ScriptInfo<Camera>& s);
 
     // The first active, enabled camera tagged "MainCamera" in the running scene.

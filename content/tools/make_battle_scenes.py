@@ -370,12 +370,13 @@ def portrait(name, n=None, group="."):
                "CompassDirectionText": group + "/Compass/Heading"}
     if n:
         compass["Player"] = "Heroes/hero%d" % n
+    # Under the time in the top left, clear of the stick's corner.
     return obj(name, active=False if n else None, children=[
-        obj("Portrait", [widget("Image", (0.06, 0.1), (0, 0), (96, 96), rgb(HUD_COLOURS[n - 1] if n else (1, 1, 1)),
+        obj("Portrait", [widget("Image", (0, 1), (56, -150), (84, 84), rgb(HUD_COLOURS[n - 1] if n else (1, 1, 1)),
                                 sprite="portrait_hero%d" % n if n else "portrait")]),
-        obj("Name", [text(ROSTER[n][0] if n else "", (0.06, 0.1), (0, -62), (160, 30), 20)]),
+        obj("Name", [text(ROSTER[n][0] if n else "", (0, 1), (14, -208), (160, 28), 20, align=0, pivot=(0, 0.5))]),
         obj("WeaponIcon", [dict({"type": "iconearma"}, **icons)]),
-        obj("Compass", [widget("RawImage", (0.5, 0.95), (0, 0), (520, 34), rgb((1, 1, 1), 0.85),
+        obj("Compass", [widget("RawImage", (0.5, 1), (0, -36), (520, 34), rgb((1, 1, 1), 0.85),
                                texture="compass_strip", uvRect=[0, 0, 1], uvHeight=1), compass], children=[
             obj("Heading", [text("N", (0.5, -0.7), (0, 0), (120, 30), 24)])]),
     ])
@@ -386,7 +387,8 @@ PORTRAIT = rounded(portrait("portrait"))
 
 def hud(match):
     slot_names = ["none", "melee", "pistol", "large"]
-    slots = [obj("Slot%d" % s, [widget("Image", (0.92, 0.1), (0, 0), (96, 96), scenelib.WHITE,
+    # The weapon in hand, beside the minimap and clear of the fire button's corner.
+    slots = [obj("Slot%d" % s, [widget("Image", (1, 0.5), (-258, 112), (64, 64), scenelib.WHITE,
                                             sprite="slot_" + slot_names[s])],
                  active=(s == 0)) for s in range(4)]
     # Hero n's HUD group (switched on with hero n): portrait, name and the
@@ -405,23 +407,27 @@ def hud(match):
         obj("Label", [text("Your placement", (0.5, 0.52), (0, 0), (600, 44), 32)]),
         obj("Rank", [text("#", (0.5, 0.42), (0, 0), (400, 110), 96, (1.0, 0.85, 0.25))]),
     ])
+    # Corners as in the wave match: 250 pixels square at the bottom left (the
+    # stick), 300 at the bottom right (fire), 110 at the top right (pause) stay
+    # free for the touch controls (client/touch_controls.h).
     return obj("Canvas", children=[
-        obj("AliveBox", [widget("Image", (0.92, 0.93), (0, 0), (180, 70), rgb((0, 0, 0), 0.45), sprite="panel")],
+        obj("AliveBox", [widget("Image", (1, 1), (-200, -50), (180, 70), rgb((0, 0, 0), 0.45), sprite="panel")],
             children=[
             obj("Label", [text("ALIVE", (0.5, 0.78), (0, 0), (170, 26), 20, (0.8, 0.8, 0.8))]),
             obj("Count", [text("0", (0.5, 0.34), (0, 0), (170, 40), 34)]),
         ]),
-        obj("TimeBox", [widget("Image", (0.08, 0.93), (0, 0), (200, 70), rgb((0, 0, 0), 0.45), sprite="panel")],
+        obj("TimeBox", [widget("Image", (0, 1), (114, -50), (200, 70), rgb((0, 0, 0), 0.45), sprite="panel")],
             children=[
             obj("Timer", [text("", (0.5, 0.64), (0, 0), (190, 40), 34)]),
             obj("Best", [text("", (0.5, 0.2), (0, 0), (190, 26), 20, (1.0, 0.85, 0.25))]),
         ]),
         obj("Slots", children=slots),
         obj("Portraits", children=portraits),
-        obj("MiniMapFrame", [widget("Image", (0.88, 0.62), (0, 0), (250, 250), rgb((0, 0, 0), 0.35), sprite="frame")]),
-        obj("Quit", [widget("Button", (0.97, 0.97), (0, 0), (48, 48), rgb((0.6, 0.15, 0.15)),
+        obj("MiniMapFrame", [widget("Image", (1, 0.5), (-12, 44), (196, 196), rgb((0.05, 0.06, 0.08)), sprite="frame",
+                                    pivot=(1, 0.5))]),
+        obj("Quit", [widget("Button", (1, 1), (-82, -140), (140, 44), rgb((0.5, 0.2, 0.2)),
                             onClick=[{"target": match, "method": "sair"}])], children=[
-            obj("Label", [text("X", (0.5, 0.5), (0, 0), (48, 48), 28)])]),
+            obj("Label", [text("Back to menu", (0.5, 0.5), (0, 0), (140, 44), 18)])]),
         victory,
         final,
     ])
@@ -438,11 +444,13 @@ def battle_scene(zombies):
     # Per-hero minimap cameras and compasses: switched on with their hero, so
     # they find the hero that actually plays when they are created.
     minimap = rounded(obj("minimap", [
-        {"type": "Camera", "orthographic": True, "orthographicSize": 30, "viewport": [0.79, 0.46, 0.18],
-         "viewportHeight": 0.32, "depth": 1, "background": [0.1, 0.14, 0.1, 1]},
+        {"type": "Camera", "orthographic": True, "orthographicSize": 30, "viewport": [0.8, 0.36, 0.184],
+         "viewportHeight": 0.328, "depth": 1, "background": [0.1, 0.14, 0.1, 1]},
         {"type": "MiniMapFollow", "RotateWithPlayer": False, "MiniMapHeight": 60}],
         position=(cx, 60, cz), rotation=(90, 0, 0), active=False))
-    minimaps = [{"name": "hero%du" % n, "template": "minimap"} for n in range(1, 8)]
+    # Each draws inside the HUD's minimap frame.
+    minimaps = [{"name": "hero%du" % n, "template": "minimap", "Camera": {"viewportFrame": "Canvas/MiniMapFrame"}}
+                for n in range(1, 8)]
     fields = {"type": "gerenciarpartida", "tipo1": 1 if zombies else 0, "inimigos": names,
               "heroeslocal": "Heroes",
               "totaltx": "Canvas/AliveBox/Count", "tmpotx": "Canvas/TimeBox/Timer", "hightx": "Canvas/TimeBox/Best",

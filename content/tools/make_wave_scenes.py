@@ -198,89 +198,104 @@ def prize_template():
 
 # ---------------------------------------------------------------- the scene
 
+# The HUD keeps three corners free for the phone controls that the client
+# draws in touch mode (client/touch_controls.h): 250 pixels square at the
+# bottom left (the stick), 300 at the bottom right (fire and weapons), 110 at
+# the top right (pause). Every part near an edge is anchored to that edge, so
+# it keeps its place against the controls at every window shape.
+TOP_LEFT, TOP, TOP_RIGHT = [0, 1], [0.5, 1], [1, 1]
+LEFT, RIGHT = [0, 0.5], [1, 0.5]
+BOTTOM_RIGHT = [1, 0]
+MINIMAP = {"anchor": RIGHT, "pivot": [1, 0.5], "offset": [-12, 44], "size": [196, 196]}  # x 1072..1268, y 306..502
+
+
+def button(name, caption, anchor, offset, size, colour, target, method, pivot=(0.5, 0.5), font=22):
+    return obj(name, [{"type": "Button", "anchor": list(anchor), "pivot": list(pivot), "offset": list(offset),
+                       "size": list(size), "color": colour, "onClick": [{"target": target, "method": method}]}],
+               children=[obj("Label", [text(caption, [0.5, 0.5], [0, 0], list(size), font)])])
+
+
 def hud(mode):
-    top = [0.5, 1.0]
     kids = [
-        obj("WaveCaption", [text("Wave", [0.06, 0.95], [0, 0], [120, 36], 22)]),
-        obj("wavetx", [text("0", [0.06, 0.90], [0, 0], [120, 44], 34)]),
-        obj("ZombiesCaption", [text("Zombies", [0.16, 0.95], [0, 0], [140, 36], 22)]),
-        obj("zombiestx", [text("0", [0.16, 0.90], [0, 0], [120, 44], 34)]),
-        obj("ScoreCaption", [text("Score", [0.90, 0.95], [0, 0], [140, 36], 22)]),
-        obj("scoretx", [text("0", [0.90, 0.90], [0, 0], [200, 44], 34)]),
-        obj("StarIcon", [image("star", [0.80, 0.95], [0, 0], [32, 32], [1, 0.85, 0.1, 1])]),
-        obj("startx", [text("0", [0.80, 0.90], [0, 0], [120, 40], 30)]),
-        obj("PotionIcon", [image("potion", [0.06, 0.18], [0, 0], [36, 36], [0.9, 0.15, 0.2, 1])]),
-        obj("saudetx", [text("1", [0.06, 0.12], [0, 0], [80, 40], 30)]),
-        obj("ElixirIcon", [image("elixir", [0.12, 0.18], [0, 0], [36, 36], [0.4, 0.2, 0.9, 1])]),
-        obj("elixirtx", [text("0", [0.12, 0.12], [0, 0], [80, 40], 30)]),
-        obj("nexttx", [text("Next Wave in 30 seconds", [0.5, 0.96], [0, 0], [520, 40], 26)]),
-        obj("tempo2tx", [text("", [0.5, 0.78], [0, 0], [120, 48], 40, [1, 0.85, 0.1, 1])]),
-        # Notices (all hidden until the rules show them).
-        obj("meta", [text("Wave cleared! +5 stars", [0.5, 0.62], [0, 0], [640, 70], 46, [0.4, 1, 0.4, 1])],
-            active=False),
-        obj("meta2", [text("A new wave is coming while zombies remain!", [0.5, 0.55], [0, 0], [760, 60], 34,
-                           [1, 0.6, 0.2, 1])], active=False),
-        obj("coletar", [text("Collect the prizes!", [0.5, 0.70], [0, 0], [520, 60], 38, [1, 0.9, 0.3, 1])],
-            active=False),
-        obj("presente", [image("gift", [0.5, 0.84], [0, 0], [72, 72], [1, 0.4, 0.7, 1])], active=False),
-        obj("alerta1", [text("House 1 destroyed!", [0.5, 0.48], [0, 0], [520, 56], 36, [1, 0.25, 0.2, 1])],
-            active=False),
-        obj("alerta2", [text("House 2 destroyed!", [0.5, 0.43], [0, 0], [520, 56], 36, [1, 0.25, 0.2, 1])],
-            active=False),
-        obj("alerta3", [text("House 3 destroyed!", [0.5, 0.38], [0, 0], [520, 56], 36, [1, 0.25, 0.2, 1])],
-            active=False),
-        obj("avisopracurar", [text("Healing...", [0.5, 0.30], [0, 0], [360, 50], 32, [0.4, 1, 0.5, 1])],
-            active=False),
-        obj("avisonapode", [text("Only one potion per wave", [0.5, 0.30], [0, 0], [480, 50], 32,
-                                 [1, 0.5, 0.4, 1])], active=False),
-        # Weapon slot markers: none, melee, pistol, large gun.
-        obj("slotalerta1", [image("slot_none", [0.92, 0.14], [0, 0], [90, 90], [0.6, 0.6, 0.6, 1])], active=False),
-        obj("slotalerta2", [image("slot_melee", [0.92, 0.14], [0, 0], [90, 90], [0.9, 0.9, 0.9, 1])], active=False),
-        obj("slotalerta3", [image("slot_pistol", [0.92, 0.14], [0, 0], [90, 90], [0.9, 0.8, 0.3, 1])], active=False),
-        obj("slotalerta4", [image("slot_large", [0.92, 0.14], [0, 0], [90, 90], [1.0, 0.5, 0.2, 1])], active=False),
-        # Buttons.
-        obj("HealButton", [{"type": "Button", "anchor": [0.06, 0.28], "pivot": [0.5, 0.5], "offset": [0, 0],
-                            "size": [110, 54], "color": [0.2, 0.6, 0.3, 1],
-                            "onClick": [{"target": "Match", "method": "chamarCura"}]}],
-            children=[obj("Label", [text("Heal (H)", [0.5, 0.5], [0, 0], [110, 54], 22)])]),
-        obj("ExitButton", [{"type": "Button", "anchor": [0.94, 0.78], "pivot": [0.5, 0.5], "offset": [0, 0],
-                            "size": [130, 46], "color": [0.25, 0.3, 0.6, 1],
-                            "onClick": [{"target": "Match", "method": "sair111"}]}],
-            children=[obj("Label", [text("Finish", [0.5, 0.5], [0, 0], [130, 46], 22)])]),
-        obj("QuitButton", [{"type": "Button", "anchor": [0.94, 0.71], "pivot": [0.5, 0.5], "offset": [0, 0],
-                            "size": [130, 46], "color": [0.5, 0.2, 0.2, 1],
-                            "onClick": [{"target": "Match", "method": "SAIR"}]}],
-            children=[obj("Label", [text("Quit", [0.5, 0.5], [0, 0], [130, 46], 22)])]),
-        # Compass strip and heading (the Compass scripts sit on each hero's portrait).
-        obj("CompassStrip", [{"type": "RawImage", "texture": "compass_strip", "anchor": top, "pivot": [0.5, 1.0],
+        # Top left: the hero (portrait, name, health) below, the wave and the enemies under it.
+        obj("WaveCaption", [text("Wave", TOP_LEFT, [64, -146], [100, 26], 20, pivot=[0.5, 0.5])]),
+        obj("wavetx", [text("0", TOP_LEFT, [64, -176], [100, 40], 32, pivot=[0.5, 0.5])]),
+        obj("ZombiesCaption", [text("Zombies", TOP_LEFT, [170, -146], [110, 26], 20, pivot=[0.5, 0.5])]),
+        obj("zombiestx", [text("0", TOP_LEFT, [170, -176], [110, 40], 32, pivot=[0.5, 0.5])]),
+        # Top middle: the countdown, the compass strip and its heading.
+        obj("nexttx", [text("Next Wave in 30 seconds", TOP, [0, -28], [520, 36], 26)]),
+        # Top right, left of the pause button's corner: stars and score.
+        obj("StarIcon", [image("star", TOP_RIGHT, [-300, -34], [30, 30], [1, 0.85, 0.1, 1])]),
+        obj("startx", [text("0", TOP_RIGHT, [-300, -70], [110, 36], 28)]),
+        obj("ScoreCaption", [text("Score", TOP_RIGHT, [-175, -32], [130, 28], 22)]),
+        obj("scoretx", [text("0", TOP_RIGHT, [-175, -70], [130, 40], 32)]),
+        # Left, above the stick's corner: the heal button and the potions and elixir.
+        button("HealButton", "Heal (H)", LEFT, [74, -70], [120, 54], [0.2, 0.6, 0.3, 1], "Match", "chamarCura"),
+        obj("PotionIcon", [image("potion", LEFT, [34, -14], [36, 36], [0.9, 0.15, 0.2, 1])]),
+        obj("saudetx", [text("1", LEFT, [74, -14], [44, 36], 28, align=0)]),
+        obj("ElixirIcon", [image("elixir", LEFT, [120, -14], [36, 36], [0.4, 0.2, 0.9, 1])]),
+        obj("elixirtx", [text("0", LEFT, [160, -14], [44, 36], 28, align=0)]),
+        # Right, under the score: finish to the board, or back to the menu.
+        button("ExitButton", "Finish", TOP_RIGHT, [-82, -140], [140, 44], [0.25, 0.3, 0.6, 1], "Match", "sair111"),
+        button("QuitButton", "Back to menu", TOP_RIGHT, [-82, -190], [140, 44], [0.5, 0.2, 0.2, 1], "Match", "SAIR",
+               font=18),
+        # The compass (the Compass scripts sit on each hero's portrait).
+        obj("CompassStrip", [{"type": "RawImage", "texture": "compass_strip", "anchor": TOP, "pivot": [0.5, 1.0],
                               "offset": [0, -56], "size": [420, 34], "uvRect": [0, 0, 1], "uvHeight": 1}]),
-        obj("CompassText", [text("N", top, [0, -104], [120, 30], 24)]),
-        obj("MiniMapFrame", [image("minimap_frame", [0.885, 0.40], [0, 0], [262, 262], [0, 0, 0, 0.5])]),
-        # The end screen.
-        obj("final", [image("panel", [0.5, 0.5], [0, 0], [820, 420], [0, 0, 0, 0.75])], active=False,
-            children=[obj("Title", [text("All houses are lost", [0.5, 0.7], [0, 0], [760, 80], 56,
-                                         [1, 0.3, 0.25, 1])]),
-                      obj("Sub", [text("The score goes to the board...", [0.5, 0.4], [0, 0], [760, 50], 30)])]),
+        obj("CompassText", [text("N", TOP, [0, -112], [120, 28], 22)]),
+        # The minimap camera draws inside this frame; the weapon in hand shows beside it.
+        obj("MiniMapFrame", [image("minimap_frame", MINIMAP["anchor"], MINIMAP["offset"], MINIMAP["size"],
+                                   [0.05, 0.06, 0.08, 1], pivot=MINIMAP["pivot"])]),
+        # The collect window's gift and countdown, under the compass.
+        obj("tempo2tx", [text("", [0.5, 0.62], [0, 0], [120, 44], 38, [1, 0.85, 0.1, 1])]),
+        # Notices (all hidden until the rules show them).
+        obj("meta", [text("Wave cleared! +5 stars", [0.5, 0.55], [0, 0], [640, 64], 44, [0.4, 1, 0.4, 1])],
+            active=False),
+        obj("meta2", [text("A new wave is coming while zombies remain!", [0.5, 0.47], [0, 0], [760, 56], 32,
+                           [1, 0.6, 0.2, 1])], active=False),
+        obj("coletar", [text("Collect the prizes!", [0.5, 0.62], [0, 0], [520, 56], 36, [1, 0.9, 0.3, 1])],
+            active=False),
+        obj("presente", [image("gift", [0.5, 0.72], [0, 0], [64, 64], [1, 0.4, 0.7, 1])], active=False),
+        obj("alerta1", [text("House 1 destroyed!", [0.5, 0.42], [0, 0], [520, 50], 34, [1, 0.25, 0.2, 1])],
+            active=False),
+        obj("alerta2", [text("House 2 destroyed!", [0.5, 0.37], [0, 0], [520, 50], 34, [1, 0.25, 0.2, 1])],
+            active=False),
+        obj("alerta3", [text("House 3 destroyed!", [0.5, 0.32], [0, 0], [520, 50], 34, [1, 0.25, 0.2, 1])],
+            active=False),
+        obj("avisopracurar", [text("Healing...", [0.5, 0.25], [0, 0], [360, 46], 30, [0.4, 1, 0.5, 1])],
+            active=False),
+        obj("avisonapode", [text("Only one potion per wave", [0.5, 0.25], [0, 0], [480, 46], 30,
+                                 [1, 0.5, 0.4, 1])], active=False),
     ]
+    # Weapon slot markers: none, melee, pistol, large gun; beside the minimap, clear of the fire button.
+    for k, (sprite, colour) in enumerate([("slot_none", [0.6, 0.6, 0.6, 1]), ("slot_melee", [0.9, 0.9, 0.9, 1]),
+                                          ("slot_pistol", [0.9, 0.8, 0.3, 1]), ("slot_large", [1.0, 0.5, 0.2, 1])]):
+        kids.append(obj("slotalerta%d" % (k + 1), [image(sprite, RIGHT, [-258, 112], [64, 64], colour)],
+                        active=False))
+    kids.append(obj("final", [image("panel", [0.5, 0.5], [0, 0], [820, 420], [0, 0, 0, 0.75])], active=False,
+                    children=[obj("Title", [text("All houses are lost", [0.5, 0.7], [0, 0], [760, 80], 56,
+                                                 [1, 0.3, 0.25, 1])]),
+                              obj("Sub", [text("The score goes to the board...", [0.5, 0.4], [0, 0], [760, 50],
+                                               30)])]))
     for n in range(1, 8):
         name = ROSTER[n][0]
         kids.append(obj(
-            "hero%du" % n, [image("portrait_hero%d" % n, [0.06, 0.80], [0, 0], [96, 96], HERO_COLOURS[n] + [1]),
+            "hero%du" % n, [image("portrait_hero%d" % n, TOP_LEFT, [56, -56], [84, 84], HERO_COLOURS[n] + [1]),
                             {"type": "Compass", "CompassImage": "HUD/CompassStrip", "Player": "Heroes/Hero%d" % n,
                              "CompassDirectionText": "HUD/CompassText"}],
             active=False, comment="portrait of hero %d; its compass follows that hero" % n,
-            children=[obj("Name", [text(name, [0.5, -0.15], [0, 0], [160, 30], 20)])]))
+            children=[obj("Name", [text(name, [1, 1], [129, -4], [200, 26], 20, pivot=[0.5, 1])])]))
         kids.append(obj(
-            "hero%du1" % n, [{"type": "Slider", "anchor": [0.22, 0.86], "pivot": [0.5, 0.5], "offset": [0, 0],
-                              "size": [260, 26], "color": [0.15, 0.15, 0.15, 0.8], "value": 1, "minValue": 0,
+            "hero%du1" % n, [{"type": "Slider", "anchor": TOP_LEFT, "pivot": [0, 0.5], "offset": [112, -72],
+                              "size": [230, 22], "color": [0.15, 0.15, 0.15, 0.8], "value": 1, "minValue": 0,
                               "maxValue": 1},
                              {"type": "KitHealthBar", "health": "Heroes/Hero%d" % n, "slider": "HUD/hero%du1" % n,
                               "fill": "HUD/hero%du1/Fill" % n, "arteviva": "HUD/hero%du1/Alive" % n,
                               "artemorta": "HUD/hero%du1/Dead" % n}],
             active=False, comment="health bar of hero %d" % n,
-            children=[obj("Fill", [image("bar_fill", [0.5, 0.5], [0, 0], [256, 22], [0.2, 0.85, 0.3, 1])]),
-                      obj("Dead", [image("skull", [-0.08, 0.5], [0, 0], [30, 30], [0.8, 0.2, 0.2, 1])]),
-                      obj("Alive", [image("heart", [-0.08, 0.5], [0, 0], [30, 30], [0.3, 1, 0.4, 1])])]))
+            children=[obj("Fill", [image("bar_fill", [0.5, 0.5], [0, 0], [226, 18], [0.2, 0.85, 0.3, 1])]),
+                      obj("Dead", [image("skull", [1, 0.5], [26, 0], [26, 26], [0.8, 0.2, 0.2, 1])]),
+                      obj("Alive", [image("heart", [1, 0.5], [26, 0], [26, 26], [0.3, 1, 0.4, 1])])]))
     return obj("HUD", children=kids, comment="screen-space widgets on a 1280x720 reference screen")
 
 
@@ -388,8 +403,8 @@ def scene(mode):
                     tag="MainCamera", position=[HERO_START[0], 2.5, HERO_START[2] - 6])]),
         ]),
         obj("MiniMapCamera", [{"type": "Camera", "fieldOfView": 60, "orthographic": True,
-                               "orthographicSize": 22, "viewport": [0.78, 0.04, 0.2], "viewportHeight": 0.356,
-                               "depth": 1},
+                               "orthographicSize": 22, "viewport": [0.8, 0.36, 0.184], "viewportHeight": 0.328,
+                               "depth": 1, "viewportFrame": "HUD/MiniMapFrame"},
                               {"type": "MiniMapFollow", "RotateWithPlayer": False, "MiniMapHeight": 40.0}],
             position=[HERO_START[0], 40, HERO_START[2]], rotation=[90, 0, 0],
             comment="after the controller and the heroes, so the chosen hero is found at creation"),

@@ -5,7 +5,11 @@
 #include <cmath>
 
 #include "client/compass_strip.h"
+#include "client/icons.h"
+#include "client/screen_parts.h"
+#include "client/touch_controls.h"
 #include "client/ui_layout.h"
+#include "engine/components.h"
 #include "engine/engine.h"
 #include "engine/store.h"
 #include "engine/ui.h"
@@ -62,6 +66,110 @@ TEST(HudCompass, TheStripShowsTheHeadingUnderItsCentre) {
         }
     }
 }
+
+// ------------------------------------------------------------------ layout
+
+bool overlap(const Rect& a, const Rect& b) {
+    const float w = std::min(a.x + a.w, b.x + b.w) - std::max(a.x, b.x);
+    const float h = std::min(a.y + a.h, b.y + b.h) - std::max(a.y, b.y);
+    return w > 0.5f && h > 0.5f;
+}
+
+struct Window { int w, h; };
+
+// A match as it plays with every notice it can raise shown, laid out at a few
+// window shapes, landscape and portrait, desktop and phone.
+struct MatchHud : ::testing::TestWithParam<const char*> {
+    SettingsStore store;
+    Engine engine{store};
+    void SetUp() override {
+        store.setInt("hero", 2);
+        store.setInt("suportehero1", 3);
+        store.setInt("suportehero2", 4);
+        std::string err;
+        ASSERT_TRUE(engine.loadSceneNow(GetParam(), &err)) << err;
+        for (int i = 0; i < 3; ++i) engine.step(1.0f / 60);
+        // Everything that can come up beside the counters (not the end screens).
+        const char* raised[] = {"HUD/meta", "HUD/meta2", "HUD/coletar", "HUD/presente", "HUD/alerta1", "HUD/alerta2",
+                                "HUD/alerta3", "HUD/avisopracurar", "HUD/slotalerta4", "Canvas/Slots/Slot3"};
+        for (const char* path : raised)
+            if (SceneObject* o = engine.scene()->findPath(path)) o->setActive(true);
+    }
+    // Widgets that show something: not the invisible containers.
+    std::vector<UiItem> shown(int w, int h) {
+        std::vector<UiItem> out;
+        for (const UiItem& it : layoutUi(*engine.scene(), w, h))
+            if (it.widget->color.a > 0.05f && it.rect.w > 0 && it.rect.h > 0) out.push_back(it);
+        return out;
+    }
+    const UiItem* find(const std::vector<UiItem>& items, const std::string& path) {
+        for (const UiItem& it : items)
+            if (it.object->path() == path) return &it;
+        return nullptr;
+    }
+};
+
+TEST_P(MatchHud, TheCornersOfTheTouchControlsTheMinimapAndTheStatisticsStayClear) {
+    const Window windows[] = {{1280, 720}, {800, 600}, {2400, 1080}, {720, 1280}};
+    const bool wave = engine.scene()->findPath("HUD") != nullptr;
+    const std::string frame = wave ? "HUD/MiniMapFrame" : "Canvas/MiniMapFrame";
+    for (const Window& win : windows) {
+        const std::string at = std::string(GetParam()) + " at " + std::to_string(win.w) + "x" + std::to_string(win.h);
+        const auto items = shown(win.w, win.h);
+        const Rect screen{0, 0, static_cast<float>(win.w), static_cast<float>(win.h)};
+        for (const UiItem& it : items) {
+            const Rect& r = it.rect;
+            EXPECT_TRUE(r.x >= -0.5f && r.y >= -0.5f && r.x + r.w <= screen.w + 0.5f && r.y + r.h <= screen.h + 0.5f)
+                << it.object->path() << " leaves the screen, " << at;
+            for (const Rect& z : TouchControls::corners(win.w, win.h))
+                EXPECT_FALSE(overlap(r, z)) << it.object->path() << " is in a touch control's corner, " << at;
+        }
+        // The minimap's picture is its frame's inside, and nothing else sits on the frame.
+        const UiItem* mm = find(items, frame);
+        ASSERT_NE(mm, nullptr) << at;
+        int framed = 0;
+        for (auto* cam : engine.scene()->findComponentsOf<Camera>())
+            if (cam->viewportFrame && cam->object()->activeInHierarchy()) {
+                EXPECT_EQ(cameraViewport(*cam, items, win.w, win.h), frameInterior(mm->rect, uiScale(win.w, win.h)))
+                    << at;
+                ++framed;
+            }
+        EXPECT_EQ(framed, 1) << at;
+        // The statistics line covers nothing the HUD shows.
+        const Rect stats = statisticsBox(win.w, win.h);
+        for (const UiItem& it : items) {
+            if (it.object == mm->object) continue;
+            if (overlap(it.rect, mm->rect)) ADD_FAILURE() << it.object->path() << " sits on the minimap, " << at;
+            if (overlap(it.rect, stats)) ADD_FAILURE() << "the statistics cover " << it.object->path() << ", " << at;
+        }
+    }
+}
+
+// Every picture the match scenes name is drawn as one (no plain square), inside its widget.
+TEST_P(MatchHud, EveryPictureIsDrawnInsideItsWidget) {
+    int pictures = 0;
+    for (auto* img : engine.scene()->findComponentsOf<Image>(true)) {
+        const std::string s = img->sprite;
+        const bool named = s.rfind("portrait", 0) == 0 || s.rfind("slot_", 0) == 0 || s == "potion" ||
+                           s == "elixir" || s == "gift" || s == "star" || s == "heart" || s == "skull";
+        if (!named) continue;
+        int hero = 0;
+        const Icon icon = iconForSprite(s, &hero);
+        EXPECT_NE(icon, Icon::None) << s;
+        const Rect r{100, 100, 64, 48};
+        RecordingPainter p;
+        drawIcon(p, icon, r, img->color, hero);
+        EXPECT_GT(p.shapes.size(), 2u) << s << " is drawn as more than a square";
+        const Rect e = p.extent();
+        EXPECT_TRUE(e.x >= r.x - 0.5f && e.y >= r.y - 0.5f && e.x + e.w <= r.x + r.w + 0.5f && e.y + e.h <= r.y + r.h + 0.5f)
+            << s << " leaves its widget";
+        ++pictures;
+    }
+    EXPECT_GT(pictures, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, MatchHud, ::testing::Values("wave0", "wave1", "gameplay", "gameplayzombie"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
 }  // namespace dw::client

@@ -339,31 +339,29 @@ TEST_F(TouchFixture, MoveAimAndFireGoTogetherEachWithItsOwnFinger) {
     EXPECT_FALSE(input.paused());
 }
 
-TEST_F(TouchFixture, ControlsStayInTheirCornersAndKeepAThumbsSizeAtEveryShape) {
-    struct Case { int w, h; float perMm; };
-    const Case cases[] = {{1280, 720, 0}, {800, 600, 0}, {2400, 1080, 16}, {1080, 2400, 16}, {720, 1280, 11}};
+TEST_F(TouchFixture, ControlsStayInTheirCornersAndGrowTowardsAThumbsSizeOnDenseScreens) {
+    struct Case { int w, h; float perMm; bool roomForThumbs; };
+    const Case cases[] = {{1280, 720, 0, false}, {800, 600, 0, false}, {1920, 1080, 16, true},
+                          {2400, 1080, 16, true}, {1080, 2400, 16, false}, {720, 1280, 11, false}};
     for (const Case& c : cases) {
         input.setWindowSize(c.w, c.h, c.w, c.h);
         input.setDisplayDensity(c.perMm);
         const TouchControls& tc = input.touch;
         const auto zones = tc.zones();
+        const auto corners = TouchControls::corners(c.w, c.h);
         ASSERT_EQ(zones.size(), 3u);
-        const Rect screen{0, 0, static_cast<float>(c.w), static_cast<float>(c.h)};
-        for (const Rect& z : zones) {
-            EXPECT_TRUE(screen.contains({z.x, z.y}) && screen.contains({z.x + z.w, z.y + z.h})) << c.w << "x" << c.h;
-            // Each zone keeps to its corner.
-            EXPECT_LE(z.w, c.w * 0.5f) << c.w << "x" << c.h;
-            EXPECT_LE(z.h, c.h * 0.5f) << c.w << "x" << c.h;
+        for (size_t i = 0; i < 3; ++i) {
+            const Rect &z = zones[i], &k = corners[i];
+            EXPECT_TRUE(z.x >= k.x - 0.01f && z.y >= k.y - 0.01f && z.x + z.w <= k.x + k.w + 0.01f &&
+                        z.y + z.h <= k.y + k.h + 0.01f)
+                << "zone " << i << " leaves its corner at " << c.w << "x" << c.h;
         }
-        for (size_t i = 0; i < zones.size(); ++i)
-            for (size_t j = i + 1; j < zones.size(); ++j) {
-                const Rect &a = zones[i], &b = zones[j];
-                EXPECT_FALSE(a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h)
-                    << "zones " << i << " and " << j << " overlap at " << c.w << "x" << c.h;
-            }
-        if (c.perMm > 0) {
-            EXPECT_GE(tc.stickRadius, 10 * c.perMm - 0.01f);
-            EXPECT_GE(tc.weaponRadius, 5 * c.perMm - 0.01f);
+        const float s = uiScale(c.w, c.h);
+        EXPECT_GE(tc.stickRadius, 96 * s - 0.01f) << "never under the HUD's own scale";
+        EXPECT_GE(tc.fireRadius, 70 * s - 0.01f);
+        if (c.roomForThumbs) {
+            EXPECT_GE(tc.stickRadius, 10 * c.perMm - 0.01f) << c.w << "x" << c.h;
+            EXPECT_GE(tc.fireRadius, 8 * c.perMm - 0.01f) << c.w << "x" << c.h;
         }
     }
 }
