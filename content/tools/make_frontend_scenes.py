@@ -505,7 +505,7 @@ def menu_scene():
         menu_panel,
         rank_panel,
         modes,
-        obj("PlayGlow", [image("glow", (1, 0), (-190, 80), (330, 120), [1, 0.8, 0.3, 0.35])],
+        obj("PlayGlow", [image("glow", (1, 0), (-190, 84), (330, 108), [1, 0.8, 0.3, 0.35])],
             active=False),
         obj("TeamHint", [text("Squad: fill all three team slots", font=18, color=DIM, anchor=(1, 0),
                               offset=(-190, 142), size=(330, 26))], active=False),

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "client/input_map.h"
+#include "client/screen_parts.h"
 #include "client/ui_layout.h"
 #include "engine/engine.h"
 #include "engine/store.h"
@@ -102,6 +103,10 @@ struct MenuScreens : ::testing::TestWithParam<std::pair<int, int>> {
                 out << A.object->path() << " leaves the screen\n";
             shown.push_back(i);
         }
+        const Rect stats = statisticsBox(w, h);
+        for (const UiItem& it : items)
+            if (it.widget->color.a > 0.05f && overlap(it.rect, stats))
+                out << "the frame statistics cover " << it.object->path() << "\n";
         for (size_t a = 0; a < shown.size(); ++a)
             for (size_t b = a + 1; b < shown.size(); ++b)
                 if (overlap(items[shown[a]].rect, items[shown[b]].rect))
