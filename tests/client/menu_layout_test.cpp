@@ -6,6 +6,7 @@
 
 #include <sstream>
 
+#include "client/icons.h"
 #include "client/input_map.h"
 #include "client/screen_parts.h"
 #include "client/ui_layout.h"
@@ -103,10 +104,15 @@ struct MenuScreens : ::testing::TestWithParam<std::pair<int, int>> {
                 out << A.object->path() << " leaves the screen\n";
             shown.push_back(i);
         }
+        // The frame statistics may lie over a panel, not over what is read or pressed.
         const Rect stats = statisticsBox(w, h);
-        for (const UiItem& it : items)
-            if (it.widget->color.a > 0.05f && overlap(it.rect, stats))
+        for (const UiItem& it : items) {
+            const auto* img = dynamic_cast<const Image*>(it.widget);
+            const bool content = interactive(it.widget) || dynamic_cast<const Text*>(it.widget) ||
+                                 (img && iconForSprite(img->sprite) != Icon::None);
+            if (content && it.widget->color.a > 0.05f && overlap(it.rect, stats))
                 out << "the frame statistics cover " << it.object->path() << "\n";
+        }
         for (size_t a = 0; a < shown.size(); ++a)
             for (size_t b = a + 1; b < shown.size(); ++b)
                 if (overlap(items[shown[a]].rect, items[shown[b]].rect))
