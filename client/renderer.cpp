@@ -166,6 +166,26 @@ void main() {
 }
 )";
 
+// The 3D view drawn at a lower resolution (the player's resolution scale),
+// stretched over the window before the screen pass.
+const char* kCopyVS = R"(
+layout(location = 0) in vec2 aPos;
+out vec2 vUV;
+void main() {
+    vUV = aPos * 0.5 + 0.5;
+    gl_Position = vec4(aPos, 0.0, 1.0);
+}
+)";
+
+const char* kCopyFS = R"(
+in vec2 vUV;
+uniform sampler2D uScene;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    fragColor = vec4(texture(uScene, vUV).rgb, 1.0);
+}
+)";
+
 // The sky behind a perspective camera: a gradient by the view ray's height.
 const char* kSkyVS = R"(
 layout(location = 0) in vec2 aPos;
@@ -346,7 +366,12 @@ struct CharacterItem {
 
 struct Renderer::Impl {
     bool es = false;
-    GLuint meshProgram = 0, flatProgram = 0, skyProgram = 0;
+    GLuint meshProgram = 0, flatProgram = 0, skyProgram = 0, copyProgram = 0;
+    GLint uCopyScene = -1;
+    // The 3D view's own target while it is drawn at a lower resolution.
+    GLuint lowFbo = 0, lowColor = 0, lowDepth = 0;
+    int lowW = 0, lowH = 0;
+    GLint windowFbo = 0;  // where the frame goes (the window or a screenshot's target)
     GLint uViewProj = -1, uCamPos = -1, uSunDir = -1, uSunColor = -1, uSkyAmbient = -1, uGroundAmbient = -1,
           uFogColor = -1, uFogDensity = -1, uFogStart = -1;
     GLint uFlatMatrix = -1, uAtlas = -1;
@@ -419,7 +444,10 @@ struct Renderer::Impl {
         if (skyBuffer) glDeleteBuffers(1, &skyBuffer);
         if (skyVao) glDeleteVertexArrays(1, &skyVao);
         if (atlasTexture) glDeleteTextures(1, &atlasTexture);
-        for (GLuint p : {meshProgram, flatProgram, skyProgram})
+        if (lowFbo) glDeleteFramebuffers(1, &lowFbo);
+        if (lowColor) glDeleteTextures(1, &lowColor);
+        if (lowDepth) glDeleteRenderbuffers(1, &lowDepth);
+        for (GLuint p : {meshProgram, flatProgram, skyProgram, copyProgram})
             if (p) glDeleteProgram(p);
     }
 
@@ -572,6 +600,7 @@ struct Renderer::Impl {
         const CameraItem* main = nullptr;    // the camera character overlays follow
         float s = 1;                         // reference pixels → window pixels
         float fovScale = 1;                  // the player's field of view against the scene's own
+        float resScale = 1;                  // the 3D view's share of the window's pixels (each way)
         std::vector<UiItem> ui;              // the widgets laid out, once a pass asks (uiOf)
         bool uiLaidOut = false;
     };
@@ -610,6 +639,8 @@ struct Renderer::Impl {
     void addTexts(const CameraItem& ci, const CameraLook& l);
 
     void beginScreen(Frame& f);
+    // Makes (or resizes) and binds the lower-resolution target; false when the GL refuses it.
+    bool bindLowResolution(const Frame& f);
     void drawCharacterOverlays(Frame& f);
 
     struct WidgetState {
@@ -643,6 +674,8 @@ const char* Renderer::flatVertexShader() { return kFlatVS; }
 const char* Renderer::flatFragmentShader() { return kFlatFS; }
 const char* Renderer::skyVertexShader() { return kSkyVS; }
 const char* Renderer::skyFragmentShader() { return kSkyFS; }
+const char* Renderer::copyVertexShader() { return kCopyVS; }
+const char* Renderer::copyFragmentShader() { return kCopyFS; }
 
 bool Renderer::compileProgram(const char* vs, const char* fs, bool es, unsigned& program, std::string* error) {
     GLuint v = 0, f = 0;
@@ -676,6 +709,7 @@ bool Renderer::init(std::string* error, bool es) {
     if (!compileProgram(kMeshVS, kMeshFS, es, I.meshProgram, error)) return false;
     if (!compileProgram(kFlatVS, kFlatFS, es, I.flatProgram, error)) return false;
     if (!compileProgram(kSkyVS, kSkyFS, es, I.skyProgram, error)) return false;
+    if (!compileProgram(kCopyVS, kCopyFS, es, I.copyProgram, error)) return false;
     auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
     I.uViewProj = u(I.meshProgram, "uViewProj");
     I.uCamPos = u(I.meshProgram, "uCamPos");
@@ -712,6 +746,7 @@ bool Renderer::init(std::string* error, bool es) {
     glUniform1i(I.uShadowMap, 1);
     glUniform1f(I.uShadowOn, 0.0f);
     glUseProgram(0);
+    I.uCopyScene = u(I.copyProgram, "uScene");
 
     std::string fontError;
     if (!font_.load(DUSKWARD_FONT, &fontError)) {
@@ -763,6 +798,7 @@ void Renderer::render(Engine& engine, int width, int height, const OverlayState&
     Impl& I = *impl_;
     Impl::Frame f{engine, engine.scene(), std::max(1, width), std::max(1, height), overlay, stats_};
     f.fovScale = fieldOfViewScale;
+    f.resScale = std::isfinite(resolutionScale) ? std::clamp(resolutionScale, 0.25f, 1.0f) : 1.0f;
     stats_ = {};
     I.drawCalls = 0;
 
@@ -1061,9 +1097,16 @@ void Renderer::Impl::beginDrawing(Frame& f) {
     }
 
     glDisable(GL_SCISSOR_TEST);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &windowFbo);
     glViewport(0, 0, f.width, f.height);
     glClearColor(0.08f, 0.09f, 0.11f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (f.resScale < 0.999f && bindLowResolution(f)) {
+        glViewport(0, 0, lowW, lowH);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else {
+        f.resScale = 1;
+    }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, atlasTexture);
     glUseProgram(flatProgram);
@@ -1074,7 +1117,8 @@ void Renderer::Impl::beginDrawing(Frame& f) {
 // sees, then its world overlays (blob shadows, line ribbons, 3D texts).
 void Renderer::Impl::drawWorld(Frame& f, const CameraItem& ci) {
     const CameraLook look = lookOf(ci);
-    const Rect vp = ci.vp;
+    const float k = f.resScale;
+    const Rect vp{ci.vp.x * k, ci.vp.y * k, ci.vp.w * k, ci.vp.h * k};
     GLint vx = static_cast<GLint>(std::lround(vp.x)), vy = static_cast<GLint>(std::lround(vp.y));
     GLsizei vw = static_cast<GLsizei>(std::lround(vp.w)), vh = static_cast<GLsizei>(std::lround(vp.h));
     glViewport(vx, vy, vw, vh);
@@ -1348,10 +1392,58 @@ void Renderer::Impl::addTexts(const CameraItem&, const CameraLook& l) {
 
 // ------------------------------------------------------------------ screen space
 
+bool Renderer::Impl::bindLowResolution(const Frame& f) {
+    const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(f.width) * f.resScale)));
+    const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(f.height) * f.resScale)));
+    if (!lowFbo || w != lowW || h != lowH) {
+        if (!lowFbo) {
+            glGenFramebuffers(1, &lowFbo);
+            glGenTextures(1, &lowColor);
+            glGenRenderbuffers(1, &lowDepth);
+        }
+        glBindTexture(GL_TEXTURE_2D, lowColor);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindRenderbuffer(GL_RENDERBUFFER, lowDepth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, lowFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, lowColor, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, lowDepth);
+        lowW = w;
+        lowH = h;
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(windowFbo));
+            lowW = lowH = 0;
+            return false;
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, lowFbo);
+    return true;
+}
+
 // Pixels over the whole window, blended, no depth; the inset views framed.
 void Renderer::Impl::beginScreen(Frame& f) {
     f.screenStart = Clock::now();
     glDisable(GL_SCISSOR_TEST);
+    if (f.resScale < 1) {
+        // The 3D view, stretched over the window; the widgets then draw sharp on top.
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(windowFbo));
+        glViewport(0, 0, f.width, f.height);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glUseProgram(copyProgram);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, lowColor);
+        glUniform1i(uCopyScene, 0);
+        glBindVertexArray(skyVao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++drawCalls;
+        glBindTexture(GL_TEXTURE_2D, atlasTexture);
+        glUseProgram(flatProgram);
+    }
     glViewport(0, 0, f.width, f.height);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);

@@ -69,6 +69,8 @@ public:
     static const char* flatFragmentShader();
     static const char* skyVertexShader();
     static const char* skyFragmentShader();
+    static const char* copyVertexShader();
+    static const char* copyFragmentShader();
 
 private:
     struct Impl;

@@ -89,6 +89,16 @@ TEST_F(GlFixture, SceneRendersWithTheLampInItsPlaceAndHiddenObjectsAbsent) {
     r.render(engine, 320, 180);
     ASSERT_TRUE(r.readPixels(320, 180, pic.rgb));
     EXPECT_GT(pic.count(199, 59, 215, 75, magenta), 100);
+
+    // At half the resolution the 3D view is stretched over the same place, and
+    // the badge (a widget) still drawn at the window's own.
+    r.resolutionScale = 0.5f;
+    r.render(engine, 320, 180);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    ASSERT_TRUE(r.readPixels(320, 180, pic.rgb));
+    EXPECT_GT(pic.count(105, 59, 121, 75, yellow), 150);
+    EXPECT_GT(pic.count(199, 59, 215, 75, magenta), 80);
+    EXPECT_GT(pic.count(297, 2, 318, 23, red), 400);
     RenderTarget::bindWindow();
 }
 
@@ -177,7 +187,8 @@ TEST_F(GlFixture, ShadersAlsoBuildAsOpenGlEs3) {
     const Pair pairs[] = {{Renderer::meshVertexShader(), Renderer::meshFragmentShader()},
                           {Renderer::flatVertexShader(), Renderer::flatFragmentShader()},
                           {Renderer::skyVertexShader(), Renderer::skyFragmentShader()},
-                          {ShadowMap::depthVertexShader(), ShadowMap::depthFragmentShader()}};
+                          {ShadowMap::depthVertexShader(), ShadowMap::depthFragmentShader()},
+                          {Renderer::copyVertexShader(), Renderer::copyFragmentShader()}};
     for (auto& p : pairs) {
         unsigned prog = 0;
         std::string err;
