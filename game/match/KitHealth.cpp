@@ -11,7 +11,8 @@ void KitHealth::describe(dw::ScriptInfo<KitHealth>& s) {
 DW_REGISTER(KitHealth);
 
 void KitHealth::onTriggerEnter(dw::Collider& other) {
-    if (tipo != 1) return;
+    // A dead character takes no healing: its bar would fill while it stays dead.
+    if (tipo != 1 || !isAlive()) return;
     if (other.tag() == "saude" && pode == 0) {
         // Not clamped here: the regeneration step clamps it while alive.
         health += 200.0f;

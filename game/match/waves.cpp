@@ -152,6 +152,8 @@ void waves::awake() {
     store().set(keys::elixir, 0);
     store().set(keys::score, 0);
     store().set(keys::onda, 0);
+    // The hero starts alive: the flag its death raises (a lost battle leaves it 1) is cleared.
+    store().set(keys::encerra, 0);
     engine().setTimeScale(1.0f);
     monstros = random().range(4, 12);
     store().set(keys::zombies, 4);
@@ -241,6 +243,7 @@ void waves::chamarCura() {
 }
 
 void waves::heal() {
+    if (store().get(keys::encerra) == 1) return;  // a dead hero drinks nothing: no potion is spent
     if (podecurar != 0) {
         setActive(avisonapode, true);
         startRoutine(fechar());

@@ -219,7 +219,7 @@ TEST(kitHooks, HealingContactAddsTwoHundredOncePerThreeSeconds) {
     EXPECT_FLOAT_EQ(hp->health, 700.0f);
 }
 
-TEST(kitHooks, HealingContactOnADeadPlayerAddsHealthButDoesNotRevive) {
+TEST(kitHooks, HealingContactOnADeadPlayerDoesNothing) {
     Headless h;
     ASSERT_TRUE(h.load(one(R"(, "modojogo": 1, "tipo": 1)", 100, R"(, "tipo": 1, "cura": "C/cura")")));
     h.step();
@@ -230,7 +230,8 @@ TEST(kitHooks, HealingContactOnADeadPlayerAddsHealthButDoesNotRevive) {
     pot->addComponent<dw::Collider>()->isTrigger = true;
     pot->setPosition({0, 1, 0});
     h.step(2);
-    EXPECT_FLOAT_EQ(hp->health, 200.0f);  // added, and not clamped: no regeneration step while dead
+    EXPECT_FLOAT_EQ(hp->health, 0.0f);  // no health for a body that stays dead
+    EXPECT_FALSE(hp->cura->activeSelf());
     EXPECT_FALSE(h.get<KitCharacter>("C")->alive);
     EXPECT_FALSE(hp->isAlive());
 }

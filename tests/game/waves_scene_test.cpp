@@ -327,6 +327,30 @@ TEST_F(WaveMatch, OneHealPerWaveRefusalNoticeAndNothingWithoutPotions) {
     EXPECT_GT(health->health, 240.0f);
 }
 
+// A dead hero cannot drink: neither the key nor the button spends a potion or
+// shows a notice; a battle lost before leaves the hero alive at the next start.
+TEST_F(WaveMatch, ADeadHeroDrinksNoPotion) {
+    d.store().setInt("encerra", 1);
+    load("wave0", 1, 9);
+    protectHouses();
+    frame();
+    EXPECT_EQ(key("encerra"), 0) << "the match starts with the hero alive";
+    d.store().setInt("saude", 3);
+    auto* health = at("Heroes/Hero1")->getComponent<KitHealth>();
+    ASSERT_TRUE(health->takeDamage(1.0e12f));
+    frame();
+    EXPECT_EQ(key("encerra"), 1);
+    cmd({{"cmd", "key"}, {"key", "h"}});
+    frame();
+    cmd({{"cmd", "call"}, {"path", "Match"}, {"method", "chamarCura"}});
+    frames(2);
+    EXPECT_EQ(key("saude"), 3);
+    EXPECT_FALSE(shown("HUD/avisopracurar"));
+    EXPECT_FALSE(shown("HUD/avisonapode"));
+    EXPECT_FALSE(shown("Heroes/Hero1/Heal"));
+    EXPECT_LE(health->health, 0.0f);
+}
+
 TEST_F(WaveMatch, ThreeHouseAlertsThenTheEndAndRankWithTheHandOff) {
     load("wave0", 2, 13);
     frame();
