@@ -172,7 +172,7 @@ void waves::awake() {
 void waves::update() {
     dw::SettingsStore& st = store();
     hero11 = st.get(keys::hero);                                            // 1
-    if (input().getKeyUp("h") && saude >= 1) heal();                           // 2
+    if (input().getKeyUp("h") && st.get(keys::saude) >= 1) heal();            // 2
     onda = st.get(keys::onda);                                              // 3
     score = st.get(keys::score);
     st.set(keys::CurrentScore, score);
@@ -238,7 +238,7 @@ void waves::update() {
 // ------------------------------------------------------------ buttons
 
 void waves::chamarCura() {
-    if (saude < 1) return;
+    if (store().get(keys::saude) < 1) return;
     heal();
 }
 
@@ -253,8 +253,8 @@ void waves::heal() {
     startRoutine(desligacura());
     if (dw::SceneObject* c = healObject(hero)) c->setActive(true);
     podecurar = 1;
-    saude = saude - 1;
-    store().set(keys::saude, saude);
+    // From the stored count, as every counter: a potion picked up in this frame must not be lost.
+    saude = dw::addToKey(store(), keys::saude, -1);
 }
 
 void waves::sair111() {

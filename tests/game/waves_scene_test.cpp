@@ -351,6 +351,28 @@ TEST_F(WaveMatch, ADeadHeroDrinksNoPotion) {
     EXPECT_LE(health->health, 0.0f);
 }
 
+// The heal counts from the stored potions: one picked up after the controller
+// last read them (a prize in the same frame) is not lost to the heal.
+TEST_F(WaveMatch, APotionPickedUpInTheFrameOfAHealIsKept) {
+    load("wave0", 1, 9);
+    protectHouses();
+    frame();
+    ASSERT_EQ(key("saude"), 1);
+    d.store().setInt("saude", 2);  // a prize's contact, before the controller's step
+    cmd({{"cmd", "key"}, {"key", "h"}});
+    frame();
+    EXPECT_EQ(key("saude"), 1) << "two potions, one drunk";
+    EXPECT_TRUE(shown("Heroes/Hero1/Heal"));
+    // And the button, with the stored count above the controller's copy.
+    ASSERT_TRUE(stepUntil([&] { return key("onda") == 2; }, 95 * 60));
+    d.store().setInt("saude", 0);
+    frame();
+    d.store().setInt("saude", 1);  // picked up before the press, after the last read
+    cmd({{"cmd", "call"}, {"path", "Match"}, {"method", "chamarCura"}});
+    EXPECT_EQ(key("saude"), 0);
+    EXPECT_TRUE(shown("HUD/avisopracurar"));
+}
+
 TEST_F(WaveMatch, ThreeHouseAlertsThenTheEndAndRankWithTheHandOff) {
     load("wave0", 2, 13);
     frame();
