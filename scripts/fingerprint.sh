@@ -2,6 +2,7 @@
 # Plays autoplay wave and battle matches for seeds 1..N headless and prints every
 # report line: the same build inputs must give the same lines, so a change that
 # must not alter the game rules is checked by diffing this output before and after.
+# scripts/fingerprint.txt is the output for 20 seeds under the current rules.
 # Usage: scripts/fingerprint.sh DRIVER [SEEDS=20]
 set -euo pipefail
 driver="${1:?usage: fingerprint.sh DRIVER [SEEDS]}"

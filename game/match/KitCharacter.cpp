@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "engine/store.h"
 #include "game/state/keys.h"
+#include "kit/world.h"
 
 void KitCharacter::describe(dw::ScriptInfo<KitCharacter>& s) {
     s.inherit<dw::kit::Character>();
@@ -42,7 +43,22 @@ void KitCharacter::update() {
         deathEntry();
         podemorrer = 1;
     }
+    // The battle's player, once every other fighter standing is of its side
+    // (they never fight each other): the match manager counts it won.
+    if (tipo == 1 && modojogo == 0 && alive && onlyAlliesStand()) store().set(dw::keys::soaliados, 1);
     Character::update();
+}
+
+bool KitCharacter::onlyAlliesStand() const {
+    dw::kit::World* w = world();
+    if (!w) return false;
+    bool others = false;
+    for (const auto& e : w->movers()) {
+        if (e.c == this) continue;
+        if (e.side != side()) return false;
+        others = true;
+    }
+    return others;  // alone, the alive count already says it
 }
 
 void KitCharacter::deathEntry() {

@@ -26,5 +26,7 @@ public:
     void update() override;
     void deathEntry() override;
     dw::Routine deletar();
+    // Every other living fighter shares this one's side (and there is one).
+    bool onlyAlliesStand() const;
 };
 DW_COMPONENT(KitCharacter)

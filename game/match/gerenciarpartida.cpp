@@ -83,6 +83,7 @@ void gerenciarpartida::awake() {
     modo = st.get(dw::keys::modo);
     st.set(dw::keys::encerra, 0);
     st.set(dw::keys::totalalive, 15);
+    st.set(dw::keys::soaliados, 0);
     x1 = random().range(kMinX, kMaxX);
     z1 = random().range(kMinZ, kMaxZ);
 }
@@ -136,8 +137,11 @@ void gerenciarpartida::update() {
     // The last one standing is not the player once the player's character is
     // out: its own death may be what brings the count to 1.
     const bool playerOut = st.get(dw::keys::encerra) == 1;
+    // Fighters of the player's side never fight each other: once only they
+    // stand, the match is won as if the player stood alone, so it always ends.
+    const bool onlyAllies = st.get(dw::keys::soaliados) == 1;
     if (podeanalisar == 1) {
-        if (totalalive != 1) {
+        if (totalalive != 1 && !onlyAllies) {
             tempo += deltaTime();
             say(tmpotx, dw::format::hashes(tempo, "####"));
             high = st.get(dw::keys::high);
@@ -159,7 +163,7 @@ void gerenciarpartida::update() {
             startRoutine(chamar());
         }
     } else {
-        colocacao = totalalive;
+        colocacao = onlyAllies ? 1 : totalalive;  // allies share the win
         show(telafinal.get(), false);
     }
 }

@@ -19,6 +19,7 @@ inline const IntKey morretodos{"morretodos"};  // int: 1 = all houses gone, ever
 // ---- Battle match
 inline const IntKey totalalive{"totalalive"};  // int: fighters alive; the player wins at 1
 inline const IntKey encerra{"encerra"};        // int: 1 once the player's character has died
+inline const IntKey soaliados{"soaliados"};    // int: 1 once only the player's allies stand: the battle is won
 
 // ---- Hand-off from a finished match to the score screen
 inline const IntKey CurrentScore{"CurrentScore"};    // int: score to enter; <= 0 means none

@@ -295,6 +295,40 @@ TEST(BattlePlayerDeath, AfterAVictoryTheEndScreenShowsOne) {
     EXPECT_EQ(b.text(b.gp->ranktx), "#1");
 }
 
+// Fighters of one side never fight each other: once only the player's allies
+// stand, the match is won (it would never end otherwise), with the player first.
+TEST(BattleVictory, OnlyThePlayersAlliesLeftIsAVictory) {
+    Battle b("gameplay", 0, 1, 30);
+    KitCharacter* hero = b.hero(1);
+    ASSERT_TRUE(hero && hero->alive);
+    hero->health()->maxHealth = hero->health()->health = 1.0e9f;
+    auto foes = b.opponents();
+    ASSERT_GE(foes.size(), 2u);
+    KitCharacter* last = nullptr;
+    for (auto* c : foes)
+        if (c->alive) {
+            if (!last) { last = c; continue; }
+            c->object()->getComponent<dw::kit::Actor>()->side = hero->side();
+        }
+    ASSERT_NE(last, nullptr);
+    last->object()->getComponent<dw::kit::Actor>()->side = hero->side() + 1;
+    b.step(5);
+    EXPECT_EQ(b.gp->pode2, 0) << "a foe still stands";
+    EXPECT_GT(b.store().getInt("totalalive"), 2);
+    last->health()->takeDamage(1.0e9f);
+    b.step(2);
+    EXPECT_EQ(b.gp->pode2, 1);
+    EXPECT_TRUE(active(b.gp->telavenceu));
+    EXPECT_EQ(b.gp->colocacao, 1);
+    EXPECT_FLOAT_EQ(b.d.engine().timeScale(), 0.6f);
+    EXPECT_GT(b.store().getInt("totalalive"), 1) << "the allies still stand";
+    hero->health()->takeDamage(2.0e9f);  // out after the win: placed first
+    b.step();
+    EXPECT_EQ(b.text(b.gp->ranktx), "#1");
+    b.stepSeconds(4.05f);
+    EXPECT_EQ(b.scene().name(), "loadmenu");
+}
+
 // ------------------------------------------------------------ alive count
 
 TEST(BattleAliveCount, ALateCopyAddsOneToTheStoredCount) {
