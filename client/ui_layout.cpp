@@ -144,7 +144,14 @@ InputField* UiPointer::focused() const {
 }
 
 void UiPointer::autofocus(const Scene& scene, int width, int height) {
-    if (focused() || scene.findComponentsOf<InputField>().empty()) return;
+    // Whether the scene has text fields at all, asked once per scene: the
+    // matches have none, and thousands of objects.
+    if (&scene != fieldsScene_ || scene.name() != fieldsSceneName_) {
+        fieldsScene_ = &scene;
+        fieldsSceneName_ = scene.name();
+        sceneHasFields_ = !scene.findComponentsOf<InputField>(true).empty();
+    }
+    if (!sceneHasFields_ || focused()) return;
     for (const UiItem& it : layoutUi(scene, width, height))
         if (dynamic_cast<InputField*>(it.widget)) {
             if (autofocused_.get() != it.object) {

@@ -77,6 +77,9 @@ public:
 private:
     bool dragSlider(const Scene& scene, int width, int height, Vec2 p);
     ObjRef hovered_, pressed_, focused_, slider_, autofocused_;
+    const Scene* fieldsScene_ = nullptr;  // (a new scene may take an old one's address)
+    std::string fieldsSceneName_;
+    bool sceneHasFields_ = false;
 };
 
 }  // namespace dw::client
