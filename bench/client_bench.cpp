@@ -1,7 +1,8 @@
 // The desktop client's frame cost on the wave-defence match at 1280×720 with
-// 60 and 100 enemies, offscreen on whatever GL there is (llvmpipe here, held
-// to two threads as on a two-core phone-class machine unless LP_NUM_THREADS
-// says otherwise): the
+// 60 and 100 enemies (and 100 with the 3D view at half the resolution, the
+// player's resolution scale), offscreen on whatever GL there is (llvmpipe here,
+// held to two threads as on a two-core phone-class machine unless
+// LP_NUM_THREADS says otherwise): the
 // whole frame's p50/p99, split into logic (the engine's step), scene traversal
 // (draw lists), GL submission, and waiting for the GL to finish; draw calls
 // per frame. Skipped with a message where no GL context can be made.
@@ -58,6 +59,7 @@ void BM_ClientFrame_WaveMatch(benchmark::State& state) {
         return;
     }
     const int enemies = static_cast<int>(state.range(0));
+    g.renderer.resolutionScale = static_cast<float>(state.range(1)) / 100.0f;
     dw::SettingsStore store;
     store.setInt("suportehero0", 2);
     store.setInt("suportehero1", 3);
@@ -126,6 +128,12 @@ void BM_ClientFrame_WaveMatch(benchmark::State& state) {
     state.counters["instances_drawn"] = instances;
     state.counters["enemies_at_end"] = alive();
 }
-BENCHMARK(BM_ClientFrame_WaveMatch)->Arg(60)->Arg(100)->Iterations(240)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClientFrame_WaveMatch)
+    ->ArgNames({"enemies", "resolution_percent"})
+    ->Args({60, 100})
+    ->Args({100, 100})
+    ->Args({100, 50})
+    ->Iterations(240)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1443,6 +1443,7 @@ void Renderer::Impl::beginScreen(Frame& f) {
         ++drawCalls;
         glBindTexture(GL_TEXTURE_2D, atlasTexture);
         glUseProgram(flatProgram);
+        f.screenStart = Clock::now();  // the copy is GL work, not building the screen's geometry
     }
     glViewport(0, 0, f.width, f.height);
     glDisable(GL_DEPTH_TEST);
