@@ -15,6 +15,8 @@ Module.preRun.push(function () {
   });
 
   // The save: /save is kept in IndexedDB. The game waits for the stored copy.
+  // The player's settings (the settings screen's) are kept there too.
+  if (!ENV.DUSKWARD_CONFIG_DIR) ENV.DUSKWARD_CONFIG_DIR = '/save';
   FS.mkdir('/save');
   FS.mount(IDBFS, {}, '/save');
   addRunDependency('duskward-save');
@@ -43,7 +45,7 @@ Module.preRun.push(function () {
   var last = '';
   Module.duskwardSaveChanged = function () {
     var seen = '';
-    ['/save/save.sqlite', '/save/save.sqlite-wal'].forEach(function (path) {
+    ['/save/save.sqlite', '/save/save.sqlite-wal', '/save/settings.json'].forEach(function (path) {
       try {
         var st = FS.stat(path);
         seen += path + ':' + st.size + ':' + st.mtime.getTime() + ';';

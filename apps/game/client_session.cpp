@@ -307,8 +307,7 @@ double ClientSession::secondsToNextFrame() const {
 }
 
 void ClientSession::suspend() {
-    input_.paused = true;
-    input_.releaseAll();
+    if (!input_.paused()) input_.pause();  // (lets go of everything held too)
     host_.save();
 }
 
