@@ -395,13 +395,14 @@ def hud(match):
     # compass, which follows hero n. Each is a copy of the portrait template.
     portraits = [scenelib.smallest(rounded(portrait("hero%du1" % n, n, "Canvas/Portraits/hero%du1" % n)),
                                    {"portrait": PORTRAIT}) for n in range(1, 8)]
-    victory = obj("Victory", [widget("Image", (0.5, 0.5), (0, 0), (1280, 720), rgb((0.05, 0.08, 0.05), 0.7),
+    # The end screens cover any window (larger than the reference screen).
+    victory = obj("Victory", [widget("Image", (0.5, 0.5), (0, 0), (4000, 4000), rgb((0.05, 0.08, 0.05), 0.7),
                                      sprite="panel")],
                   active=False, children=[
         obj("Title", [text("VICTORY!", (0.5, 0.62), (0, 0), (800, 110), 96, (1.0, 0.85, 0.25))]),
         obj("Sub", [text("Last one standing", (0.5, 0.5), (0, 0), (800, 50), 36)]),
     ])
-    final = obj("End", [widget("Image", (0.5, 0.5), (0, 0), (1280, 720), rgb((0.1, 0.02, 0.02), 0.7), sprite="panel")],
+    final = obj("End", [widget("Image", (0.5, 0.5), (0, 0), (4000, 4000), rgb((0.1, 0.02, 0.02), 0.7), sprite="panel")],
                 active=False, children=[
         obj("Title", [text("ELIMINATED", (0.5, 0.64), (0, 0), (800, 100), 80, (0.95, 0.3, 0.25))]),
         obj("Label", [text("Your placement", (0.5, 0.52), (0, 0), (600, 44), 32)]),

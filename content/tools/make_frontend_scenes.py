@@ -249,7 +249,7 @@ def intro_scene():
             hero_figure("Partner", 4, [-2.2, 0, -1], scale=1.0, active=True, rotation=(0, 160, 0)),
             obj("Game", [{"type": "intro", "cena": "nome"}, {"type": "rsetar"}]),
             obj("Canvas", children=[
-                panel("Shade", [0, 0, 0, 0.35], [0.5, 0.5], [0, 0], [1280, 720], sprite="gradient"),
+                panel("Shade", [0, 0, 0, 0.35], [0.5, 0.5], [0, 0], [4000, 4000], sprite="gradient"),  # any window
                 label("Title", "DUSKWARD", font=96, color=GOLD, anchor=(0.5, 0.78), size=(900, 120)),
                 label("Subtitle", "Hold the houses until dawn", font=30, color=DIM,
                       anchor=(0.5, 0.66), size=(700, 44)),
