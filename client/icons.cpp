@@ -163,6 +163,7 @@ Icon iconForSprite(const std::string& sprite, int* hero) {
     if (has(s, {"heart"})) return Icon::Heart;
     if (has(s, {"skull"})) return Icon::Skull;
     if (has(s, {"tick", "check"})) return Icon::Tick;
+    if (has(s, {"circle", "round", "knob", "dot", "coin", "orb"})) return Icon::Dot;
     return Icon::None;
 }
 
@@ -206,6 +207,7 @@ void drawIcon(Painter& p, Icon icon, const Rect& r, Color c, int hero, float sca
             break;
         }
         case Icon::Star: p.star(b.at(0.5f, 0.54f), b.len(0.46f), c); break;
+        case Icon::Dot: p.disc(b.at(0.5f, 0.5f), b.len(0.5f), c); break;
         case Icon::Potion: potion(p, b, c); break;
         case Icon::Elixir: elixir(p, b, c); break;
         case Icon::Gift: gift(p, b, c); break;

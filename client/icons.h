@@ -10,7 +10,7 @@
 namespace dw::client {
 
 enum class Icon { None, Star, Potion, Elixir, Gift, Heart, Skull, Tick, SlotNone, SlotMelee, SlotPistol, SlotLarge,
-                  Portrait, Frame };
+                  Portrait, Frame, Dot };
 
 // The picture a sprite name asks for (None: the sprite is a plain panel or bar).
 // A portrait's hero number (1..7) goes to `hero`.

@@ -1590,17 +1590,6 @@ void Renderer::Impl::drawInputField(const InputField& in, const Rect& r, const W
     }
 }
 
-namespace {
-std::string lowered(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-    return s;
-}
-bool namedAny(const std::string& name, std::initializer_list<const char*> words) {
-    for (const char* w : words)
-        if (name.find(w) != std::string::npos) return true;
-    return false;
-}
-}  // namespace
 
 // A raw image is a tinted rectangle, except a compass texture: the heading
 // strip (client/compass_strip.h).
@@ -1613,15 +1602,13 @@ void Renderer::Impl::drawRawImage(const RawImage& ri, const Rect& r, const Widge
     drawCompassStrip(p, r, ri.uvRect.x, ri.uvRect.z, ri.color, st.s);
 }
 
-// An image's sprite name picks its look: a picture (client/icons.h), a disc,
-// or a rectangle filled from the left by its fill amount.
+// An image's sprite name picks its look: a picture (client/icons.h), or a
+// rectangle filled from the left by its fill amount.
 void Renderer::Impl::drawImage(const Image& im, const Rect& r, float s) {
     int hero = 0;
     if (Icon icon = iconForSprite(im.sprite, &hero); icon != Icon::None) {
         ScreenPainter p = painter();
         drawIcon(p, icon, r, im.color, hero, s);
-    } else if (namedAny(lowered(im.sprite), {"circle", "round", "knob", "dot", "coin", "orb"})) {
-        disc(r.centre(), std::min(r.w, r.h) * 0.5f, im.color);
     } else {
         rect({r.x, r.y, r.w * std::clamp(im.fillAmount, 0.0f, 1.0f), r.h}, panelFill(im.sprite, im.color));
     }
