@@ -19,8 +19,8 @@
 #include "client/scene_look.h"
 #include "client/screen_parts.h"
 #include "client/text3d.h"
-#include "client/world_look.h"
 #include "client/ui_layout.h"
+#include "client/world_look.h"
 #include "engine/character_view.h"
 #include "engine/components.h"
 #include "engine/scene.h"
@@ -977,7 +977,7 @@ void Renderer::Impl::addLook(Frame& f) {
         const CameraItem& ci = *f.main;
         cam.position = ci.position;
         cam.forward = ci.rotation * Vec3::forward();
-        cam.pixelsPerMetre = ci.vp.h * 0.5f / std::tan(std::clamp(ci.camera->fieldOfView, 1.0f, 179.0f) * 0.5f * kDeg2Rad);
+        cam.pixelsPerMetre = ci.vp.h * 0.5f / std::tan(ci.fov * 0.5f * kDeg2Rad);
         cam.valid = true;
         cam.outdoors = look.outdoors(ci.position, ci.camera->background);
     }
