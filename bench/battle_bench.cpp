@@ -10,6 +10,8 @@
 #include "kit/health.h"
 #include "kit/weapons.h"
 
+using dw::game::KitCharacter;
+
 namespace {
 
 using json = nlohmann::json;

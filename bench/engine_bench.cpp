@@ -8,12 +8,14 @@
 namespace {
 
 class Trivial : public dw::Script {
+    DW_COMPONENT(Trivial)
 public:
     int n = 0;
     void update() override { ++n; }
 };
 
 class Sleeper : public dw::Script {
+    DW_COMPONENT(Sleeper)
 public:
     void start() override { startRoutine(sleep()); }
 private:
@@ -24,8 +26,6 @@ private:
 
 }  // namespace
 
-DW_COMPONENT(Trivial)
-DW_COMPONENT(Sleeper)
 DW_REGISTER(Trivial);
 DW_REGISTER(Sleeper);
 

@@ -22,7 +22,7 @@ struct Screen {
     fs::path dir;
     std::unique_ptr<dw::SettingsStore> store;
     std::unique_ptr<dw::Engine> engine;
-    dw::HighScores* hs = nullptr;
+    dw::game::HighScores* hs = nullptr;
     explicit Screen(bool onDisk = false) {
         if (onDisk) {
             std::string tmpl = (fs::temp_directory_path() / "dw-hs-bench-XXXXXX").string();
@@ -34,8 +34,8 @@ struct Screen {
         engine = std::make_unique<dw::Engine>(*store);
         std::string err;
         if (!engine->loadSceneFromText("bench", kScene, &err)) throw std::runtime_error(err);
-        hs = engine->scene()->findComponentOf<dw::HighScores>();
-        for (int i = 0; i < dw::HighScores::MAXENTRIES; ++i) {
+        hs = engine->scene()->findComponentOf<dw::game::HighScores>();
+        for (int i = 0; i < dw::game::HighScores::MAXENTRIES; ++i) {
             for (auto* t : {&hs->LScores, &hs->GScores}) {
                 (*t)[i].UserName = "Player number " + std::to_string(i);
                 (*t)[i].SetScore(100000 - i * 10);
@@ -52,7 +52,7 @@ struct Screen {
         if (!dir.empty()) fs::remove_all(dir, ec);
     }
     void changeEveryRow(int round) {
-        for (int i = 0; i < dw::HighScores::MAXENTRIES; ++i)
+        for (int i = 0; i < dw::game::HighScores::MAXENTRIES; ++i)
             for (auto* t : {&hs->LScores, &hs->GScores}) {
                 (*t)[i].SetScore(100000 - i * 10 + round);
                 (*t)[i].SetScore2(round % 7 + 1);

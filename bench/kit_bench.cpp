@@ -12,6 +12,8 @@
 #include "game/match/AutoPilot.h"
 #include "kit/kit.h"
 
+using dw::game::AutoPilot;
+
 namespace {
 
 std::string fieldScene(int enemies) {

@@ -8,6 +8,10 @@
 #include "game/match/KitHealth.h"
 #include "game/match/waves.h"
 
+using dw::game::KitCharacter;
+using dw::game::KitHealth;
+using dw::game::waves;
+
 namespace {
 
 double peakResidentMB() {

@@ -27,7 +27,7 @@ void walk(const SceneObject& o, const Mat4& local, SourceSet& out, bool root) {
         auto* mr = dynamic_cast<const MeshRenderer*>(c.get());
         if (!mr || !mr->enabled) continue;
         SourceMesh m;
-        m.shape = static_cast<Shape>(std::clamp(mr->shape, 0, 4));
+        m.shape = static_cast<Shape>(std::clamp(static_cast<int>(mr->shape), 0, 4));
         m.size = mr->size;
         m.local = local;
         m.color = mr->color;

@@ -857,7 +857,7 @@ struct Renderer::Impl::Walker {
         // The figure draws the body and weapons in their place.
         if (character >= 0 && I.look.replaced(&mr)) return;
         const float alpha = I.look.sceneMesh(mr, world);
-        ShapeFit fit = fitShape(mr.shape, mr.size);
+        ShapeFit fit = fitShape(static_cast<int>(mr.shape), mr.size);
         if (!I.fits.count(fit.meshKey)) I.fits[fit.meshKey] = fit;
         Instance in;
         Mat4 m = world * Mat4::trs({}, Quat::identity(), fit.scale);
@@ -942,7 +942,7 @@ void Renderer::Impl::setUpCameras(Frame& f) {
         ci.fov = std::clamp(cam.fieldOfView * (&cam == matchCam ? f.fovScale : 1.0f), 1.0f, 179.0f);
         // A camera framed by a widget (the minimap) draws inside it (client/screen_parts.h).
         ci.vp = cam.viewportFrame ? cameraViewport(cam, uiOf(f), f.width, f.height)
-                                  : Rect{cam.viewport.x * W, cam.viewport.y * H, cam.viewport.z * W, cam.viewportHeight * H};
+                                  : Rect{cam.viewport.x * W, cam.viewport.y * H, cam.viewport.w * W, cam.viewport.h * H};
         ci.full = ci.vp.x <= 0.5f && ci.vp.y <= 0.5f && ci.vp.x + ci.vp.w >= W - 0.5f && ci.vp.y + ci.vp.h >= H - 0.5f;
         float aspect = std::max(1.0f, ci.vp.w) / std::max(1.0f, ci.vp.h);
         float nearZ = std::max(0.01f, cam.nearClip), farZ = std::max(nearZ + 0.1f, cam.farClip);
@@ -1542,7 +1542,7 @@ void Renderer::Impl::drawWidgets(Frame& f) {
                    f.engine.realtime(), f.s};
     for (const UiItem& it : items) {
         Widget* w = it.widget;
-        if (auto* t = dynamic_cast<Text*>(w)) text(t->text, it.rect, t->fontSize * f.s, t->alignment, t->color);
+        if (auto* t = dynamic_cast<Text*>(w)) text(t->text, it.rect, t->fontSize * f.s, static_cast<int>(t->alignment), t->color);
         else if (auto* b = dynamic_cast<Button*>(w)) drawButton(*b, it, st);
         else if (auto* sl = dynamic_cast<Slider*>(w)) drawSlider(*sl, it.rect);
         else if (auto* in = dynamic_cast<InputField*>(w)) drawInputField(*in, it.rect, st);
@@ -1599,7 +1599,7 @@ void Renderer::Impl::drawRawImage(const RawImage& ri, const Rect& r, const Widge
         return;
     }
     ScreenPainter p = painter();
-    drawCompassStrip(p, r, ri.uvRect.x, ri.uvRect.z, ri.color, st.s);
+    drawCompassStrip(p, r, ri.uvRect.x, ri.uvRect.w, ri.color, st.s);
 }
 
 // An image's sprite name picks its look: a picture (client/icons.h), or a

@@ -104,7 +104,7 @@ void SceneLook::addCharacter(const SceneObject& o, const CharacterView& view) {
 
 float SceneLook::sceneMesh(const MeshRenderer& mr, const Mat4& world) {
     const Vec3 c = translation(world), h = halfExtents(world, mr.size);
-    const auto shape = static_cast<Shape>(std::clamp(mr.shape, 0, kShapeCount - 1));
+    const auto shape = static_cast<Shape>(std::clamp(static_cast<int>(mr.shape), 0, kShapeCount - 1));
     if (shape == Shape::Plane) {
         float area = 4 * h.x * h.z;
         if (area > groundSize_ * groundSize_) {

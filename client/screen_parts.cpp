@@ -9,7 +9,7 @@ Rect cameraViewport(const Camera& cam, const std::vector<UiItem>& items, int wid
         for (const UiItem& it : items)
             if (it.object == frame) return frameInterior(it.rect, uiScale(width, height));
     return {cam.viewport.x * static_cast<float>(width), cam.viewport.y * static_cast<float>(height),
-            cam.viewport.z * static_cast<float>(width), cam.viewportHeight * static_cast<float>(height)};
+            cam.viewport.w * static_cast<float>(width), cam.viewport.h * static_cast<float>(height)};
 }
 
 Rect statisticsBox(int width, int height) {

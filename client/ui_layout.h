@@ -19,13 +19,6 @@ namespace dw::client {
 constexpr float kReferenceWidth = 1280.0f;
 constexpr float kReferenceHeight = 720.0f;
 
-struct Rect {
-    float x = 0, y = 0, w = 0, h = 0;
-    bool contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
-    Vec2 centre() const { return {x + w * 0.5f, y + h * 0.5f}; }
-    bool operator==(const Rect&) const = default;
-};
-
 // Reference pixels → window pixels: the smaller of the width and height ratios,
 // so the whole reference screen fits any window (a 4:3 or a portrait one too),
 // and widgets that do not overlap on the reference screen do not overlap on it.

@@ -28,29 +28,6 @@ void ComponentRefBase::set(Component* c) {
     owner = c && c->object() ? c->object()->weak_from_this() : std::weak_ptr<SceneObject>{};
 }
 
-const char* fieldKindName(FieldKind k) {
-    switch (k) {
-        case FieldKind::Int: return "integer";
-        case FieldKind::Float: return "number";
-        case FieldKind::Bool: return "true or false";
-        case FieldKind::String: return "text";
-        case FieldKind::Vec3: return "[x, y, z]";
-        case FieldKind::Color: return "[r, g, b] or [r, g, b, a]";
-        case FieldKind::Object: return "object path";
-        case FieldKind::ObjectList: return "list of object paths";
-        case FieldKind::Component: return "path of an object with the component";
-        case FieldKind::ComponentList: return "list of paths of objects with the component";
-        case FieldKind::Template: return "template name";
-        case FieldKind::TemplateList: return "list of template names";
-        case FieldKind::StringList: return "list of texts";
-        case FieldKind::IntList: return "list of integers";
-        case FieldKind::FloatList: return "list of numbers";
-        case FieldKind::Vec3List: return "list of [x, y, z]";
-        case FieldKind::Bindings: return "list of {\"target\": path, \"method\": name}";
-    }
-    return "?";
-}
-
 const FieldInfo* ComponentType::field(std::string_view n) const {
     for (auto& f : fields)
         if (f.name == n) return &f;

@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/field_codec.h"
 #include "engine/math.h"
 #include "engine/objref.h"
 #include "engine/routine.h"
@@ -74,58 +75,35 @@ private:
 // Game scripts derive from Script; engine components derive from Component directly.
 class Script : public Component {};
 
-// ---------------------------------------------------------------- references
-
-// A reference to a component of type T on some object.
-struct ComponentRefBase {
-    Component* comp = nullptr;
-    std::weak_ptr<SceneObject> owner;
-    Component* getBase() const { return (comp && !owner.expired()) ? comp : nullptr; }
-    void set(Component* c);
-};
-template <class T> struct Ref : ComponentRefBase {
-    T* get() const { return static_cast<T*>(getBase()); }
-    T* operator->() const { return get(); }
-    explicit operator bool() const { return get() != nullptr; }
-};
-
-// A reference to a template (an object tree kept outside the scene, to be copied).
-struct TemplateRef {
-    std::shared_ptr<SceneObject> root;
-    std::string name;
-    const SceneObject* get() const { return root.get(); }
-    explicit operator bool() const { return root != nullptr; }
-};
-
-// A button's or event's binding: call `method` on the object `target`.
-struct HandlerBinding {
-    ObjRef target;
-    std::string method;
-};
-
 // ---------------------------------------------------------------- registry
 
-enum class FieldKind {
-    Int, Float, Bool, String, Vec3, Color,
-    Object, ObjectList, Component, ComponentList, Template, TemplateList,
-    StringList, IntList, FloatList, Vec3List, Bindings
-};
-const char* fieldKindName(FieldKind k);
-
+// One registered field: where it lives in a component and its type's codec.
 struct FieldInfo {
     std::string name;
-    FieldKind kind;
-    std::function<void*(Component&)> address;
-    // For component references: the component of the wanted type on an object.
-    std::function<Component*(const SceneObject&)> findComponent;
-    std::string componentTypeName;
     // A required field must be given in the scene file, and a reference must not be empty.
     bool required = false;
-    // For component reference lists: the list's size, an element by index, and resize.
-    std::function<size_t(Component&)> listSize;
-    std::function<ComponentRefBase&(Component&, size_t)> listAt;
-    std::function<void(Component&, size_t)> listResize;
+    std::function<void*(Component&)> address;
+    std::string (*kindName)() = nullptr;
+    void (*read)(const Json& v, void* value, FieldReader& r) = nullptr;
+    void (*write)(const void* value, Json& out) = nullptr;
+    void (*remap)(void* value, const ReferenceMap& m) = nullptr;  // null: holds no reference
+    bool (*empty)(const void* value) = nullptr;                   // null: not a single reference
+    const void* typeId = nullptr;
+
+    // What a scene file must give, e.g. "[x, y]".
+    std::string kind() const { return kindName(); }
+    // The value when the field is of type F, else null.
+    template <class F> F* as(Component& c) const;
+    template <class F> const F* as(const Component& c) const { return as<F>(const_cast<Component&>(c)); }
+    bool emptyReference(Component& c) const { return empty && empty(address(c)); }
 };
+
+namespace detail {
+template <class F> struct FieldTypeId { static constexpr char id = 0; };
+}
+template <class F> F* FieldInfo::as(Component& c) const {
+    return typeId == &detail::FieldTypeId<F>::id ? static_cast<F*>(address(c)) : nullptr;
+}
 
 struct ComponentType {
     std::string name;
@@ -135,42 +113,18 @@ struct ComponentType {
     std::map<std::string, std::function<void(Component&)>, std::less<>> methods;
     bool hasUpdate = false;
     bool hasLateUpdate = false;
-    std::vector<std::string> unknownRequired;  // a registration mistake, reported by the loader
 
     const FieldInfo* field(std::string_view n) const;
     const std::function<void(Component&)>* method(std::string_view n) const;
 };
 
-template <class F> struct FieldKindOf;
-template <> struct FieldKindOf<int> { static constexpr FieldKind value = FieldKind::Int; };
-template <> struct FieldKindOf<float> { static constexpr FieldKind value = FieldKind::Float; };
-template <> struct FieldKindOf<bool> { static constexpr FieldKind value = FieldKind::Bool; };
-template <> struct FieldKindOf<std::string> { static constexpr FieldKind value = FieldKind::String; };
-template <> struct FieldKindOf<Vec3> { static constexpr FieldKind value = FieldKind::Vec3; };
-template <> struct FieldKindOf<Color> { static constexpr FieldKind value = FieldKind::Color; };
-template <> struct FieldKindOf<ObjRef> { static constexpr FieldKind value = FieldKind::Object; };
-template <> struct FieldKindOf<std::vector<ObjRef>> { static constexpr FieldKind value = FieldKind::ObjectList; };
-template <> struct FieldKindOf<TemplateRef> { static constexpr FieldKind value = FieldKind::Template; };
-template <> struct FieldKindOf<std::vector<TemplateRef>> { static constexpr FieldKind value = FieldKind::TemplateList; };
-template <> struct FieldKindOf<std::vector<std::string>> { static constexpr FieldKind value = FieldKind::StringList; };
-template <> struct FieldKindOf<std::vector<int>> { static constexpr FieldKind value = FieldKind::IntList; };
-template <> struct FieldKindOf<std::vector<float>> { static constexpr FieldKind value = FieldKind::FloatList; };
-template <> struct FieldKindOf<std::vector<Vec3>> { static constexpr FieldKind value = FieldKind::Vec3List; };
-template <> struct FieldKindOf<std::vector<HandlerBinding>> { static constexpr FieldKind value = FieldKind::Bindings; };
-
-template <class T> struct IsRef : std::false_type {};
-template <class C> struct IsRef<Ref<C>> : std::true_type { using type = C; };
-template <class T> struct IsRefList : std::false_type {};
-template <class C> struct IsRefList<std::vector<Ref<C>>> : std::true_type { using type = C; };
-
-template <class T> const ComponentType& typeOf();
-namespace detail {
-template <class C> Component* findComponentOf(const SceneObject& o);  // defined in object.h
-}
-
 // Handed to T::describe(ScriptInfo<T>&) once, on the first use of the type.
+// Scripts register with the macros below, which take each member's name from
+// the member itself: DW_FIELDS(s, onda, score), DW_REQUIRED(s, casa),
+// DW_METHODS(s, chamarCura).
 template <class T> class ScriptInfo {
 public:
+    using Owner = T;
     explicit ScriptInfo(ComponentType& t) : t_(t) {}
     template <class Base> void inherit() {
         static_assert(std::is_base_of_v<Base, T>);
@@ -178,47 +132,38 @@ public:
         for (auto& f : b.fields) t_.fields.push_back(f);
         for (auto& [n, m] : b.methods) t_.methods[n] = m;
     }
-    template <class F> void field(std::string name, F T::*member);
-    // Fields the script cannot work without: a scene that leaves one out (or
-    // empty) fails to load with a message naming it.
-    void require(std::initializer_list<const char*> names) {
-        for (const char* n : names) {
-            bool found = false;
-            for (auto& f : t_.fields)
-                if (f.name == n) { f.required = true; found = true; }
-            if (!found) t_.unknownRequired.push_back(n);
-        }
-    }
-    void method(std::string name, void (T::*fn)()) {
+    // Registers `member` as the field `name`; registering a name again replaces it.
+    template <class F, class B> FieldInfo& field(std::string name, F B::*member);
+    template <class B> void method(std::string name, void (B::*fn)()) {
+        static_assert(std::is_base_of_v<B, T>);
         t_.methods[std::move(name)] = [fn](Component& c) { (static_cast<T&>(c).*fn)(); };
     }
+
 private:
     ComponentType& t_;
 };
 
-template <class T> template <class F> void ScriptInfo<T>::field(std::string name, F T::*member) {
+template <class T> template <class F, class B> FieldInfo& ScriptInfo<T>::field(std::string name, F B::*member) {
+    static_assert(std::is_base_of_v<B, T>);
+    using Codec = FieldCodec<F>;
     FieldInfo f;
     f.name = std::move(name);
     f.address = [member](Component& c) -> void* { return &(static_cast<T&>(c).*member); };
-    if constexpr (IsRef<F>::value) {
-        using C = typename IsRef<F>::type;
-        f.kind = FieldKind::Component;
-        f.componentTypeName = typeOf<C>().name;
-        f.findComponent = [](const SceneObject& o) -> Component* { return detail::findComponentOf<C>(o); };
-    } else if constexpr (IsRefList<F>::value) {
-        using C = typename IsRefList<F>::type;
-        f.kind = FieldKind::ComponentList;
-        f.componentTypeName = typeOf<C>().name;
-        f.findComponent = [](const SceneObject& o) -> Component* { return detail::findComponentOf<C>(o); };
-        f.listSize = [member](Component& c) { return (static_cast<T&>(c).*member).size(); };
-        f.listAt = [member](Component& c, size_t i) -> ComponentRefBase& { return (static_cast<T&>(c).*member)[i]; };
-        f.listResize = [member](Component& c, size_t n) { (static_cast<T&>(c).*member).resize(n); };
-    } else {
-        f.kind = FieldKindOf<F>::value;
-    }
+    f.kindName = &Codec::kind;
+    f.read = [](const Json& v, void* p, FieldReader& r) { Codec::read(v, *static_cast<F*>(p), r); };
+    f.write = [](const void* p, Json& out) { Codec::write(*static_cast<const F*>(p), out); };
+    if constexpr (Remappable<F>)
+        f.remap = [](void* p, const ReferenceMap& m) { Codec::remap(*static_cast<F*>(p), m); };
+    if constexpr (requires(const F& v) { Codec::empty(v); })
+        f.empty = [](const void* p) { return Codec::empty(*static_cast<const F*>(p)); };
+    f.typeId = &detail::FieldTypeId<F>::id;
     for (auto& existing : t_.fields)
-        if (existing.name == f.name) { existing = f; return; }
+        if (existing.name == f.name) {
+            existing = std::move(f);
+            return existing;
+        }
     t_.fields.push_back(std::move(f));
+    return t_.fields.back();
 }
 
 // Registry of component types by name (what scene files may name).
@@ -233,13 +178,10 @@ private:
 };
 
 namespace detail {
-template <class T, class = void> struct HasDescribe : std::false_type {};
 template <class T>
-struct HasDescribe<T, std::void_t<decltype(T::describe(std::declval<ScriptInfo<T>&>()))>> : std::true_type {};
-template <class T> struct TypeName;
-}  // namespace detail
+concept HasDescribe = requires(ScriptInfo<T>& s) { T::describe(s); };
 
-template <class T> const ComponentType& typeOfNamed(const char* name) {
+template <class T> const ComponentType& typeNamed(const char* name) {
     static ComponentType* t = [name] {
         auto* ct = new ComponentType;
         ct->name = name;
@@ -251,26 +193,51 @@ template <class T> const ComponentType& typeOfNamed(const char* name) {
         ct->hasUpdate = !std::is_same_v<decltype(&T::update), void (Component::*)()>;
         ct->hasLateUpdate = !std::is_same_v<decltype(&T::lateUpdate), void (Component::*)()>;
         ScriptInfo<T> info(*ct);
-        if constexpr (detail::HasDescribe<T>::value) T::describe(info);
+        if constexpr (HasDescribe<T>) T::describe(info);
         return ct;
     }();
     return *t;
 }
+}  // namespace detail
+
+// What DW_COMPONENT declares: the scene-file name of exactly this class.
+template <class T> struct ComponentName { const char* name; };
+
+template <class T> const ComponentType& typeOf() {
+    static_assert(std::is_same_v<decltype(dwComponentName(static_cast<T*>(nullptr))), ComponentName<T>>,
+                  "each component class names itself with DW_COMPONENT(Name) in its body");
+    return detail::typeNamed<T>(dwComponentName(static_cast<T*>(nullptr)).name);
+}
 
 }  // namespace dw
 
-// Declares the scene-file name of a component type; put it in the class's header
-// after the class. DW_REGISTER in the .cpp makes the name known to scene files.
+// In a component's class body: its scene-file name is the class's own name.
+// DW_REGISTER(T) in the .cpp makes the name known to scene files.
 #define DW_COMPONENT(T)                                                        \
-    template <> inline const ::dw::ComponentType& dw::typeOf<T>() {           \
-        return ::dw::typeOfNamed<T>(#T);                                       \
-    }
-#define DW_COMPONENT_NAMED(T, NAME)                                            \
-    template <> inline const ::dw::ComponentType& dw::typeOf<T>() {           \
-        return ::dw::typeOfNamed<T>(NAME);                                     \
-    }
+    friend constexpr ::dw::ComponentName<T> dwComponentName(T*) { return {#T}; }
 #define DW_CAT2(a, b) a##b
 #define DW_CAT(a, b) DW_CAT2(a, b)
 #define DW_REGISTER(T)                                                         \
     static const bool DW_CAT(dw_registered_, __COUNTER__) =                    \
         (::dw::ComponentRegistry::instance().add(&::dw::typeOf<T>()), true)
+
+// Registration in describe(), each member's name written once:
+//   DW_FIELDS(s, onda, score, star);   fields named after their members
+//   DW_REQUIRED(s, casa, chega);       fields a scene must give (and not leave empty)
+//   DW_METHODS(s, chamarCura, SAIR);   handlers buttons and messages may name
+#define DW_FIELD_OF(s, m) (s).field(#m, &std::remove_reference_t<decltype(s)>::Owner::m)
+#define DW_REQUIRED_OF(s, m) DW_FIELD_OF(s, m).required = true
+#define DW_METHOD_OF(s, m) (s).method(#m, &std::remove_reference_t<decltype(s)>::Owner::m)
+#define DW_FIELDS(s, ...) DW_FOR_EACH(DW_FIELD_OF, s, __VA_ARGS__)
+#define DW_REQUIRED(s, ...) DW_FOR_EACH(DW_REQUIRED_OF, s, __VA_ARGS__)
+#define DW_METHODS(s, ...) DW_FOR_EACH(DW_METHOD_OF, s, __VA_ARGS__)
+
+// DW_FOR_EACH(m, s, a, b, c) is m(s, a); m(s, b); m(s, c) (up to 256 names).
+#define DW_FOR_EACH(m, s, ...) __VA_OPT__(DW_EXPAND4(DW_FOR_EACH_STEP(m, s, __VA_ARGS__)))
+#define DW_FOR_EACH_STEP(m, s, a, ...) m(s, a); __VA_OPT__(DW_FOR_EACH_AGAIN DW_PARENS(m, s, __VA_ARGS__))
+#define DW_FOR_EACH_AGAIN() DW_FOR_EACH_STEP
+#define DW_PARENS ()
+#define DW_EXPAND4(...) DW_EXPAND3(DW_EXPAND3(DW_EXPAND3(DW_EXPAND3(__VA_ARGS__))))
+#define DW_EXPAND3(...) DW_EXPAND2(DW_EXPAND2(DW_EXPAND2(DW_EXPAND2(__VA_ARGS__))))
+#define DW_EXPAND2(...) DW_EXPAND1(DW_EXPAND1(DW_EXPAND1(DW_EXPAND1(__VA_ARGS__))))
+#define DW_EXPAND1(...) __VA_ARGS__

@@ -8,16 +8,8 @@
 namespace dw {
 
 void Camera::describe(ScriptInfo<Camera>& s) {
-    s.field("fieldOfView", &Camera::fieldOfView);
-    s.field("nearClip", &Camera::nearClip);
-    s.field("farClip", &Camera::farClip);
-    s.field("viewport", &Camera::viewport);
-    s.field("viewportHeight", &Camera::viewportHeight);
-    s.field("depth", &Camera::depth);
-    s.field("orthographic", &Camera::orthographic);
-    s.field("orthographicSize", &Camera::orthographicSize);
-    s.field("background", &Camera::background);
-    s.field("viewportFrame", &Camera::viewportFrame);
+    DW_FIELDS(s, fieldOfView, nearClip, farClip, viewport, depth, orthographic, orthographicSize, background);
+    DW_FIELDS(s, viewportFrame);
 }
 DW_REGISTER(Camera);
 
@@ -29,8 +21,8 @@ Camera* Camera::main(const Scene& scene) {
 }
 
 Ray Camera::screenPointToRay(Vec2 screen, int w, int h) const {
-    float vw = std::max(1.0f, viewport.z * static_cast<float>(w));
-    float vh = std::max(1.0f, viewportHeight * static_cast<float>(h));
+    float vw = std::max(1.0f, viewport.w * static_cast<float>(w));
+    float vh = std::max(1.0f, viewport.h * static_cast<float>(h));
     float vx = viewport.x * static_cast<float>(w), vy = viewport.y * static_cast<float>(h);
     float nx = 2.0f * (screen.x - vx) / vw - 1.0f;
     float ny = 2.0f * (screen.y - vy) / vh - 1.0f;
@@ -46,29 +38,18 @@ Ray Camera::screenPointToRay(Vec2 screen, int w, int h) const {
 }
 
 void MeshRenderer::describe(ScriptInfo<MeshRenderer>& s) {
-    s.field("shape", &MeshRenderer::shape);
-    s.field("size", &MeshRenderer::size);
-    s.field("color", &MeshRenderer::color);
-    s.field("emissive", &MeshRenderer::emissive);
+    DW_FIELDS(s, shape, size, color, emissive);
 }
 DW_REGISTER(MeshRenderer);
 
 void LineRenderer::describe(ScriptInfo<LineRenderer>& s) {
-    s.field("points", &LineRenderer::points);
-    s.field("useWorldSpace", &LineRenderer::useWorldSpace);
-    s.field("loop", &LineRenderer::loop);
-    s.field("width", &LineRenderer::width);
-    s.field("color", &LineRenderer::color);
+    DW_FIELDS(s, points, useWorldSpace, loop, width, color);
 }
 DW_REGISTER(LineRenderer);
 
 void AudioSource::describe(ScriptInfo<AudioSource>& s) {
-    s.field("clip", &AudioSource::clip);
-    s.field("volume", &AudioSource::volume);
-    s.field("loop", &AudioSource::loop);
-    s.field("playOnAwake", &AudioSource::playOnAwake);
-    s.field("music", &AudioSource::music);
-    s.method("Play", &AudioSource::play);
+    DW_FIELDS(s, clip, volume, loop, playOnAwake, music);
+    s.method("Play", &AudioSource::play);  // the name scene files bind to
 }
 DW_REGISTER(AudioSource);
 
@@ -89,8 +70,7 @@ void AudioSource::playOneShot(const std::string& otherClip, float volumeScale) {
 }
 
 void Animation::describe(ScriptInfo<Animation>& s) {
-    s.field("clips", &Animation::clips);
-    s.field("current", &Animation::current);
+    DW_FIELDS(s, clips, current);
 }
 DW_REGISTER(Animation);
 

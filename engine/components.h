@@ -1,7 +1,9 @@
 #pragma once
 // Engine components that hold what the client presents: cameras, meshes, lines,
 // sounds and animation clips. Headless they keep their state for scripts and tests.
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/component.h"
@@ -11,12 +13,12 @@
 namespace dw {
 
 class Camera : public Component {
+    DW_COMPONENT(Camera)
 public:
     float fieldOfView = 60.0f;   // vertical, degrees
     float nearClip = 0.3f;
     float farClip = 1000.0f;
-    Vec3 viewport = {0, 0, 1};   // x, y, width as fractions of the screen (height = width)
-    float viewportHeight = 1.0f;
+    Rect viewport = {0, 0, 1, 1};  // the part of the screen drawn into, in fractions of the screen
     int depth = 0;               // higher draws later (on top)
     bool orthographic = false;
     float orthographicSize = 5.0f;
@@ -33,10 +35,16 @@ public:
     Ray screenPointToRay(Vec2 screen, int screenWidth, int screenHeight) const;
 };
 
-// What a procedural mesh looks like: shape 0 box, 1 sphere, 2 capsule, 3 cylinder, 4 plane.
+// What a procedural mesh looks like.
+enum class MeshShape { Box, Sphere, Capsule, Cylinder, Plane, Cone, Roof, Rock };
+constexpr std::array<std::string_view, 8> enumNames(MeshShape) {
+    return {"box", "sphere", "capsule", "cylinder", "plane", "cone", "roof", "rock"};
+}
+
 class MeshRenderer : public Component {
+    DW_COMPONENT(MeshRenderer)
 public:
-    int shape = 0;
+    MeshShape shape = MeshShape::Box;
     Vec3 size = Vec3::one();
     Color color;
     bool emissive = false;
@@ -44,6 +52,7 @@ public:
 };
 
 class LineRenderer : public Component {
+    DW_COMPONENT(LineRenderer)
 public:
     std::vector<Vec3> points;
     bool useWorldSpace = true;
@@ -57,6 +66,7 @@ public:
 };
 
 class AudioSource : public Component {
+    DW_COMPONENT(AudioSource)
 public:
     std::string clip;
     float volume = 1.0f;
@@ -72,6 +82,7 @@ public:
 };
 
 class Animation : public Component {
+    DW_COMPONENT(Animation)
 public:
     std::vector<std::string> clips;
     std::string current;
@@ -81,8 +92,3 @@ public:
 };
 
 } // namespace dw
-DW_COMPONENT_NAMED(dw::Camera, "Camera")
-DW_COMPONENT_NAMED(dw::MeshRenderer, "MeshRenderer")
-DW_COMPONENT_NAMED(dw::LineRenderer, "LineRenderer")
-DW_COMPONENT_NAMED(dw::AudioSource, "AudioSource")
-DW_COMPONENT_NAMED(dw::Animation, "Animation")

@@ -19,6 +19,14 @@ struct Vec2 {
     constexpr bool operator==(const Vec2&) const = default;
 };
 
+// An axis-aligned rectangle: its lower-left corner and its size.
+struct Rect {
+    float x = 0, y = 0, w = 0, h = 0;
+    constexpr bool contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
+    constexpr Vec2 centre() const { return {x + w * 0.5f, y + h * 0.5f}; }
+    constexpr bool operator==(const Rect&) const = default;
+};
+
 struct Vec3 {
     float x = 0, y = 0, z = 0;
     constexpr Vec3() = default;

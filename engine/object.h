@@ -127,6 +127,11 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
 };
 
+// Activates or deactivates a referenced object; one the scene leaves out is skipped.
+inline void setActive(const ObjRef& o, bool active) {
+    if (SceneObject* p = o.get()) p->setActive(active);
+}
+
 } // namespace dw
 
 #include "engine/component.h"

@@ -8,12 +8,7 @@
 namespace dw {
 
 void Collider::describe(ScriptInfo<Collider>& s) {
-    s.field("shape", &Collider::shape);
-    s.field("center", &Collider::center);
-    s.field("size", &Collider::size);
-    s.field("radius", &Collider::radius);
-    s.field("height", &Collider::height);
-    s.field("isTrigger", &Collider::isTrigger);
+    DW_FIELDS(s, shape, center, size, radius, height, isTrigger);
 }
 DW_REGISTER(Collider);
 
@@ -37,7 +32,7 @@ Shape shapeOf(const Collider& c) {
     Vec3 wc = c.worldCenter();
     Vec3 sc = c.object()->lossyScale();
     Vec3 as{std::fabs(sc.x), std::fabs(sc.y), std::fabs(sc.z)};
-    switch (c.shapeKind()) {
+    switch (c.shape) {
         case ColliderShape::Box: {
             s.box = true;
             Vec3 half = c.size.scaled(as) * 0.5f;

@@ -1,8 +1,10 @@
 #pragma once
 // Colliders, trigger contacts and ray casts. Shapes are spheres, boxes and
 // upright capsules; rotation of boxes is ignored (axis-aligned in world space).
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "engine/component.h"
@@ -10,11 +12,13 @@
 
 namespace dw {
 
-enum class ColliderShape { Sphere, Box, Capsule };
+enum class ColliderShape { Sphere, Box, Capsule };  // capsules stand upright
+constexpr std::array<std::string_view, 3> enumNames(ColliderShape) { return {"sphere", "box", "capsule"}; }
 
 class Collider : public Component {
+    DW_COMPONENT(Collider)
 public:
-    int shape = 1;           // 0 sphere, 1 box, 2 capsule (upright)
+    ColliderShape shape = ColliderShape::Box;
     Vec3 center;             // local offset
     Vec3 size = Vec3::one(); // box
     float radius = 0.5f;     // sphere, capsule
@@ -22,7 +26,6 @@ public:
     bool isTrigger = false;
     static void describe(ScriptInfo<Collider>& s);
 
-    ColliderShape shapeKind() const { return static_cast<ColliderShape>(shape); }
     // World-space bounds (scale applied).
     void bounds(Vec3& lo, Vec3& hi) const;
     Vec3 worldCenter() const;
@@ -75,4 +78,3 @@ public:
 };
 
 } // namespace dw
-DW_COMPONENT_NAMED(dw::Collider, "Collider")

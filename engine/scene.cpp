@@ -285,57 +285,37 @@ void cloneInto(const SceneObject& src, const std::shared_ptr<SceneObject>& dst, 
     }
 }
 
-Component* counterpart(const Component* c, const std::unordered_map<const SceneObject*, SceneObject*>& map) {
-    if (!c || !c->object()) return nullptr;
-    auto it = map.find(c->object());
-    if (it == map.end()) return nullptr;
-    const auto& from = c->object()->components();
-    for (size_t i = 0; i < from.size(); ++i)
-        if (from[i].get() == c) return it->second->components()[i].get();
-    return nullptr;
-}
+// The copy of each object and component of the copied tree.
+class CopyMap final : public ReferenceMap {
+public:
+    std::unordered_map<const SceneObject*, SceneObject*> objects;
+    SceneObject* copyOf(const SceneObject* o) const override {
+        auto it = objects.find(o);
+        return it == objects.end() ? nullptr : it->second;
+    }
+    Component* copyOf(const Component* c) const override {
+        if (!c || !c->object()) return nullptr;
+        SceneObject* o = copyOf(c->object());
+        if (!o) return nullptr;
+        const auto& from = c->object()->components();
+        for (size_t i = 0; i < from.size(); ++i)
+            if (from[i].get() == c) return o->components()[i].get();
+        return nullptr;
+    }
+};
 
 }  // namespace
 
 std::shared_ptr<SceneObject> cloneTree(const SceneObject& original, Scene* scene,
                                        std::vector<std::shared_ptr<SceneObject>>& owned) {
-    std::unordered_map<const SceneObject*, SceneObject*> map;
+    CopyMap map;
     auto root = std::make_shared<SceneObject>(original.name, scene);
     owned.push_back(root);
-    cloneInto(original, root, scene, owned, map);
-    auto remapObj = [&](ObjRef& r) {
-        auto it = map.find(r.get());
-        if (it != map.end()) r = ObjRef(it->second);
-    };
+    cloneInto(original, root, scene, owned, map.objects);
     for (auto& o : owned)
-        for (auto& c : o->components()) {
-            for (auto& f : c->type().fields) {
-                void* a = f.address(*c);
-                switch (f.kind) {
-                    case FieldKind::Object: remapObj(*static_cast<ObjRef*>(a)); break;
-                    case FieldKind::ObjectList:
-                        for (auto& r : *static_cast<std::vector<ObjRef>*>(a)) remapObj(r);
-                        break;
-                    case FieldKind::Bindings:
-                        for (auto& b : *static_cast<std::vector<HandlerBinding>*>(a)) remapObj(b.target);
-                        break;
-                    case FieldKind::Component: {
-                        auto* r = static_cast<ComponentRefBase*>(a);
-                        if (auto* cp = counterpart(r->getBase(), map)) r->set(cp);
-                        break;
-                    }
-                    case FieldKind::ComponentList: {
-                        size_t n = f.listSize(*c);
-                        for (size_t i = 0; i < n; ++i) {
-                            auto& r = f.listAt(*c, i);
-                            if (auto* cp = counterpart(r.getBase(), map)) r.set(cp);
-                        }
-                        break;
-                    }
-                    default: break;
-                }
-            }
-        }
+        for (auto& c : o->components())
+            for (auto& f : c->type().fields)
+                if (f.remap) f.remap(f.address(*c), map);
     return root;
 }
 

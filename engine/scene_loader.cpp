@@ -1,5 +1,6 @@
 #include "engine/scene_loader.h"
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -20,6 +21,9 @@ namespace {
 struct LoadError {
     std::string message;
 };
+
+// Deeper object trees are refused: every walk over a tree recurses per level.
+constexpr int kMaxDepth = 100;
 
 bool validName(const std::string& n) {
     if (n.empty() || n.size() > 128) return false;
@@ -53,7 +57,7 @@ json parseOrThrow(const std::string& label, const std::string& text) {
 
 // Builds objects and sets fields. Templates are built (and their fields set)
 // on first use; a template may refer only inside itself.
-class Builder {
+class Builder final : public FieldReader {
 public:
     Builder(Engine& e, Scene& s, std::string label, const json& doc)
         : engine_(e), scene_(s), label_(std::move(label)), doc_(doc) {}
@@ -65,11 +69,12 @@ public:
                 throw LoadError{label_ + ": unknown top-level key '" + it.key() + "'"};
         if (doc_.contains("templates") && !doc_["templates"].is_object())
             throw LoadError{label_ + ": \"templates\" must be an object of name: object"};
-        const json& objs = doc_.contains("objects") ? doc_["objects"] : json::array();
-        if (!objs.is_array()) throw LoadError{label_ + ": \"objects\" must be a list"};
+        auto objs = doc_.find("objects");
+        if (objs == doc_.end()) return;
+        if (!objs->is_array()) throw LoadError{label_ + ": \"objects\" must be a list"};
         std::vector<Pending> pending;
-        for (auto& o : objs) buildObject(o, nullptr, "", label_, nullptr, pending, false);
-        resolveAll(pending, nullptr, label_);
+        for (auto& o : *objs) buildObject(o, nullptr, "", label_, nullptr, pending, false, 0);
+        resolveAll(pending, nullptr);
     }
 
 private:
@@ -93,20 +98,29 @@ private:
         throw LoadError{file + ": object '" + path + "': " + what};
     }
 
-    static Vec3 readVec3(const json& v, bool& ok) {
-        ok = v.is_array() && (v.size() == 2 || v.size() == 3);
-        if (!ok) return {};
-        for (auto& x : v)
-            if (!x.is_number()) { ok = false; return {}; }
-        return {v[0].get<float>(), v[1].get<float>(), v.size() == 3 ? v[2].get<float>() : 0.0f};
+    // An object's position, rotation or scale: [x, y] or [x, y, z] (z 0).
+    Vec3 transformValue(const json& v, const std::string& file, const std::string& path, const char* key,
+                        const char* what) {
+        const std::string name = std::string("\"") + key + "\"";
+        if (!v.is_array() || v.size() < 2 || v.size() > 3) fail(file, path, name + " must be " + what);
+        float n[3] = {0, 0, 0};
+        for (size_t i = 0; i < v.size(); ++i) {
+            NumberFit fit = fitFloat(v[i], n[i]);
+            if (fit == NumberFit::NotANumber) fail(file, path, name + " must be " + what);
+            if (fit != NumberFit::Ok) fail(file, path, name + ": " + v[i].dump() + " does not fit a 32-bit float");
+        }
+        return {n[0], n[1], n[2]};
     }
 
     // Returns the built object; `templateRoot` is non-null inside a template.
     SceneObject* buildObject(const json& def, SceneObject* parent, const std::string& parentPath,
                              const std::string& file, SceneObject* templateRoot,
-                             std::vector<Pending>& pending, bool inTemplate,
+                             std::vector<Pending>& pending, bool inTemplate, int depth,
                              const std::string& defaultName = {}) {
         if (!def.is_object()) fail(file, parentPath.empty() ? "(root)" : parentPath, "an object must be a JSON object");
+        // The builder recurses per level: a bound keeps a hostile file off the stack's end.
+        if (depth >= kMaxDepth)
+            fail(file, parentPath, "objects nested deeper than " + std::to_string(kMaxDepth) + " levels");
         std::string name = def.value("name", defaultName);
         if (name.empty() && def.contains("template") && def["template"].is_string())
             name = def["template"].get<std::string>();
@@ -127,6 +141,9 @@ private:
             if (!def["template"].is_string()) fail(file, path, "\"template\" must be a template name");
             tname = def["template"].get<std::string>();
             auto proto = templateNamed(tname, file, path);
+            if (depth + templateHeights_[proto.get()] > kMaxDepth)
+                fail(file, path, "objects nested deeper than " + std::to_string(kMaxDepth) +
+                                     " levels (with template '" + tname + "')");
             std::vector<std::shared_ptr<SceneObject>> owned;
             auto root = cloneTree(*proto, &scene_, owned);
             for (auto& o : owned) place(o, inTemplate);
@@ -143,7 +160,7 @@ private:
         if (!tname.empty()) {
             overrideFields(def, objectKeys(), *obj, tname, path, file, pending);
             if (def.contains("overrides"))
-                applyOverrides(def["overrides"], *obj, tname, path, file, templateRoot, pending, inTemplate);
+                applyOverrides(def["overrides"], *obj, tname, path, file, templateRoot, pending, inTemplate, depth);
         }
         applyObjectKeys(def, *obj, file, path);
         if (def.contains("components")) {
@@ -163,7 +180,7 @@ private:
         if (def.contains("children")) {
             const json& kids = def["children"];
             if (!kids.is_array()) fail(file, path, "\"children\" must be a list");
-            for (auto& k : kids) buildObject(k, obj, path, file, templateRoot, pending, inTemplate);
+            for (auto& k : kids) buildObject(k, obj, path, file, templateRoot, pending, inTemplate, depth + 1);
         }
         // Overrides add children after the copied objects: keep the scene's order the tree's.
         if (!tname.empty() && !inTemplate) SceneBuilder::inTreeOrder(scene_, firstAdopted, *obj);
@@ -210,22 +227,16 @@ private:
             if (!def["active"].is_boolean()) fail(file, path, "\"active\" must be true or false");
             obj.setActive(def["active"].get<bool>());
         }
-        bool ok = true;
-        if (def.contains("position")) {
-            obj.setLocalPosition(readVec3(def["position"], ok));
-            if (!ok) fail(file, path, "\"position\" must be [x, y, z]");
-        }
-        if (def.contains("rotation")) {
-            obj.setLocalEulerAngles(readVec3(def["rotation"], ok));
-            if (!ok) fail(file, path, "\"rotation\" must be [x, y, z] in degrees");
-        }
+        if (def.contains("position"))
+            obj.setLocalPosition(transformValue(def["position"], file, path, "position", "[x, y, z]"));
+        if (def.contains("rotation"))
+            obj.setLocalEulerAngles(transformValue(def["rotation"], file, path, "rotation", "[x, y, z] in degrees"));
         if (def.contains("scale")) {
             const json& s = def["scale"];
-            if (s.is_number()) obj.setLocalScale(Vec3::one() * s.get<float>());
-            else {
-                obj.setLocalScale(readVec3(s, ok));
-                if (!ok) fail(file, path, "\"scale\" must be [x, y, z] or a number");
-            }
+            float k = 0;
+            if (!s.is_number()) obj.setLocalScale(transformValue(s, file, path, "scale", "[x, y, z] or a number"));
+            else if (fitFloat(s, k) == NumberFit::Ok) obj.setLocalScale(Vec3::one() * k);
+            else fail(file, path, "\"scale\": " + s.dump() + " does not fit a 32-bit float");
         }
     }
 
@@ -235,7 +246,7 @@ private:
     // came from the template.
     void applyOverrides(const json& overrides, SceneObject& copy, const std::string& tname,
                         const std::string& path, const std::string& file, SceneObject* templateRoot,
-                        std::vector<Pending>& pending, bool inTemplate) {
+                        std::vector<Pending>& pending, bool inTemplate, int depth) {
         if (!overrides.is_object())
             fail(file, path, "\"overrides\" must be an object of path: changes");
         std::vector<std::pair<SceneObject*, std::string>> targets;
@@ -259,7 +270,9 @@ private:
             if (change.contains("children")) {
                 const json& kids = change["children"];
                 if (!kids.is_array()) fail(file, where, "\"children\" must be a list");
-                for (auto& k : kids) buildObject(k, &target, where, file, templateRoot, pending, inTemplate);
+                // Below the copy by the levels of its path.
+                const int below = depth + 1 + static_cast<int>(std::count(it.key().begin(), it.key().end(), '/')) + 1;
+                for (auto& k : kids) buildObject(k, &target, where, file, templateRoot, pending, inTemplate, below);
             }
         }
     }
@@ -280,20 +293,21 @@ private:
     static Component* attach(SceneObject& o, std::unique_ptr<Component> c, const ComponentType* t);
     void adoptInto(const std::shared_ptr<SceneObject>& o);
 
+    // `where` leads the messages about the name itself (the field that gives it).
     std::shared_ptr<SceneObject> templateNamed(const std::string& name, const std::string& file,
-                                               const std::string& path) {
+                                               const std::string& path, const std::string& where = "") {
         if (auto it = templates_.find(name); it != templates_.end()) return it->second;
-        if (building_.count(name)) fail(file, path, "template '" + name + "' contains itself");
+        if (building_.count(name)) fail(file, path, where + "template '" + name + "' contains itself");
         const json* def = nullptr;
         json external;
         std::string tfile = label_;
         if (doc_.contains("templates") && doc_["templates"].contains(name)) {
             def = &doc_["templates"][name];
         } else {
-            if (!validName(name)) fail(file, path, "bad template name '" + name + "'");
+            if (!validName(name)) fail(file, path, where + "bad template name '" + name + "'");
             auto p = engine_.contentDir() / "templates" / (name + ".json");
             std::string text;
-            if (!readFile(p, text)) fail(file, path, "no template named '" + name + "'");
+            if (!readFile(p, text)) fail(file, path, where + "no template named '" + name + "'");
             tfile = "templates/" + name + ".json";
             external = parseOrThrow(tfile, text);
             externalDocs_.push_back(std::make_unique<json>(std::move(external)));
@@ -302,47 +316,74 @@ private:
         building_.insert(name);
         std::vector<Pending> pending;
         size_t first = templateObjects_.size();
-        SceneObject* root = buildObject(*def, nullptr, "", tfile, nullptr, pending, true, name);
-        resolveAll(pending, root, tfile);
+        SceneObject* root = buildObject(*def, nullptr, "", tfile, nullptr, pending, true, 0, name);
+        resolveAll(pending, root);
         building_.erase(name);
         std::shared_ptr<SceneObject> rootPtr;
         for (size_t i = first; i < templateObjects_.size(); ++i)
             if (templateObjects_[i].get() == root) rootPtr = templateObjects_[i];
         templates_[name] = rootPtr;
+        templateHeights_[root] = height(*root);
         registerTemplate(name, rootPtr);
         return rootPtr;
     }
     void registerTemplate(const std::string& name, const std::shared_ptr<SceneObject>& root);
+    // Levels of a built tree (bounded by kMaxDepth, so the recursion is too).
+    static int height(const SceneObject& o) {
+        int h = 0;
+        for (const SceneObject* c : o.children()) h = std::max(h, height(*c));
+        return h + 1;
+    }
+    std::unordered_map<const SceneObject*, int> templateHeights_;
     std::vector<std::unique_ptr<json>> externalDocs_;
 
-    SceneObject* resolvePath(const json& v, SceneObject* templateRoot, const std::string& file,
-                             const std::string& path, const std::string& field) {
+    SceneObject* resolvePath(const json& v, SceneObject* templateRoot) {
         if (v.is_null()) return nullptr;
-        if (!v.is_string()) fail(file, path, "field '" + field + "': expected an object path");
-        std::string p = v.get<std::string>();
+        if (!v.is_string()) fail("expected an object path");
+        const std::string& p = v.get_ref<const std::string&>();
         if (p.empty()) return nullptr;
         SceneObject* found = nullptr;
         if (p == "." || p.rfind("./", 0) == 0) {
-            if (!templateRoot) fail(file, path, "field '" + field + "': '" + p + "' is relative, but only templates may use relative paths");
+            if (!templateRoot) fail("'" + p + "' is relative, but only templates may use relative paths");
             found = p == "." ? templateRoot : templateRoot->findChild(p.substr(2));
         } else {
-            if (templateRoot) fail(file, path, "field '" + field + "': a template may refer only inside itself ('./...'), not to '" + p + "'");
+            if (templateRoot) fail("a template may refer only inside itself ('./...'), not to '" + p + "'");
             found = scene_.findPath(p);
         }
-        if (!found) fail(file, path, "field '" + field + "': no object at '" + p + "'");
+        if (!found) fail("no object at '" + p + "'");
         return found;
     }
 
-    void resolveAll(std::vector<Pending>& pending, SceneObject* templateRoot, const std::string& file) {
-        for (auto& p : pending) resolve(p, templateRoot, file);
+    void resolveAll(std::vector<Pending>& pending, SceneObject* templateRoot) {
+        for (auto& p : pending) resolve(p, templateRoot);
     }
 
-    void resolve(Pending& p, SceneObject* templateRoot, const std::string&) {
+    // The field being read, for the codecs' questions and the loader's messages.
+    struct Reading {
+        const Pending* pending = nullptr;
+        const FieldInfo* field = nullptr;
+        SceneObject* templateRoot = nullptr;
+    } reading_;
+
+    std::string fieldPrefix() const {
+        return "component '" + reading_.pending->comp->type().name + "': field '" + reading_.field->name + "': ";
+    }
+    [[noreturn]] void fail(const std::string& what) override {
+        fail(reading_.pending->file, reading_.pending->objectPath, fieldPrefix() + what);
+    }
+    [[noreturn]] void expected() override { fail("expected " + reading_.field->kind()); }
+    SceneObject* object(const json& path) override { return resolvePath(path, reading_.templateRoot); }
+    TemplateRef templateNamed(const std::string& name) override {
+        return TemplateRef{templateNamed(name, reading_.pending->file, reading_.pending->objectPath, fieldPrefix()),
+                           name};
+    }
+
+    void resolve(const Pending& p, SceneObject* templateRoot) {
+        // A template field builds its template, whose fields are read in turn.
+        const Reading outer = reading_;
         const ComponentType& t = p.comp->type();
         const std::string& file = p.file;
         const std::string& path = p.objectPath;
-        for (auto& n : t.unknownRequired)
-            fail(file, path, "component '" + t.name + "': requires an unregistered field '" + n + "'");
         for (auto& f : t.fields)
             if (f.required && !p.partial && !p.def->contains(f.name))
                 fail(file, path, "component '" + t.name + "': field '" + f.name + "' is required");
@@ -351,167 +392,12 @@ private:
             if (key == "type" || key == "comment") continue;
             const FieldInfo* f = t.field(key);
             if (!f) fail(file, path, "component '" + t.name + "': unknown field '" + key + "'");
-            const std::string where = "component '" + t.name + "': field '" + key + "'";
-            auto bad = [&]() { fail(file, path, where + ": expected " + fieldKindName(f->kind)); };
-            const json& v = it.value();
-            void* a = f->address(*p.comp);
-            bool ok = true;
-            switch (f->kind) {
-                case FieldKind::Int:
-                    if (!v.is_number_integer()) bad();
-                    {
-                        auto n = v.get<int64_t>();
-                        if (n < INT32_MIN || n > INT32_MAX) bad();
-                        *static_cast<int*>(a) = static_cast<int>(n);
-                    }
-                    break;
-                case FieldKind::Float:
-                    if (!v.is_number()) bad();
-                    *static_cast<float*>(a) = v.get<float>();
-                    break;
-                case FieldKind::Bool:
-                    if (!v.is_boolean()) bad();
-                    *static_cast<bool*>(a) = v.get<bool>();
-                    break;
-                case FieldKind::String:
-                    if (!v.is_string()) bad();
-                    *static_cast<std::string*>(a) = v.get<std::string>();
-                    break;
-                case FieldKind::Vec3:
-                    *static_cast<Vec3*>(a) = readVec3(v, ok);
-                    if (!ok) bad();
-                    break;
-                case FieldKind::Color: {
-                    if (!v.is_array() || (v.size() != 3 && v.size() != 4)) bad();
-                    for (auto& x : v)
-                        if (!x.is_number()) bad();
-                    Color c{v[0].get<float>(), v[1].get<float>(), v[2].get<float>(),
-                            v.size() == 4 ? v[3].get<float>() : 1.0f};
-                    *static_cast<Color*>(a) = c;
-                    break;
-                }
-                case FieldKind::Object:
-                    *static_cast<ObjRef*>(a) = ObjRef(resolvePath(v, templateRoot, file, path, key));
-                    if (f->required && !*static_cast<ObjRef*>(a)) fail(file, path, where + ": is required and may not be empty");
-                    break;
-                case FieldKind::ObjectList: {
-                    if (!v.is_array()) bad();
-                    auto& list = *static_cast<std::vector<ObjRef>*>(a);
-                    list.clear();
-                    for (auto& e : v) list.emplace_back(resolvePath(e, templateRoot, file, path, key));
-                    break;
-                }
-                case FieldKind::Component: {
-                    auto* r = static_cast<ComponentRefBase*>(a);
-                    SceneObject* o = resolvePath(v, templateRoot, file, path, key);
-                    r->set(nullptr);
-                    if (o) {
-                        Component* c = f->findComponent(*o);
-                        if (!c) fail(file, path, where + ": '" + o->path() + "' has no " + f->componentTypeName);
-                        r->set(c);
-                    }
-                    if (f->required && !o) fail(file, path, where + ": is required and may not be empty");
-                    break;
-                }
-                case FieldKind::ComponentList: {
-                    if (!v.is_array()) bad();
-                    f->listResize(*p.comp, v.size());
-                    for (size_t i = 0; i < v.size(); ++i) {
-                        SceneObject* o = resolvePath(v[i], templateRoot, file, path, key);
-                        auto& r = f->listAt(*p.comp, i);
-                        r.set(nullptr);
-                        if (o) {
-                            Component* c = f->findComponent(*o);
-                            if (!c) fail(file, path, where + ": '" + o->path() + "' has no " + f->componentTypeName);
-                            r.set(c);
-                        }
-                    }
-                    break;
-                }
-                case FieldKind::Template: {
-                    if (v.is_null()) {
-                        if (f->required) fail(file, path, where + ": is required and may not be empty");
-                        *static_cast<TemplateRef*>(a) = {};
-                        break;
-                    }
-                    if (!v.is_string()) bad();
-                    std::string n = v.get<std::string>();
-                    *static_cast<TemplateRef*>(a) = TemplateRef{templateNamed(n, file, path), n};
-                    break;
-                }
-                case FieldKind::TemplateList: {
-                    if (!v.is_array()) bad();
-                    auto& list = *static_cast<std::vector<TemplateRef>*>(a);
-                    list.clear();
-                    for (auto& e : v) {
-                        if (!e.is_string()) bad();
-                        std::string n = e.get<std::string>();
-                        list.push_back(TemplateRef{templateNamed(n, file, path), n});
-                    }
-                    break;
-                }
-                case FieldKind::StringList: {
-                    if (!v.is_array()) bad();
-                    auto& list = *static_cast<std::vector<std::string>*>(a);
-                    list.clear();
-                    for (auto& e : v) {
-                        if (!e.is_string()) bad();
-                        list.push_back(e.get<std::string>());
-                    }
-                    break;
-                }
-                case FieldKind::IntList: {
-                    if (!v.is_array()) bad();
-                    auto& list = *static_cast<std::vector<int>*>(a);
-                    list.clear();
-                    for (auto& e : v) {
-                        if (!e.is_number_integer()) bad();
-                        list.push_back(e.get<int>());
-                    }
-                    break;
-                }
-                case FieldKind::FloatList: {
-                    if (!v.is_array()) bad();
-                    auto& list = *static_cast<std::vector<float>*>(a);
-                    list.clear();
-                    for (auto& e : v) {
-                        if (!e.is_number()) bad();
-                        list.push_back(e.get<float>());
-                    }
-                    break;
-                }
-                case FieldKind::Vec3List: {
-                    if (!v.is_array()) bad();
-                    auto& list = *static_cast<std::vector<Vec3>*>(a);
-                    list.clear();
-                    for (auto& e : v) {
-                        list.push_back(readVec3(e, ok));
-                        if (!ok) bad();
-                    }
-                    break;
-                }
-                case FieldKind::Bindings: {
-                    if (!v.is_array()) bad();
-                    auto& list = *static_cast<std::vector<HandlerBinding>*>(a);
-                    list.clear();
-                    for (auto& e : v) {
-                        if (!e.is_object() || !e.contains("target") || !e.contains("method") ||
-                            !e["method"].is_string())
-                            bad();
-                        SceneObject* o = resolvePath(e["target"], templateRoot, file, path, key);
-                        std::string m = e["method"].get<std::string>();
-                        bool has = false;
-                        if (o)
-                            for (auto& c : o->components())
-                                if (c->type().method(m)) has = true;
-                        if (!o || !has)
-                            fail(file, path, where + ": no handler '" + m + "' on '" + (o ? o->path() : std::string("?")) + "'");
-                        list.push_back(HandlerBinding{ObjRef(o), m});
-                    }
-                    break;
-                }
-            }
+            reading_ = {&p, f, templateRoot};
+            void* value = f->address(*p.comp);
+            f->read(it.value(), value, *this);
+            if (f->required && f->empty && f->empty(value)) fail("is required and may not be empty");
         }
+        reading_ = outer;
     }
 };
 

@@ -17,8 +17,12 @@
 // "scale", "components" (each with "type" and its fields), "children", and
 // "template" to place a copy of a template. Object fields name objects by path
 // from the scene's roots ("Canvas/Score"); inside a template, by a path from the
-// template's root starting with "." ("./Body/Head"). Any error fails the whole
-// load with one message naming the file, the object path and the field.
+// template's root starting with "." ("./Body/Head"). Objects nest at most 100
+// levels deep, a template's own levels included. Each field's type reads its
+// own format (engine/field_codec.h): "[x, y]" for 2-D values, "[x, y, width,
+// height]" for rectangles, names for choices ("shape": "capsule"). Any error
+// fails the whole load with one message naming the file, the object path and
+// the field.
 //
 // A copy of a template (an object with "template") takes the template's name
 // unless it has its own, and may change what it copies:
@@ -26,7 +30,7 @@
 //   { "name": "Fighter07", "template": "fighter", "position": [0, 0, 4],
 //     "KitCharacter": { "moveSpeed": 1.4 },
 //     "overrides": {
-//       "Gun":    { "position": [0.3, 1.3, 0.45], "Weapon": { "kind": 2, "damage": 26 } },
+//       "Gun":    { "position": [0.3, 1.3, 0.45], "Weapon": { "kind": "largeGun", "damage": 26 } },
 //       "Bodies": { "children": [ { "name": "Body0", "template": "body" } ] } } }
 //
 // Its own "tag", "active", "position", "rotation" and "scale" replace the

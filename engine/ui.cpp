@@ -7,42 +7,31 @@
 namespace dw {
 
 void Widget::describe(ScriptInfo<Widget>& s) {
-    s.field("anchor", &Widget::anchor);
-    s.field("pivot", &Widget::pivot);
-    s.field("offset", &Widget::offset);
-    s.field("size", &Widget::size);
-    s.field("color", &Widget::color);
+    DW_FIELDS(s, anchor, pivot, offset, size, color);
 }
 DW_REGISTER(Widget);
 
 void Text::describe(ScriptInfo<Text>& s) {
     s.inherit<Widget>();
-    s.field("text", &Text::text);
-    s.field("fontSize", &Text::fontSize);
-    s.field("alignment", &Text::alignment);
+    DW_FIELDS(s, text, fontSize, alignment);
 }
 DW_REGISTER(Text);
 
 void Image::describe(ScriptInfo<Image>& s) {
     s.inherit<Widget>();
-    s.field("sprite", &Image::sprite);
-    s.field("fillAmount", &Image::fillAmount);
+    DW_FIELDS(s, sprite, fillAmount);
 }
 DW_REGISTER(Image);
 
 void RawImage::describe(ScriptInfo<RawImage>& s) {
     s.inherit<Widget>();
-    s.field("texture", &RawImage::texture);
-    s.field("uvRect", &RawImage::uvRect);
-    s.field("uvHeight", &RawImage::uvHeight);
+    DW_FIELDS(s, texture, uvRect);
 }
 DW_REGISTER(RawImage);
 
 void Slider::describe(ScriptInfo<Slider>& s) {
     s.inherit<Widget>();
-    s.field("value", &Slider::value);
-    s.field("minValue", &Slider::minValue);
-    s.field("maxValue", &Slider::maxValue);
+    DW_FIELDS(s, value, minValue, maxValue);
 }
 DW_REGISTER(Slider);
 
@@ -50,10 +39,7 @@ void Slider::setValue(float v) { value = std::clamp(v, minValue, maxValue); }
 
 void InputField::describe(ScriptInfo<InputField>& s) {
     s.inherit<Widget>();
-    s.field("text", &InputField::text);
-    s.field("characterLimit", &InputField::characterLimit);
-    s.field("placeholder", &InputField::placeholder);
-    s.field("onSubmit", &InputField::onSubmit);
+    DW_FIELDS(s, text, characterLimit, placeholder, onSubmit);
 }
 DW_REGISTER(InputField);
 
@@ -97,8 +83,7 @@ void InputField::backspace() {
 
 void Button::describe(ScriptInfo<Button>& s) {
     s.inherit<Widget>();
-    s.field("onClick", &Button::onClick);
-    s.field("interactable", &Button::interactable);
+    DW_FIELDS(s, onClick, interactable);
 }
 DW_REGISTER(Button);
 
@@ -109,9 +94,7 @@ bool Button::click() {
 }
 
 void Text3D::describe(ScriptInfo<Text3D>& s) {
-    s.field("text", &Text3D::text);
-    s.field("characterSize", &Text3D::characterSize);
-    s.field("color", &Text3D::color);
+    DW_FIELDS(s, text, characterSize, color);
 }
 DW_REGISTER(Text3D);
 

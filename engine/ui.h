@@ -9,7 +9,9 @@
 // drawn in the world: the client draws a character's health bar and name over
 // it from its CharacterView (engine/character_view.h), and text placed in the
 // world is a Text3D.
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/component.h"
@@ -18,24 +20,35 @@
 namespace dw {
 
 class Widget : public Component {
+    DW_COMPONENT(Widget)
 public:
-    Vec3 anchor = {0.5f, 0.5f, 0};  // x, y in 0..1 of the parent rectangle (z unused)
-    Vec3 pivot = {0.5f, 0.5f, 0};
-    Vec3 offset;                    // reference pixels from the anchor
-    Vec3 size = {160, 40, 0};       // width, height in reference pixels
+    Vec2 anchor = {0.5f, 0.5f};     // in 0..1 of the parent rectangle
+    Vec2 pivot = {0.5f, 0.5f};      // the point of the widget placed at the anchor, in 0..1 of its size
+    Vec2 offset;                    // reference pixels from the anchor
+    Vec2 size = {160, 40};          // width, height in reference pixels
     Color color;
     static void describe(ScriptInfo<Widget>& s);
 };
 
+enum class TextAlignment { Left, Centre, Right };
+constexpr std::array<std::string_view, 3> enumNames(TextAlignment) { return {"left", "centre", "right"}; }
+
 class Text : public Widget {
+    DW_COMPONENT(Text)
 public:
     std::string text;
     float fontSize = 24;
-    int alignment = 1;              // 0 left, 1 centre, 2 right
+    TextAlignment alignment = TextAlignment::Centre;
     static void describe(ScriptInfo<Text>& s);
 };
 
+// Sets a label's text; a label the scene leaves out is skipped.
+inline void setText(const Ref<Text>& label, std::string text) {
+    if (Text* t = label.get()) t->text = std::move(text);
+}
+
 class Image : public Widget {
+    DW_COMPONENT(Image)
 public:
     std::string sprite;             // a named look the client draws
     float fillAmount = 1.0f;
@@ -43,14 +56,15 @@ public:
 };
 
 class RawImage : public Widget {
+    DW_COMPONENT(RawImage)
 public:
     std::string texture;
-    Vec3 uvRect = {0, 0, 1};        // x, y, width of the texture rectangle
-    float uvHeight = 1.0f;
+    Rect uvRect = {0, 0, 1, 1};     // the part of the texture shown, in texture coordinates
     static void describe(ScriptInfo<RawImage>& s);
 };
 
 class Slider : public Widget {
+    DW_COMPONENT(Slider)
 public:
     float value = 0, minValue = 0, maxValue = 1;
     static void describe(ScriptInfo<Slider>& s);
@@ -58,6 +72,7 @@ public:
 };
 
 class InputField : public Widget {
+    DW_COMPONENT(InputField)
 public:
     std::string text;
     int characterLimit = 0;         // 0 = none
@@ -72,6 +87,7 @@ public:
 };
 
 class Button : public Widget {
+    DW_COMPONENT(Button)
 public:
     std::vector<HandlerBinding> onClick;
     bool interactable = true;
@@ -83,6 +99,7 @@ public:
 
 // Text placed in the world (names over heads, keyboard keys).
 class Text3D : public Component {
+    DW_COMPONENT(Text3D)
 public:
     std::string text;
     float characterSize = 0.2f;
@@ -91,11 +108,3 @@ public:
 };
 
 } // namespace dw
-DW_COMPONENT_NAMED(dw::Widget, "Widget")
-DW_COMPONENT_NAMED(dw::Text, "Text")
-DW_COMPONENT_NAMED(dw::Image, "Image")
-DW_COMPONENT_NAMED(dw::RawImage, "RawImage")
-DW_COMPONENT_NAMED(dw::Slider, "Slider")
-DW_COMPONENT_NAMED(dw::InputField, "InputField")
-DW_COMPONENT_NAMED(dw::Button, "Button")
-DW_COMPONENT_NAMED(dw::Text3D, "Text3D")

@@ -2,7 +2,7 @@
 
 namespace dw::kit {
 
-void Actor::describe(ScriptInfo<Actor>& s) { s.field("side", &Actor::side); }
+void Actor::describe(ScriptInfo<Actor>& s) { DW_FIELDS(s, side); }
 DW_REGISTER(Actor);
 
 void Actor::awake() { setupSide_ = side; }

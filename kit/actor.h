@@ -7,6 +7,7 @@
 namespace dw::kit {
 
 class Actor : public Component {
+    DW_COMPONENT(Actor)
 public:
     int side = 0;
     static void describe(ScriptInfo<Actor>& s);
@@ -19,4 +20,3 @@ private:
 };
 
 }  // namespace dw::kit
-DW_COMPONENT_NAMED(dw::kit::Actor, "Actor")

@@ -17,15 +17,7 @@
 namespace dw::kit {
 
 void Character::describe(ScriptInfo<Character>& s) {
-    s.field("gravity", &Character::gravity);
-    s.field("moveSpeed", &Character::moveSpeed);
-    s.field("turnSpeed", &Character::turnSpeed);
-    s.field("radius", &Character::radius);
-    s.field("height", &Character::height);
-    s.field("groundY", &Character::groundY);
-    s.field("structure", &Character::structure);
-    s.field("alive", &Character::alive);
-    s.field("deathClip", &Character::deathClip);
+    DW_FIELDS(s, gravity, moveSpeed, turnSpeed, radius, height, groundY, structure, alive, deathClip);
 }
 DW_REGISTER(Character);
 
@@ -151,7 +143,7 @@ void Character::present(CharacterView& v) const {
 
     const Arsenal* ar = p.arsenal;
     const Weapon* w = ar ? ar->weapon() : nullptr;
-    v.weapon = w && w->kind >= 0 && w->kind <= 2 ? static_cast<HeldWeapon>(w->kind) : HeldWeapon::None;
+    v.weapon = w ? static_cast<HeldWeapon>(w->kind) : HeldWeapon::None;  // the same three kinds, in order
     v.aiming = aiming_ && alive;
     Arsenal::Attack last = ar ? ar->lastAttack() : Arsenal::Attack{};
     v.shots = ar ? ar->shots : 0;

@@ -41,6 +41,7 @@ public:
 };
 
 class Character : public Component, public CharacterPresenter {
+    DW_COMPONENT(Character)
 public:
     float gravity = 10.0f;      // downward acceleration, m/s²
     float moveSpeed = 3.0f;     // m/s at full input
@@ -139,4 +140,3 @@ public:
 };
 
 }  // namespace dw::kit
-DW_COMPONENT_NAMED(dw::kit::Character, "Character")

@@ -7,9 +7,7 @@
 namespace dw::kit {
 
 void Health::describe(ScriptInfo<Health>& s) {
-    s.field("health", &Health::health);
-    s.field("maxHealth", &Health::maxHealth);
-    s.field("regeneration", &Health::regeneration);
+    DW_FIELDS(s, health, maxHealth, regeneration);
 }
 DW_REGISTER(Health);
 

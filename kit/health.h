@@ -11,6 +11,7 @@ namespace dw::kit {
 class Character;
 
 class Health : public Component {
+    DW_COMPONENT(Health)
 public:
     float health = 100.0f;
     float maxHealth = 100.0f;
@@ -34,4 +35,3 @@ private:
 };
 
 }  // namespace dw::kit
-DW_COMPONENT_NAMED(dw::kit::Health, "Health")

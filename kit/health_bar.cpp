@@ -10,12 +10,7 @@
 namespace dw::kit {
 
 void HealthBar::describe(ScriptInfo<HealthBar>& s) {
-    s.field("health", &HealthBar::health);
-    s.field("fill", &HealthBar::fill);
-    s.field("slider", &HealthBar::slider);
-    s.field("nameText", &HealthBar::nameText);
-    s.field("nameText3D", &HealthBar::nameText3D);
-    s.field("value", &HealthBar::value);
+    DW_FIELDS(s, health, fill, slider, nameText, nameText3D, value);
 }
 DW_REGISTER(HealthBar);
 

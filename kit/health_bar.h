@@ -19,6 +19,7 @@ class Health;
 class NameLabel;
 
 class HealthBar : public Component {
+    DW_COMPONENT(HealthBar)
 public:
     Ref<Health> health;       // empty: the Health of this object or a parent
     Ref<Image> fill;
@@ -39,4 +40,3 @@ private:
 };
 
 }  // namespace dw::kit
-DW_COMPONENT_NAMED(dw::kit::HealthBar, "HealthBar")

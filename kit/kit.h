@@ -1,7 +1,12 @@
 #pragma once
 // The character kit: generic third-person fighting on top of the engine.
-// Usage for scene authors (fields, expected objects, how to build an enemy,
-// hero, house or support hero): /work/briefs/kit-usage.md, and each header.
+// Each header documents its component's fields. A fighter is one object with
+// a Collider, Character, Health, Actor and Arsenal, its weapons as child
+// objects with a Weapon each, and a controller: PlayerInput (the player's
+// hero) or EnemyBehaviour (raider: a wave enemy; escort: a support hero;
+// hunter: a battle fighter). A house is a Character with `structure` set, a
+// Health, an Actor and a Collider, and no controller. NameLabel and HealthBar
+// add what the presentation shows of a character.
 //
 //   Character       body: ground, gravity, turning, pushes, death entry
 //   Health          health, maximum, regeneration, hits
@@ -13,12 +18,12 @@
 //   NameLabel, HealthBar
 //   World           per-scene grid and targeting (automatic)
 #include "kit/actor.h"
-#include "kit/behaviour.h"
-#include "kit/camera.h"
 #include "kit/character.h"
+#include "kit/enemy_behaviour.h"
 #include "kit/health.h"
 #include "kit/health_bar.h"
 #include "kit/name_label.h"
 #include "kit/player_input.h"
+#include "kit/third_person_camera.h"
 #include "kit/weapons.h"
 #include "kit/world.h"

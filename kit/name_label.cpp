@@ -2,7 +2,7 @@
 
 namespace dw::kit {
 
-void NameLabel::describe(ScriptInfo<NameLabel>& s) { s.field("displayName", &NameLabel::displayName); }
+void NameLabel::describe(ScriptInfo<NameLabel>& s) { DW_FIELDS(s, displayName); }
 DW_REGISTER(NameLabel);
 
 }  // namespace dw::kit

@@ -7,10 +7,10 @@
 namespace dw::kit {
 
 class NameLabel : public Component {
+    DW_COMPONENT(NameLabel)
 public:
     std::string displayName;
     static void describe(ScriptInfo<NameLabel>& s);
 };
 
 }  // namespace dw::kit
-DW_COMPONENT_NAMED(dw::kit::NameLabel, "NameLabel")

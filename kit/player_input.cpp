@@ -11,7 +11,7 @@
 namespace dw::kit {
 
 void PlayerInput::describe(ScriptInfo<PlayerInput>& s) {
-    s.field("turnSensitivity", &PlayerInput::turnSensitivity);
+    DW_FIELDS(s, turnSensitivity);
 }
 DW_REGISTER(PlayerInput);
 

@@ -12,6 +12,7 @@ class Arsenal;
 class Character;
 
 class PlayerInput : public Component {
+    DW_COMPONENT(PlayerInput)
 public:
     float turnSensitivity = 3.0f;   // degrees per unit of "Mouse X"
     static void describe(ScriptInfo<PlayerInput>& s);
@@ -23,4 +24,3 @@ private:
 };
 
 }  // namespace dw::kit
-DW_COMPONENT_NAMED(dw::kit::PlayerInput, "PlayerInput")

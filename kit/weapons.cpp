@@ -13,17 +13,12 @@
 namespace dw::kit {
 
 void Weapon::describe(ScriptInfo<Weapon>& s) {
-    s.field("kind", &Weapon::kind);
-    s.field("damage", &Weapon::damage);
-    s.field("range", &Weapon::range);
-    s.field("rate", &Weapon::rate);
+    DW_FIELDS(s, kind, damage, range, rate);
 }
 DW_REGISTER(Weapon);
 
 void Arsenal::describe(ScriptInfo<Arsenal>& s) {
-    s.field("weapons", &Arsenal::weapons);
-    s.field("current", &Arsenal::current);
-    s.field("aimHeight", &Arsenal::aimHeight);
+    DW_FIELDS(s, weapons, current, aimHeight);
 }
 DW_REGISTER(Arsenal);
 

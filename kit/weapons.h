@@ -3,6 +3,8 @@
 // the character's Arsenal holds the list and shows only the model in the hand.
 // Guns fire hit-scan rays through the engine's ray cast; melee strikes the
 // target in reach.
+#include <array>
+#include <string_view>
 #include <vector>
 
 #include "engine/character_view.h"
@@ -17,19 +19,22 @@ namespace dw::kit {
 
 class Character;
 
-enum class WeaponKind { Melee = 0, Pistol = 1, LargeGun = 2 };
+enum class WeaponKind { Melee, Pistol, LargeGun };
+constexpr std::array<std::string_view, 3> enumNames(WeaponKind) { return {"melee", "pistol", "largeGun"}; }
 
 class Weapon : public Component {
+    DW_COMPONENT(Weapon)
 public:
-    int kind = 0;          // WeaponKind
+    WeaponKind kind = WeaponKind::Melee;
     float damage = 10.0f;
     float range = 2.0f;    // melee: reach beyond both bodies; guns: fire distance
     float rate = 1.0f;     // attacks per second
     static void describe(ScriptInfo<Weapon>& s);
-    bool melee() const { return kind == static_cast<int>(WeaponKind::Melee); }
+    bool melee() const { return kind == WeaponKind::Melee; }
 };
 
 class Arsenal : public Component {
+    DW_COMPONENT(Arsenal)
 public:
     std::vector<Ref<Weapon>> weapons;
     int current = 0;        // index in `weapons`; -1 = empty hands
@@ -73,5 +78,3 @@ private:
 };
 
 }  // namespace dw::kit
-DW_COMPONENT_NAMED(dw::kit::Weapon, "Weapon")
-DW_COMPONENT_NAMED(dw::kit::Arsenal, "Arsenal")

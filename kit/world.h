@@ -21,6 +21,7 @@ namespace dw::kit {
 class Character;
 
 class World : public Component {
+    DW_COMPONENT(World)
 public:
     // The world of a scene; created on first call. Never call it from onDestroy.
     static World& of(Scene& scene);
@@ -133,4 +134,3 @@ template <class F> void World::forMoversNear(float x, float z, float r, F&& f) {
 }
 
 }  // namespace dw::kit
-DW_COMPONENT_NAMED(dw::kit::World, "KitWorld")

@@ -5,6 +5,8 @@
 #include "engine/scene.h"
 #include "game/match/AutoPilot.h"
 
+using dw::game::AutoPilot;
+
 namespace {
 
 using json = nlohmann::json;

@@ -18,6 +18,9 @@
 #include "game/state/keys.h"
 #include "game/state/scenes.h"
 
+using dw::game::KitCharacter;
+using dw::game::gerenciarpartida;
+
 namespace {
 
 using json = nlohmann::json;

@@ -176,58 +176,9 @@ namespace {
 json vec(Vec3 v) { return json::array({v.x, v.y, v.z}); }
 
 json fieldValue(Component& c, const FieldInfo& f) {
-    void* a = f.address(c);
-    auto objPath = [](const ObjRef& r) -> json { return r ? json(r->path()) : json(nullptr); };
-    switch (f.kind) {
-        case FieldKind::Int: return *static_cast<int*>(a);
-        case FieldKind::Float: return *static_cast<float*>(a);
-        case FieldKind::Bool: return *static_cast<bool*>(a);
-        case FieldKind::String: return *static_cast<std::string*>(a);
-        case FieldKind::Vec3: return vec(*static_cast<Vec3*>(a));
-        case FieldKind::Color: {
-            auto& col = *static_cast<Color*>(a);
-            return json::array({col.r, col.g, col.b, col.a});
-        }
-        case FieldKind::Object: return objPath(*static_cast<ObjRef*>(a));
-        case FieldKind::ObjectList: {
-            json out = json::array();
-            for (auto& r : *static_cast<std::vector<ObjRef>*>(a)) out.push_back(objPath(r));
-            return out;
-        }
-        case FieldKind::Component: {
-            Component* rc = static_cast<ComponentRefBase*>(a)->getBase();
-            return rc ? json(rc->object()->path()) : json(nullptr);
-        }
-        case FieldKind::ComponentList: {
-            json out = json::array();
-            for (size_t i = 0, n = f.listSize(c); i < n; ++i) {
-                Component* rc = f.listAt(c, i).getBase();
-                out.push_back(rc ? json(rc->object()->path()) : json(nullptr));
-            }
-            return out;
-        }
-        case FieldKind::Template: return static_cast<TemplateRef*>(a)->name;
-        case FieldKind::TemplateList: {
-            json out = json::array();
-            for (auto& t : *static_cast<std::vector<TemplateRef>*>(a)) out.push_back(t.name);
-            return out;
-        }
-        case FieldKind::StringList: return *static_cast<std::vector<std::string>*>(a);
-        case FieldKind::IntList: return *static_cast<std::vector<int>*>(a);
-        case FieldKind::FloatList: return *static_cast<std::vector<float>*>(a);
-        case FieldKind::Vec3List: {
-            json out = json::array();
-            for (auto& v : *static_cast<std::vector<Vec3>*>(a)) out.push_back(vec(v));
-            return out;
-        }
-        case FieldKind::Bindings: {
-            json out = json::array();
-            for (auto& b : *static_cast<std::vector<HandlerBinding>*>(a))
-                out.push_back({{"target", objPath(b.target)}, {"method", b.method}});
-            return out;
-        }
-    }
-    return nullptr;
+    json out;
+    f.write(f.address(c), out);
+    return out;
 }
 
 json describeObject(SceneObject& o) {
@@ -321,12 +272,17 @@ json set(Driver& d, const DriverArgs& a) {
     const std::string key = a.text("key"), type = a.text("type", "int");
     if (!a.has("value")) throw DriverError("'value' is missing");
     const json& v = a.command()["value"];
+    int32_t n = 0;
+    float x = 0;
     if (type == "int" && v.is_number_integer()) {
-        auto n = v.get<int64_t>();
-        if (n < INT32_MIN || n > INT32_MAX) throw DriverError("'value' does not fit a 32-bit integer");
-        st.setInt(key, static_cast<int32_t>(n));
-    } else if (type == "float" && v.is_number()) st.setFloat(key, v.get<float>());
-    else if (type == "string" && v.is_string()) st.setString(key, v.get<std::string>());
+        if (fitInt(v, n) != NumberFit::Ok) throw DriverError("'value' does not fit a 32-bit integer");
+        st.setInt(key, n);
+    } else if (type == "float" && v.is_number()) {
+        const NumberFit fit = fitFloat(v, x);
+        if (fit == NumberFit::NotFinite) throw DriverError("'value' must be a finite number");
+        if (fit != NumberFit::Ok) throw DriverError("'value' does not fit a 32-bit float");
+        st.setFloat(key, x);
+    } else if (type == "string" && v.is_string()) st.setString(key, v.get<std::string>());
     else throw DriverError("'type' must be int, float or string, and 'value' of that type");
     return {};
 }

@@ -16,6 +16,8 @@
 #include "game/state/keys.h"
 #include "game/state/scenes.h"
 
+using dw::game::waves;
+
 namespace {
 
 using json = nlohmann::json;

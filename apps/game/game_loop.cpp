@@ -23,6 +23,8 @@
 #include "game/match/waves.h"
 #include "game/state/keys.h"
 
+using dw::game::waves;
+
 namespace dw::game_app {
 
 using client::ClientOptions;
@@ -218,7 +220,7 @@ EMSCRIPTEN_KEEPALIVE const char* dw_web_screen_point(const char* path) {
         if (!cam || cam->orthographic) return out.c_str();
         const Vec3 local = cam->object()->rotation().inverse() * (o->position() - cam->object()->position());
         if (local.z <= 0.0f) return out.c_str();
-        const float vw = std::max(1.0f, cam->viewport.z * w), vh = std::max(1.0f, cam->viewportHeight * h);
+        const float vw = std::max(1.0f, cam->viewport.w * w), vh = std::max(1.0f, cam->viewport.h * h);
         const float t = std::tan(cam->fieldOfView * 0.5f * kDeg2Rad);
         const float nx = local.x / (local.z * t * (vw / vh)), ny = local.y / (local.z * t);
         at = {cam->viewport.x * w + (nx + 1.0f) * 0.5f * vw, cam->viewport.y * h + (ny + 1.0f) * 0.5f * vh};

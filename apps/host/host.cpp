@@ -8,6 +8,8 @@
 #include "game/match/AutoPilot.h"
 #include "game/state/scenes.h"
 
+using dw::game::AutoPilot;
+
 namespace dw {
 
 namespace ss = scoresettings;

@@ -164,6 +164,7 @@ def health_bar(colour_alive=(0.2, 0.85, 0.25)):
 
 def weapon(name, kind, damage, rng_, rate, look, active=True):
     size, colour, pos = look
+    kind = ["melee", "pistol", "largeGun"][kind]
     return obj(name, [{"type": "Weapon", "kind": kind, "damage": damage, "range": rng_, "rate": rate},
                       mesh("box", size, colour)], position=pos, active=active)
 
@@ -180,7 +181,7 @@ def character_components(kit_character, health, actor_modo, weapons, current, ex
         {"type": "KitActor", "modo": actor_modo},
         {"type": "KitNameLabel"},
         {"type": "Arsenal", "weapons": weapons, "current": current, "aimHeight": 1.3},
-        {"type": "Collider", "shape": 2, "center": [0, 0.9, 0], "radius": 0.4, "height": 1.8},
+        {"type": "Collider", "shape": "capsule", "center": [0, 0.9, 0], "radius": 0.4, "height": 1.8},
         {"type": "KitHealthBar", "nameText3D": "./Bar/Name", "arteviva": "./Bar/Alive", "artemorta": "./Bar/Dead"},
     ]
     return comps + extra
@@ -229,7 +230,7 @@ def fighter(name, speed, bodies, masks, gears, gun):
         {"modojogo": 0, "tipo": 0, "moveSpeed": speed, "radius": 0.4},
         {"tipo": 0, "health": 300, "maxHealth": 300, "regeneration": 1},
         0, ["./Knife", "./Gun"], 1,
-        [{"type": "EnemyBehaviour", "mode": 2, "thinkInterval": 0.25},
+        [{"type": "EnemyBehaviour", "mode": "hunter", "thinkInterval": 0.25},
          {"type": "inimigoescolhido", "inimigo": ["./Bodies/" + b["name"] for b in bodies],
           "mascaras": ["./Masks/" + m["name"] for m in masks], "quantd": len(bodies), "quantd2": 3},
          {"type": "zombieEscolhido", "zombie": ["./Gear/" + g["name"] for g in gears], "quantd": len(gears)}])
@@ -268,7 +269,7 @@ def zombie(name, speed, bodies, masks, claws):
         {"modojogo": 0, "tipo": 0, "moveSpeed": speed, "radius": 0.4},
         {"tipo": 0, "health": 220, "maxHealth": 220, "regeneration": 0},
         1, ["./Claws"], 0,
-        [{"type": "EnemyBehaviour", "mode": 2, "thinkInterval": 0.25},
+        [{"type": "EnemyBehaviour", "mode": "hunter", "thinkInterval": 0.25},
          {"type": "zombieEscolhido", "zombie": ["./Bodies/" + b["name"] for b in bodies], "quantd": len(bodies)},
          {"type": "inimigoescolhido", "inimigo": [], "mascaras": ["./Masks/" + m["name"] for m in masks],
           "quantd": len(bodies), "quantd2": 2}])
@@ -318,7 +319,7 @@ def battle_hero(name, n):
     """Hero n with the roster's stats as the player's character of the battle match."""
     hero, speed, melee, fire, distance, hp, regen = ROSTER[n]
     return obj(name, tag="Player", components=[
-        {"type": "Collider", "shape": 2, "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
+        {"type": "Collider", "shape": "capsule", "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
         {"type": "KitCharacter", "modojogo": 0, "tipo": 1, "moveSpeed": speed, "radius": 0.4},
         {"type": "KitHealth", "tipo": 1, "cura": "./cura", "health": hp, "maxHealth": hp, "regeneration": regen},
         {"type": "KitActor", "modo": 0, "side": 1},
@@ -328,14 +329,14 @@ def battle_hero(name, n):
     ], children=[
         obj("Body", [mesh("capsule", [0.8, 1.8, 0.8], [0.2, 0.4, 0.9, 1]),
                      {"type": "Animation", "clips": ["idle", "run", "attack", "death"], "current": "idle"}]),
-        obj("MELEE", [{"type": "Weapon", "kind": 0, "damage": melee, "range": 1.2, "rate": 1.5},
+        obj("MELEE", [{"type": "Weapon", "kind": "melee", "damage": melee, "range": 1.2, "rate": 1.5},
                       mesh("box", [0.08, 0.08, 0.7], [0.7, 0.7, 0.75])], position=[0.4, 1.0, 0.3]),
-        obj("pistola", [{"type": "Weapon", "kind": 1, "damage": fire, "range": distance, "rate": 2},
+        obj("pistola", [{"type": "Weapon", "kind": "pistol", "damage": fire, "range": distance, "rate": 2},
                         mesh("box", [0.1, 0.15, 0.3], [0.2, 0.2, 0.2])], position=[0.4, 1.2, 0.4]),
-        obj("armagrande", [{"type": "Weapon", "kind": 2, "damage": fire, "range": distance, "rate": 4},
+        obj("armagrande", [{"type": "Weapon", "kind": "largeGun", "damage": fire, "range": distance, "rate": 4},
                            mesh("box", [0.12, 0.18, 0.9], [0.15, 0.15, 0.15])], position=[0.4, 1.2, 0.5]),
         obj("cura", [mesh("sphere", [1.6, 1.6, 1.6], [0.3, 1, 0.4, 0.4], emissive=True)], active=False),
-        obj("heal", [{"type": "Collider", "shape": 0, "radius": 0.8, "isTrigger": True}, {"type": "HealPulse"}],
+        obj("heal", [{"type": "Collider", "shape": "sphere", "radius": 0.8, "isTrigger": True}, {"type": "HealPulse"}],
             tag="saude", active=False, position=[0, 0.9, 0]),
     ])
 
@@ -377,7 +378,7 @@ def portrait(name, n=None, group="."):
         obj("Name", [text(ROSTER[n][0] if n else "", (0, 1), (14, -208), (160, 28), 20, align=0, pivot=(0, 0.5))]),
         obj("WeaponIcon", [dict({"type": "iconearma"}, **icons)]),
         obj("Compass", [widget("RawImage", (0.5, 1), (0, -36), (520, 34), rgb((1, 1, 1), 0.85),
-                               texture="compass_strip", uvRect=[0, 0, 1], uvHeight=1), compass], children=[
+                               texture="compass_strip", uvRect=[0, 0, 1, 1]), compass], children=[
             obj("Heading", [text("N", (0.5, -0.7), (0, 0), (120, 30), 24)])]),
     ])
 
@@ -445,8 +446,8 @@ def battle_scene(zombies):
     # Per-hero minimap cameras and compasses: switched on with their hero, so
     # they find the hero that actually plays when they are created.
     minimap = rounded(obj("minimap", [
-        {"type": "Camera", "orthographic": True, "orthographicSize": 30, "viewport": [0.8, 0.36, 0.184],
-         "viewportHeight": 0.328, "depth": 1, "background": [0.1, 0.14, 0.1, 1]},
+        {"type": "Camera", "orthographic": True, "orthographicSize": 30, "viewport": [0.8, 0.36, 0.184, 0.328],
+         "depth": 1, "background": [0.1, 0.14, 0.1, 1]},
         {"type": "MiniMapFollow", "RotateWithPlayer": False, "MiniMapHeight": 60}],
         position=(cx, 60, cz), rotation=(90, 0, 0), active=False))
     # Each draws inside the HUD's minimap frame.

@@ -48,12 +48,12 @@ SUPPORT = {"rate": 0.2, "range": 25}
 def weapon_children(melee, fire, distance, colour, rate=1.0):
     """The three weapon models; `rate` scales the guns' attacks per second."""
     return [
-        obj("MELEE", [{"type": "Weapon", "kind": 0, "damage": melee, "range": 1.2, "rate": 1.5},
+        obj("MELEE", [{"type": "Weapon", "kind": "melee", "damage": melee, "range": 1.2, "rate": 1.5},
                       mesh("box", [0.08, 0.08, 0.9], [0.8, 0.8, 0.85])], position=[0.35, 1.0, 0.4]),
-        obj("pistola", [{"type": "Weapon", "kind": 1, "damage": fire, "range": distance,
+        obj("pistola", [{"type": "Weapon", "kind": "pistol", "damage": fire, "range": distance,
                                      "rate": 2.0 * rate},
                         mesh("box", [0.1, 0.15, 0.35], [0.15, 0.15, 0.15])], position=[0.35, 1.2, 0.4]),
-        obj("armagrande", [{"type": "Weapon", "kind": 2, "damage": fire, "range": distance,
+        obj("armagrande", [{"type": "Weapon", "kind": "largeGun", "damage": fire, "range": distance,
                                         "rate": 5.0 * rate},
                            mesh("box", [0.14, 0.2, 0.9], colour)], position=[0.35, 1.2, 0.5]),
     ]
@@ -76,7 +76,7 @@ def hero_template(n):
              "aimHeight": 1.3},
             {"type": "PlayerInput", "turnSensitivity": 3.0},
             {"type": "iconearma", "pistola": "./pistola", "armagrande": "./armagrande", "MELEE": "./MELEE"},
-            {"type": "Collider", "shape": 2, "center": [0, 0.9, 0], "radius": 0.45, "height": 1.8,
+            {"type": "Collider", "shape": "capsule", "center": [0, 0.9, 0], "radius": 0.45, "height": 1.8,
              "isTrigger": False},
             mesh("capsule", [0.9, 1.8, 0.9], colour),
         ],
@@ -100,9 +100,9 @@ def support_template(n):
             {"type": "KitActor", "modo": 2, "side": 1},
             {"type": "NameLabel", "displayName": name},
             {"type": "Arsenal", "weapons": ["./MELEE", "./pistola", "./armagrande"], "current": 1},
-            {"type": "EnemyBehaviour", "mode": 1, "leaderTag": "Player", "followDistance": 4.0,
+            {"type": "EnemyBehaviour", "mode": "escort", "leaderTag": "Player", "followDistance": 4.0,
              "thinkInterval": 0.25},
-            {"type": "Collider", "shape": 2, "center": [0, 0.9, 0], "radius": 0.45, "height": 1.8},
+            {"type": "Collider", "shape": "capsule", "center": [0, 0.9, 0], "radius": 0.45, "height": 1.8},
             mesh("capsule", [0.9, 1.8, 0.9], [c * 0.8 for c in colour]),
         ],
         # Support heroes back the player up; they do not hold the houses alone.
@@ -123,12 +123,12 @@ def enemy_template():
              "regeneration": 0},
             {"type": "KitActor", "modo": 2, "side": 2, "comment": "side 2: every enemy an ally of the others"},
             {"type": "Arsenal", "weapons": ["./Claws"], "current": 0},
-            {"type": "EnemyBehaviour", "mode": 0, "thinkInterval": 0.5},
-            {"type": "Collider", "shape": 2, "center": [0, 0.9, 0], "radius": 0.45, "height": 1.8},
+            {"type": "EnemyBehaviour", "mode": "raider", "thinkInterval": 0.5},
+            {"type": "Collider", "shape": "capsule", "center": [0, 0.9, 0], "radius": 0.45, "height": 1.8},
             mesh("capsule", [0.9, 1.8, 0.9], [0.35, 0.55, 0.25]),
         ],
         children=[
-            obj("Claws", [{"type": "Weapon", "kind": 0, "damage": ENEMY["damage"], "range": 0.8,
+            obj("Claws", [{"type": "Weapon", "kind": "melee", "damage": ENEMY["damage"], "range": 0.8,
                                        "rate": 1.0}],
                 position=[0, 1.1, 0.4]),
             obj("explode", [mesh("sphere", [1.6, 1.6, 1.6], [0.7, 0.1, 0.05, 0.8], emissive=True),
@@ -147,7 +147,7 @@ def house_template():
             {"type": "KitHealth", "tipo": 0, "health": HOUSE_HEALTH, "maxHealth": HOUSE_HEALTH,
              "regeneration": 0},
             {"type": "KitActor", "modo": 2, "side": 1},
-            {"type": "Collider", "shape": 1, "center": [0, 2, 0], "size": [5, 4, 5]},
+            {"type": "Collider", "shape": "box", "center": [0, 2, 0], "size": [5, 4, 5]},
         ],
         children=[
             obj("torre", [mesh("box", [5, 3, 5], [0.75, 0.62, 0.45])], position=[0, 1.5, 0],
@@ -188,7 +188,7 @@ def prize_template():
         components=[
             {"type": "premio", "bonus": ["./Kind%d" % i for i in range(7)], "hit": "./Hit", "pode": 0},
             {"type": "PrizeFall", "gravity": 9.8, "restHeight": 0.6},
-            {"type": "Collider", "shape": 0, "radius": 0.9, "isTrigger": True},
+            {"type": "Collider", "shape": "sphere", "radius": 0.9, "isTrigger": True},
         ],
         children=kinds + [
             obj("Hit", [mesh("sphere", [1.4, 1.4, 1.4], [1, 1, 1, 0.6], emissive=True)], active=False,
@@ -241,7 +241,7 @@ def hud(mode):
                font=18),
         # The compass (the Compass scripts sit on each hero's portrait).
         obj("CompassStrip", [{"type": "RawImage", "texture": "compass_strip", "anchor": TOP, "pivot": [0.5, 1.0],
-                              "offset": [0, -56], "size": [420, 34], "uvRect": [0, 0, 1], "uvHeight": 1}]),
+                              "offset": [0, -56], "size": [420, 34], "uvRect": [0, 0, 1, 1]}]),
         obj("CompassText", [text("N", TOP, [0, -112], [120, 28], 22)]),
         # The minimap camera draws inside this frame; the weapon in hand shows beside it.
         obj("MiniMapFrame", [image("minimap_frame", MINIMAP["anchor"], MINIMAP["offset"], MINIMAP["size"],
@@ -341,7 +341,7 @@ def heroes_root():
             children=[holster("Heroes/Hero%d" % n, 0),
                       obj("Heal", tag="saude", active=False, position=[0, 0.9, 0],
                           comment="heal object: switched on by a potion; its contact heals the hero",
-                          components=[{"type": "Collider", "shape": 0, "radius": 0.6, "isTrigger": True},
+                          components=[{"type": "Collider", "shape": "sphere", "radius": 0.6, "isTrigger": True},
                                       {"type": "colisorcura", "cura1": "Heroes/Hero%d/Heal" % n},
                                       {"type": "HealPulse", "lifetime": 0.5},
                                       mesh("sphere", [1.2, 1.2, 1.2], [0.3, 1.0, 0.4, 0.35], emissive=True)])]))
@@ -379,7 +379,7 @@ def scene(mode):
                           (BONUS_AREA["z"][0] + BONUS_AREA["z"][1]) / 2],
                 comment="prizes fall here after a cleared wave"),
             obj("Well", [mesh("cylinder", [2.0, 1.0, 2.0], [0.5, 0.5, 0.55]),
-                         {"type": "Collider", "shape": 1, "center": [0, 0.5, 0], "size": [2, 1, 2]}],
+                         {"type": "Collider", "shape": "box", "center": [0, 0.5, 0], "size": [2, 1, 2]}],
                 position=[17.5, 0, 23.5]),
         ]),
         obj("Houses", children=[obj(n, template="wave_house", position=p) for n, p in HOUSES]),
@@ -403,7 +403,7 @@ def scene(mode):
                     tag="MainCamera", position=[HERO_START[0], 2.5, HERO_START[2] - 6])]),
         ]),
         obj("MiniMapCamera", [{"type": "Camera", "fieldOfView": 60, "orthographic": True,
-                               "orthographicSize": 22, "viewport": [0.8, 0.36, 0.184], "viewportHeight": 0.328,
+                               "orthographicSize": 22, "viewport": [0.8, 0.36, 0.184, 0.328],
                                "depth": 1, "viewportFrame": "HUD/MiniMapFrame"},
                               {"type": "MiniMapFollow", "RotateWithPlayer": False, "MiniMapHeight": 40.0}],
             position=[HERO_START[0], 40, HERO_START[2]], rotation=[90, 0, 0],

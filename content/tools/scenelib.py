@@ -20,7 +20,8 @@ TOOLS = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(TOOLS))
 
 WHITE = [1, 1, 1, 1]
-SHAPES = {"box": 0, "sphere": 1, "capsule": 2, "cylinder": 3, "plane": 4, "cone": 5, "roof": 6, "rock": 7}
+SHAPES = ("box", "sphere", "capsule", "cylinder", "plane", "cone", "roof", "rock")
+ALIGNMENTS = ("left", "centre", "right")  # by text()'s `align` numbers
 
 # The hero roster: name, speed m/s, melee damage, fire damage, fire distance m, health, regeneration/s.
 ROSTER = {
@@ -62,7 +63,8 @@ def obj(name, components=None, children=None, active=None, position=None,
 
 def mesh(shape, size, color, emissive=False):
     """A MeshRenderer; `shape` is one of SHAPES' names."""
-    m = {"type": "MeshRenderer", "shape": SHAPES[shape], "size": list(size), "color": list(color)}
+    assert shape in SHAPES, shape
+    m = {"type": "MeshRenderer", "shape": shape, "size": list(size), "color": list(color)}
     if emissive:
         m["emissive"] = True
     return m
@@ -79,7 +81,8 @@ def widget(kind, anchor, offset, size, color=WHITE, pivot=None, **fields):
 
 
 def text(t, anchor=(0.5, 0.5), offset=(0, 0), size=(300, 40), font=24, color=WHITE, align=1, pivot=None):
-    return widget("Text", anchor, offset, size, color, pivot, text=t, fontSize=font, alignment=align)
+    return widget("Text", anchor, offset, size, color, pivot, text=t, fontSize=font,
+                  alignment=ALIGNMENTS[align])
 
 
 def image(sprite, anchor=(0.5, 0.5), offset=(0, 0), size=(100, 100), color=WHITE, pivot=None):

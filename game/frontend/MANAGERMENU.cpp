@@ -3,16 +3,7 @@
 #include "game/state/keys.h"
 #include "game/state/scenes.h"
 
-namespace {
-
-void show(const dw::ObjRef& o, bool on) {
-    if (dw::SceneObject* so = o.get()) so->setActive(on);
-}
-void write(const dw::Ref<dw::Text>& t, const std::string& s) {
-    if (dw::Text* tx = t.get()) tx->text = s;
-}
-
-}  // namespace
+namespace dw::game {
 
 const MANAGERMENU::RosterEntry MANAGERMENU::roster[7] = {
     {"Ranger", "Speed: 1.2  m/sec", "Attack Melee Damage: 50", "Attack Fire Damage: 35",
@@ -32,102 +23,19 @@ const MANAGERMENU::RosterEntry MANAGERMENU::roster[7] = {
 };
 
 void MANAGERMENU::describe(dw::ScriptInfo<MANAGERMENU>& s) {
-    s.field("hero1", &MANAGERMENU::hero1);
-    s.field("hero2", &MANAGERMENU::hero2);
-    s.field("hero3", &MANAGERMENU::hero3);
-    s.field("hero4", &MANAGERMENU::hero4);
-    s.field("hero5", &MANAGERMENU::hero5);
-    s.field("hero6", &MANAGERMENU::hero6);
-    s.field("hero7", &MANAGERMENU::hero7);
-    s.field("nametx", &MANAGERMENU::nametx);
-    s.field("spedtx", &MANAGERMENU::spedtx);
-    s.field("attackmeleetx", &MANAGERMENU::attackmeleetx);
-    s.field("weapontx", &MANAGERMENU::weapontx);
-    s.field("distanciatx", &MANAGERMENU::distanciatx);
-    s.field("haealthtx", &MANAGERMENU::haealthtx);
-    s.field("regetx", &MANAGERMENU::regetx);
-    s.field("tipotx", &MANAGERMENU::tipotx);
-    s.field("hero", &MANAGERMENU::hero);
-    s.field("modojogo1", &MANAGERMENU::modojogo1);
-    s.field("modojogo2", &MANAGERMENU::modojogo2);
-    s.field("modo", &MANAGERMENU::modo);
-    s.field("brilho", &MANAGERMENU::brilho);
-    s.field("nobrilho", &MANAGERMENU::nobrilho);
-    s.field("camera1", &MANAGERMENU::camera1);
-    s.field("camera2", &MANAGERMENU::camera2);
-    s.field("uihero", &MANAGERMENU::uihero);
-    s.field("uimanin", &MANAGERMENU::uimanin);
-    s.field("telaanima", &MANAGERMENU::telaanima);
-    s.field("sliderlevel", &MANAGERMENU::sliderlevel);
-    s.field("xp", &MANAGERMENU::xp);
-    s.field("xptx", &MANAGERMENU::xptx);
-    s.field("level", &MANAGERMENU::level);
-    s.field("leveltx", &MANAGERMENU::leveltx);
-    s.field("PODEUSAR", &MANAGERMENU::PODEUSAR);
-    s.field("NOPODEUSAR", &MANAGERMENU::NOPODEUSAR);
-    s.field("block", &MANAGERMENU::block);
-    s.field("highscore", &MANAGERMENU::highscore);
-    s.field("scoretx", &MANAGERMENU::scoretx);
-    s.field("star", &MANAGERMENU::star);
-    s.field("startx", &MANAGERMENU::startx);
-    s.field("telarank", &MANAGERMENU::telarank);
-    s.field("bonecorank", &MANAGERMENU::bonecorank);
-    s.field("telamenu", &MANAGERMENU::telamenu);
-    s.field("bonecomenu", &MANAGERMENU::bonecomenu);
-    s.field("preco", &MANAGERMENU::preco);
-    s.field("precotx", &MANAGERMENU::precotx);
-    s.field("aviso", &MANAGERMENU::aviso);
-    s.field("telainfo", &MANAGERMENU::telainfo);
-    s.field("click", &MANAGERMENU::click);
-    s.field("buy", &MANAGERMENU::buy);
-    s.field("telaequipar", &MANAGERMENU::telaequipar);
-    s.field("seleciona1", &MANAGERMENU::seleciona1);
-    s.field("seleciona2", &MANAGERMENU::seleciona2);
-    s.field("seleciona3", &MANAGERMENU::seleciona3);
-    s.field("block1", &MANAGERMENU::block1);
-    s.field("block2", &MANAGERMENU::block2);
-    s.field("block3", &MANAGERMENU::block3);
-    s.field("block4", &MANAGERMENU::block4);
-    s.field("block5", &MANAGERMENU::block5);
-    s.field("block6", &MANAGERMENU::block6);
-    s.field("block7", &MANAGERMENU::block7);
-    s.field("heroipodeusar1", &MANAGERMENU::heroipodeusar1);
-    s.field("heroipodeusar2", &MANAGERMENU::heroipodeusar2);
-    s.field("heroipodeusar3", &MANAGERMENU::heroipodeusar3);
-    s.field("heroipodeusar4", &MANAGERMENU::heroipodeusar4);
-    s.field("heroipodeusar5", &MANAGERMENU::heroipodeusar5);
-    s.field("heroipodeusar6", &MANAGERMENU::heroipodeusar6);
-    s.field("heroipodeusar7", &MANAGERMENU::heroipodeusar7);
-    s.field("suportehero0", &MANAGERMENU::suportehero0);
-    s.field("suportehero1", &MANAGERMENU::suportehero1);
-    s.field("suportehero2", &MANAGERMENU::suportehero2);
-    s.field("area", &MANAGERMENU::area);
+    DW_FIELDS(s, hero1, hero2, hero3, hero4, hero5, hero6, hero7, nametx, spedtx, attackmeleetx, weapontx);
+    DW_FIELDS(s, distanciatx, haealthtx, regetx, tipotx, hero, modojogo1, modojogo2, modo, brilho, nobrilho);
+    DW_FIELDS(s, camera1, camera2, uihero, uimanin, telaanima, sliderlevel, xp, xptx, level, leveltx);
+    DW_FIELDS(s, PODEUSAR, NOPODEUSAR, block, highscore, scoretx, star, startx, telarank, bonecorank);
+    DW_FIELDS(s, telamenu, bonecomenu, preco, precotx, aviso, telainfo, click, buy, telaequipar, seleciona1);
+    DW_FIELDS(s, seleciona2, seleciona3, block1, block2, block3, block4, block5, block6, block7);
+    DW_FIELDS(s, heroipodeusar1, heroipodeusar2, heroipodeusar3, heroipodeusar4, heroipodeusar5);
+    DW_FIELDS(s, heroipodeusar6, heroipodeusar7, suportehero0, suportehero1, suportehero2, area);
 
-    s.method("chamarheros", &MANAGERMENU::chamarheros);
-    s.method("chamarmenu", &MANAGERMENU::chamarmenu);
-    s.method("passar1", &MANAGERMENU::passar1);
-    s.method("passar12", &MANAGERMENU::passar12);
-    s.method("botaopode", &MANAGERMENU::botaopode);
-    s.method("nopodepode", &MANAGERMENU::nopodepode);
-    s.method("chamarinfo", &MANAGERMENU::chamarinfo);
-    s.method("chamar_telaequipar", &MANAGERMENU::chamar_telaequipar);
-    s.method("area0", &MANAGERMENU::area0);
-    s.method("area1", &MANAGERMENU::area1);
-    s.method("area2", &MANAGERMENU::area2);
-    s.method("slothero1", &MANAGERMENU::slothero1);
-    s.method("slothero2", &MANAGERMENU::slothero2);
-    s.method("slothero3", &MANAGERMENU::slothero3);
-    s.method("slothero4", &MANAGERMENU::slothero4);
-    s.method("slothero5", &MANAGERMENU::slothero5);
-    s.method("slothero6", &MANAGERMENU::slothero6);
-    s.method("slothero7", &MANAGERMENU::slothero7);
-    s.method("sair", &MANAGERMENU::sair);
-    s.method("escoolha0", &MANAGERMENU::escoolha0);
-    s.method("escoolha1", &MANAGERMENU::escoolha1);
-    s.method("playnow", &MANAGERMENU::playnow);
-    s.method("abrirank", &MANAGERMENU::abrirank);
-    s.method("fecharrank", &MANAGERMENU::fecharrank);
-    s.method("chamrran", &MANAGERMENU::chamrran);
+    DW_METHODS(s, chamarheros, chamarmenu, passar1, passar12, botaopode, nopodepode, chamarinfo);
+    DW_METHODS(s, chamar_telaequipar, area0, area1, area2, slothero1, slothero2, slothero3, slothero4);
+    DW_METHODS(s, slothero5, slothero6, slothero7, sair, escoolha0, escoolha1, playnow, abrirank, fecharrank);
+    DW_METHODS(s, chamrran);
 }
 DW_REGISTER(MANAGERMENU);
 
@@ -159,14 +67,14 @@ void MANAGERMENU::update() {
     auto& st = store();
 
     xp = st.get(dw::keys::xp);
-    write(xptx, std::to_string(xp) + "/100");
+    setText(xptx, std::to_string(xp) + "/100");
     if (dw::Slider* s = sliderlevel.get()) {
         s->maxValue = 100;
         s->setValue(static_cast<float>(xp));
     }
 
     level = st.get(dw::keys::level);
-    write(leveltx, std::to_string(level));
+    setText(leveltx, std::to_string(level));
 
     // One level per frame at most; what lies above 100 is dropped.
     if (xp >= 100) {
@@ -176,16 +84,16 @@ void MANAGERMENU::update() {
     }
 
     star = st.get(dw::keys::star);
-    write(startx, std::to_string(star));
+    setText(startx, std::to_string(star));
     highscore = st.get(dw::keys::highscore);
-    write(scoretx, std::to_string(highscore));
+    setText(scoretx, std::to_string(highscore));
 
     dw::SceneObject* heroScreen = uihero.get();
     if (!heroScreen || !heroScreen->activeSelf()) hero = st.get(dw::keys::hero);
 
     // The mode copy of the previous frame drives the highlight.
-    show(brilho, modo == 0);
-    show(nobrilho, modo != 0);
+    setActive(brilho, modo == 0);
+    setActive(nobrilho, modo != 0);
 
     for (int n = 1; n <= 7; ++n) ownership(n) = st.get(dw::keys::block(n));
     suportehero0 = st.get(dw::keys::suportehero(0));
@@ -193,51 +101,51 @@ void MANAGERMENU::update() {
     suportehero2 = st.get(dw::keys::suportehero(2));
 
     // Hero 4's marker is always on, owned or not.
-    for (int n = 1; n <= 7; ++n) show(ownedMarker(n), n == 4 || ownership(n) == 2);
+    for (int n = 1; n <= 7; ++n) setActive(ownedMarker(n), n == 4 || ownership(n) == 2);
 
-    show(seleciona1, area == 0);
-    show(seleciona2, area == 1);
-    show(seleciona3, area == 2);
+    setActive(seleciona1, area == 0);
+    setActive(seleciona2, area == 1);
+    setActive(seleciona3, area == 2);
 
-    write(precotx, std::to_string(preco));
+    setText(precotx, std::to_string(preco));
 
     modo = st.get(dw::keys::modojogo);
 
     block = st.get(dw::keys::block(hero));
-    show(PODEUSAR, block == 2);
-    show(NOPODEUSAR, block != 2);
+    setActive(PODEUSAR, block == 2);
+    setActive(NOPODEUSAR, block != 2);
 
-    show(modojogo1, modo == 0);
-    show(modojogo2, modo == 1);
+    setActive(modojogo1, modo == 0);
+    setActive(modojogo2, modo == 1);
 
-    for (int n = 1; n <= 7; ++n) show(figure(n), n == hero);
+    for (int n = 1; n <= 7; ++n) setActive(figure(n), n == hero);
     if (hero >= 1 && hero <= 7) {
         const RosterEntry& r = roster[hero - 1];
-        write(nametx, r.name);
-        write(spedtx, r.speed);
-        write(attackmeleetx, r.melee);
-        write(weapontx, r.fire);
-        write(distanciatx, r.distance);
-        write(haealthtx, r.health);
-        write(regetx, r.regeneration);
-        write(tipotx, r.kind);
+        setText(nametx, r.name);
+        setText(spedtx, r.speed);
+        setText(attackmeleetx, r.melee);
+        setText(weapontx, r.fire);
+        setText(distanciatx, r.distance);
+        setText(haealthtx, r.health);
+        setText(regetx, r.regeneration);
+        setText(tipotx, r.kind);
         preco = r.price;
     }
 }
 
 void MANAGERMENU::chamarheros() {
-    show(camera1, false);
-    show(camera2, true);
-    show(uihero, true);
-    show(uimanin, true);
+    setActive(camera1, false);
+    setActive(camera2, true);
+    setActive(uihero, true);
+    setActive(uimanin, true);
     if (auto* a = telaanima.get()) a->play("grande1");
 }
 
 void MANAGERMENU::chamarmenu() {
-    show(camera2, false);
-    show(camera1, true);
-    show(uihero, false);
-    show(uimanin, true);
+    setActive(camera2, false);
+    setActive(camera1, true);
+    setActive(uihero, false);
+    setActive(uimanin, true);
     if (auto* a = telaanima.get()) a->play("grande2");
     hero = store().get(dw::keys::hero);
 }
@@ -259,9 +167,9 @@ void MANAGERMENU::botaopode() {
 
 void MANAGERMENU::nopodepode() {
     if (star < preco) {
-        show(aviso, true);
-        show(telainfo, false);
-        show(uihero, false);
+        setActive(aviso, true);
+        setActive(telainfo, false);
+        setActive(uihero, false);
         return;
     }
     // No ownership test: buying an owned hero spends its price again.
@@ -275,7 +183,7 @@ void MANAGERMENU::chamarinfo() {
     if (auto* a = telaanima.get()) a->play("grande1");
 }
 
-void MANAGERMENU::chamar_telaequipar() { show(telaequipar, true); }
+void MANAGERMENU::chamar_telaequipar() { setActive(telaequipar, true); }
 
 void MANAGERMENU::setArea(int n) {
     area = n;
@@ -310,22 +218,24 @@ void MANAGERMENU::playnow() {
     } else if (suportehero0 != 0 && suportehero1 != 0 && suportehero2 != 0) {
         loadScene(dw::scenes::loadgame1);
     } else {
-        show(telaequipar, true);
+        setActive(telaequipar, true);
     }
 }
 
 void MANAGERMENU::abrirank() {
-    show(telarank, true);
-    show(bonecorank, true);
-    show(telamenu, false);
-    show(bonecomenu, false);
+    setActive(telarank, true);
+    setActive(bonecorank, true);
+    setActive(telamenu, false);
+    setActive(bonecomenu, false);
 }
 
 void MANAGERMENU::fecharrank() {
-    show(telarank, false);
-    show(bonecorank, false);
-    show(telamenu, true);
-    show(bonecomenu, true);
+    setActive(telarank, false);
+    setActive(bonecorank, false);
+    setActive(telamenu, true);
+    setActive(bonecomenu, true);
 }
 
 void MANAGERMENU::chamrran() { loadScene(dw::scenes::rank); }
+
+}  // namespace dw::game

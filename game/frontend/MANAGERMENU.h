@@ -9,7 +9,10 @@
 #include "engine/engine.h"
 #include "engine/ui.h"
 
+namespace dw::game {
+
 class MANAGERMENU : public dw::Script {
+    DW_COMPONENT(MANAGERMENU)
 public:
     dw::ObjRef hero1, hero2, hero3, hero4, hero5, hero6, hero7;
     dw::Ref<dw::Text> nametx, spedtx, attackmeleetx, weapontx, distanciatx, haealthtx, regetx, tipotx;
@@ -96,4 +99,5 @@ private:
     dw::ObjRef& ownedMarker(int n);
     int& ownership(int n);
 };
-DW_COMPONENT(MANAGERMENU)
+
+}  // namespace dw::game

@@ -1,10 +1,14 @@
 #pragma once
 // A figure that wears the saved look: applied once, when the figure is created.
-#include "game/frontend/appearance_parts.h"
+#include "game/frontend/AppearanceParts.h"
+
+namespace dw::game {
 
 class MUDARPLAYER : public AppearanceParts {
+    DW_COMPONENT(MUDARPLAYER)
 public:
     void awake() override;
     static void describe(dw::ScriptInfo<MUDARPLAYER>& s);
 };
-DW_COMPONENT(MUDARPLAYER)
+
+}  // namespace dw::game

@@ -3,10 +3,11 @@
 #include "game/state/keys.h"
 #include "game/state/scenes.h"
 
+namespace dw::game {
+
 void MUDARPLAYER2::describe(dw::ScriptInfo<MUDARPLAYER2>& s) {
     s.inherit<AppearanceParts>();
-    s.method("chamar1", &MUDARPLAYER2::chamar1);
-    s.method("chamar2", &MUDARPLAYER2::chamar2);
+    DW_METHODS(s, chamar1, chamar2);
 }
 DW_REGISTER(MUDARPLAYER2);
 
@@ -22,3 +23,5 @@ void MUDARPLAYER2::chamar2() {
     loadScene(dw::scenes::voo);
     store().set(dw::keys::modo, 1);
 }
+
+}  // namespace dw::game

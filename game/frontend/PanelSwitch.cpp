@@ -1,10 +1,10 @@
 #include "game/frontend/PanelSwitch.h"
 
+namespace dw::game {
+
 void PanelSwitch::describe(dw::ScriptInfo<PanelSwitch>& s) {
-    s.field("target", &PanelSwitch::target);
-    s.method("show", &PanelSwitch::show);
-    s.method("hide", &PanelSwitch::hide);
-    s.method("toggle", &PanelSwitch::toggle);
+    DW_FIELDS(s, target);
+    DW_METHODS(s, show, hide, toggle);
 }
 DW_REGISTER(PanelSwitch);
 
@@ -12,3 +12,5 @@ dw::SceneObject* PanelSwitch::panel() const { return target ? target.get() : obj
 void PanelSwitch::show() { panel()->setActive(true); }
 void PanelSwitch::hide() { panel()->setActive(false); }
 void PanelSwitch::toggle() { panel()->setActive(!panel()->activeSelf()); }
+
+}  // namespace dw::game

@@ -3,7 +3,10 @@
 // screen, the appearance chooser): the scripts only ever open them.
 #include "engine/engine.h"
 
+namespace dw::game {
+
 class PanelSwitch : public dw::Script {
+    DW_COMPONENT(PanelSwitch)
 public:
     dw::ObjRef target;  // the panel; this object when unset
 
@@ -15,4 +18,5 @@ public:
 private:
     dw::SceneObject* panel() const;
 };
-DW_COMPONENT(PanelSwitch)
+
+}  // namespace dw::game

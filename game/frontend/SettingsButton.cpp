@@ -2,7 +2,9 @@
 
 #include "engine/app_screens.h"
 
-void SettingsButton::describe(dw::ScriptInfo<SettingsButton>& s) { s.method("open", &SettingsButton::open); }
+namespace dw::game {
+
+void SettingsButton::describe(dw::ScriptInfo<SettingsButton>& s) { DW_METHODS(s, open); }
 DW_REGISTER(SettingsButton);
 
 void SettingsButton::open() {
@@ -11,3 +13,5 @@ void SettingsButton::open() {
         ++opened;
     }
 }
+
+}  // namespace dw::game

@@ -3,10 +3,14 @@
 // Without a window there is no such screen and the press does nothing.
 #include "engine/engine.h"
 
+namespace dw::game {
+
 class SettingsButton : public dw::Script {
+    DW_COMPONENT(SettingsButton)
 public:
     void open();
     int opened = 0;  // presses that reached a settings screen
     static void describe(dw::ScriptInfo<SettingsButton>& s);
 };
-DW_COMPONENT(SettingsButton)
+
+}  // namespace dw::game

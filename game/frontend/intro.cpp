@@ -2,10 +2,11 @@
 
 #include "game/highscores/score_settings.h"
 
+namespace dw::game {
+
 void intro::describe(dw::ScriptInfo<intro>& s) {
-    s.field("cena", &intro::cena);
-    s.method("chamarjogo", &intro::chamarjogo);
-    s.method("chamarsite", &intro::chamarsite);
+    DW_FIELDS(s, cena);
+    DW_METHODS(s, chamarjogo, chamarsite);
 }
 DW_REGISTER(intro);
 
@@ -15,3 +16,5 @@ void intro::chamarsite() {
     namespace ss = dw::scoresettings;
     engine().browser().open(engine().setting(ss::kStorePageUrl, ss::kDefaultStorePageUrl));
 }
+
+}  // namespace dw::game

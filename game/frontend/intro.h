@@ -4,7 +4,10 @@
 
 #include "engine/engine.h"
 
+namespace dw::game {
+
 class intro : public dw::Script {
+    DW_COMPONENT(intro)
 public:
     std::string cena;  // the scene the play button loads (the name entry)
 
@@ -13,4 +16,5 @@ public:
 
     static void describe(dw::ScriptInfo<intro>& s);
 };
-DW_COMPONENT(intro)
+
+}  // namespace dw::game

@@ -3,14 +3,11 @@
 #include "game/state/keys.h"
 #include "game/state/scenes.h"
 
+namespace dw::game {
+
 void introok::describe(dw::ScriptInfo<introok>& s) {
-    s.field("name1", &introok::name1);
-    s.field("nomet", &introok::nomet);
-    s.field("tela1", &introok::tela1);
-    s.field("tela2", &introok::tela2);
-    s.field("nomeinput", &introok::nomeinput);
-    s.method("salvar", &introok::salvar);
-    s.method("sair", &introok::sair);
+    DW_FIELDS(s, name1, nomet, tela1, tela2, nomeinput);
+    DW_METHODS(s, salvar, sair);
 }
 DW_REGISTER(introok);
 
@@ -39,3 +36,5 @@ void introok::salvar() {
 }
 
 void introok::sair() { loadScene(dw::scenes::loadmenu2); }
+
+}  // namespace dw::game

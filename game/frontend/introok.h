@@ -5,7 +5,10 @@
 #include "engine/engine.h"
 #include "engine/ui.h"
 
+namespace dw::game {
+
 class introok : public dw::Script {
+    DW_COMPONENT(introok)
 public:
     std::string name1;                 // copy of "nomeuser"
     dw::Ref<dw::Text> nomet;           // shows the name
@@ -23,4 +26,5 @@ public:
 private:
     void showPanels();
 };
-DW_COMPONENT(introok)
+
+}  // namespace dw::game

@@ -2,9 +2,10 @@
 
 #include "engine/ads.h"
 
+namespace dw::game {
+
 void loadojk::describe(dw::ScriptInfo<loadojk>& s) {
-    s.field("CENA", &loadojk::CENA);
-    s.field("tempo", &loadojk::tempo);
+    DW_FIELDS(s, CENA, tempo);
 }
 DW_REGISTER(loadojk);
 
@@ -16,3 +17,5 @@ dw::Routine loadojk::carregar() {
     co_await dw::wait(tempo);
     loadScene(CENA);
 }
+
+}  // namespace dw::game

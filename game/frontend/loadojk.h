@@ -4,7 +4,10 @@
 
 #include "engine/engine.h"
 
+namespace dw::game {
+
 class loadojk : public dw::Script {
+    DW_COMPONENT(loadojk)
 public:
     std::string CENA;     // the scene to load
     float tempo = 0.0f;   // seconds of game time the loading scene stays
@@ -15,4 +18,5 @@ public:
 private:
     dw::Routine carregar();
 };
-DW_COMPONENT(loadojk)
+
+}  // namespace dw::game

@@ -3,9 +3,10 @@
 #include "game/state/keys.h"
 #include "game/state/scenes.h"
 
+namespace dw::game {
+
 void menu::describe(dw::ScriptInfo<menu>& s) {
-    s.method("chamar1", &menu::chamar1);
-    s.method("chamar2", &menu::chamar2);
+    DW_METHODS(s, chamar1, chamar2);
 }
 DW_REGISTER(menu);
 
@@ -25,3 +26,5 @@ void menu::chamar2() {
     loadScene(dw::scenes::voo);
     store().set(dw::keys::modo, 1);
 }
+
+}  // namespace dw::game

@@ -3,11 +3,15 @@
 // two battle start buttons.
 #include "engine/engine.h"
 
+namespace dw::game {
+
 class menu : public dw::Script {
+    DW_COMPONENT(menu)
 public:
     void awake() override;
     void chamar1();
     void chamar2();
     static void describe(dw::ScriptInfo<menu>& s);
 };
-DW_COMPONENT(menu)
+
+}  // namespace dw::game

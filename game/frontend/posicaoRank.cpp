@@ -3,7 +3,7 @@
 #include "engine/store.h"
 #include "game/state/keys.h"
 
-namespace dw {
+namespace dw::game {
 
 void posicaoRank::awake() {
     const std::string place = std::to_string(posicao);
@@ -14,12 +14,8 @@ void posicaoRank::awake() {
 }
 
 void posicaoRank::describe(ScriptInfo<posicaoRank>& s) {
-    s.field("posicao", &posicaoRank::posicao);
-    s.field("nomeglobal", &posicaoRank::nomeglobal);
-    s.field("scoreglobal", &posicaoRank::scoreglobal);
-    s.field("nometx", &posicaoRank::nometx);
-    s.field("scoretx", &posicaoRank::scoretx);
+    DW_FIELDS(s, posicao, nomeglobal, scoreglobal, nometx, scoretx);
 }
 DW_REGISTER(posicaoRank);
 
-}  // namespace dw
+}  // namespace dw::game

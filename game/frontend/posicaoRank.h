@@ -5,9 +5,10 @@
 #include "engine/component.h"
 #include "engine/ui.h"
 
-namespace dw {
+namespace dw::game {
 
 class posicaoRank : public Script {
+    DW_COMPONENT(posicaoRank)
 public:
     int posicao = 1;
     std::string nomeglobal, scoreglobal;
@@ -16,5 +17,4 @@ public:
     static void describe(ScriptInfo<posicaoRank>& s);
 };
 
-}  // namespace dw
-DW_COMPONENT_NAMED(dw::posicaoRank, "posicaoRank")
+}  // namespace dw::game

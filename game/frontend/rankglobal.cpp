@@ -3,14 +3,13 @@
 #include "engine/store.h"
 #include "game/state/keys.h"
 
-namespace dw {
+namespace dw::game {
 
 void rankglobal::update() { extra = store().get(keys::extra(lugar)); }
 
 void rankglobal::describe(ScriptInfo<rankglobal>& s) {
-    s.field("lugar", &rankglobal::lugar);
-    s.field("extra", &rankglobal::extra);
+    DW_FIELDS(s, lugar, extra);
 }
 DW_REGISTER(rankglobal);
 
-}  // namespace dw
+}  // namespace dw::game

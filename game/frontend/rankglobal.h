@@ -2,9 +2,10 @@
 // The hero number of one global place, as the score tables keep it.
 #include "engine/component.h"
 
-namespace dw {
+namespace dw::game {
 
 class rankglobal : public Script {
+    DW_COMPONENT(rankglobal)
 public:
     int lugar = 1;
     int extra = 0;
@@ -12,5 +13,4 @@ public:
     static void describe(ScriptInfo<rankglobal>& s);
 };
 
-}  // namespace dw
-DW_COMPONENT_NAMED(dw::rankglobal, "rankglobal")
+}  // namespace dw::game

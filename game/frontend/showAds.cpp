@@ -2,6 +2,8 @@
 
 #include "engine/ads.h"
 
+namespace dw::game {
+
 void showAds::describe(dw::ScriptInfo<showAds>&) {}
 DW_REGISTER(showAds);
 
@@ -10,3 +12,5 @@ void showAds::awake() {
     dw::Ads* ads = dw::Ads::shared(engine());
     if (ads && ads->isInterstitialReady()) ads->showInterstitial();
 }
+
+}  // namespace dw::game

@@ -3,9 +3,13 @@
 // is retried when none is.
 #include "engine/engine.h"
 
+namespace dw::game {
+
 class showAds : public dw::Script {
+    DW_COMPONENT(showAds)
 public:
     void awake() override;
     static void describe(dw::ScriptInfo<showAds>& s);
 };
-DW_COMPONENT(showAds)
+
+}  // namespace dw::game

@@ -3,7 +3,7 @@
 #include "engine/store.h"
 #include "game/state/keys.h"
 
-namespace dw {
+namespace dw::game {
 
 void uirank::update() {
     name1 = store().get(keys::nomeglobal(lugar));
@@ -13,12 +13,8 @@ void uirank::update() {
 }
 
 void uirank::describe(ScriptInfo<uirank>& s) {
-    s.field("lugar", &uirank::lugar);
-    s.field("name1", &uirank::name1);
-    s.field("score1", &uirank::score1);
-    s.field("nametx", &uirank::nametx);
-    s.field("scoretx", &uirank::scoretx);
+    DW_FIELDS(s, lugar, name1, score1, nametx, scoretx);
 }
 DW_REGISTER(uirank);
 
-}  // namespace dw
+}  // namespace dw::game

@@ -5,9 +5,10 @@
 #include "engine/component.h"
 #include "engine/ui.h"
 
-namespace dw {
+namespace dw::game {
 
 class uirank : public Script {
+    DW_COMPONENT(uirank)
 public:
     int lugar = 1;
     std::string name1, score1;
@@ -16,5 +17,4 @@ public:
     static void describe(ScriptInfo<uirank>& s);
 };
 
-}  // namespace dw
-DW_COMPONENT_NAMED(dw::uirank, "uirank")
+}  // namespace dw::game

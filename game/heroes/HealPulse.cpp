@@ -1,6 +1,10 @@
 #include "game/heroes/HealPulse.h"
 
-void HealPulse::describe(dw::ScriptInfo<HealPulse>& s) { s.field("lifetime", &HealPulse::lifetime); }
+namespace dw::game {
+
+void HealPulse::describe(dw::ScriptInfo<HealPulse>& s) {
+    DW_FIELDS(s, lifetime);
+}
 DW_REGISTER(HealPulse);
 
 void HealPulse::update() {
@@ -14,3 +18,5 @@ void HealPulse::update() {
         object()->setActive(false);
     }
 }
+
+}  // namespace dw::game

@@ -4,7 +4,10 @@
 // contact begins anew (a contact only counts when it begins).
 #include "engine/engine.h"
 
+namespace dw::game {
+
 class HealPulse : public dw::Script {
+    DW_COMPONENT(HealPulse)
 public:
     float lifetime = 0.5f;  // seconds of game time the heal object stays on
     void update() override;
@@ -13,4 +16,5 @@ private:
     float shownFor_ = 0;
     long long lastFrame_ = -2;
 };
-DW_COMPONENT(HealPulse)
+
+}  // namespace dw::game

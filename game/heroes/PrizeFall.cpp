@@ -1,8 +1,9 @@
 #include "game/heroes/PrizeFall.h"
 
+namespace dw::game {
+
 void PrizeFall::describe(dw::ScriptInfo<PrizeFall>& s) {
-    s.field("gravity", &PrizeFall::gravity);
-    s.field("restHeight", &PrizeFall::restHeight);
+    DW_FIELDS(s, gravity, restHeight);
 }
 DW_REGISTER(PrizeFall);
 
@@ -15,3 +16,5 @@ void PrizeFall::update() {
     if (p.y < restHeight) { p.y = restHeight; speed_ = 0; }
     object()->setPosition(p);
 }
+
+}  // namespace dw::game

@@ -2,7 +2,10 @@
 // Lets a prize that was placed in the air fall to where the player can reach it.
 #include "engine/engine.h"
 
+namespace dw::game {
+
 class PrizeFall : public dw::Script {
+    DW_COMPONENT(PrizeFall)
 public:
     float gravity = 9.8f;     // m/s²
     float restHeight = 0.6f;  // height of the prize's centre once landed
@@ -11,4 +14,5 @@ public:
 private:
     float speed_ = 0;
 };
-DW_COMPONENT(PrizeFall)
+
+}  // namespace dw::game

@@ -2,16 +2,10 @@
 
 #include "game/state/keys.h"
 
+namespace dw::game {
+
 void areasuporte::describe(dw::ScriptInfo<areasuporte>& s) {
-    s.field("area", &areasuporte::area);
-    s.field("suportehero", &areasuporte::suportehero);
-    s.field("suporte1", &areasuporte::suporte1);
-    s.field("suporte2", &areasuporte::suporte2);
-    s.field("suporte3", &areasuporte::suporte3);
-    s.field("suporte4", &areasuporte::suporte4);
-    s.field("suporte5", &areasuporte::suporte5);
-    s.field("suporte6", &areasuporte::suporte6);
-    s.field("suporte7", &areasuporte::suporte7);
+    DW_FIELDS(s, area, suportehero, suporte1, suporte2, suporte3, suporte4, suporte5, suporte6, suporte7);
 }
 DW_REGISTER(areasuporte);
 
@@ -23,3 +17,5 @@ void areasuporte::update() {
     for (int n = 1; n <= 7; ++n)
         if (dw::SceneObject* o = all[n - 1]->get()) o->setActive(suportehero == n);
 }
+
+}  // namespace dw::game

@@ -2,7 +2,10 @@
 // Shows the hero of one area, following the area's key every frame.
 #include "engine/engine.h"
 
+namespace dw::game {
+
 class areasuporte : public dw::Script {
+    DW_COMPONENT(areasuporte)
 public:
     int area = 0;         // 0..2
     int suportehero = 0;  // copy of "suportehero" + area
@@ -11,4 +14,5 @@ public:
     void update() override;
     static void describe(dw::ScriptInfo<areasuporte>& s);
 };
-DW_COMPONENT(areasuporte)
+
+}  // namespace dw::game

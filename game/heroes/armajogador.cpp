@@ -2,12 +2,10 @@
 
 #include "game/state/keys.h"
 
+namespace dw::game {
+
 void armajogador::describe(dw::ScriptInfo<armajogador>& s) {
-    s.field("area", &armajogador::area);
-    s.field("ataque", &armajogador::ataque);
-    s.field("arma1", &armajogador::arma1);
-    s.field("arma2", &armajogador::arma2);
-    s.field("arma3", &armajogador::arma3);
+    DW_FIELDS(s, area, ataque, arma1, arma2, arma3);
 }
 DW_REGISTER(armajogador);
 
@@ -17,3 +15,5 @@ void armajogador::update() {
     if (arma2) arma2->setActive(ataque == 1);
     if (arma3) arma3->setActive(ataque == 2);
 }
+
+}  // namespace dw::game

@@ -2,7 +2,10 @@
 // Shows the weapon model that matches the stored weapon choice of one area.
 #include "engine/engine.h"
 
+namespace dw::game {
+
 class armajogador : public dw::Script {
+    DW_COMPONENT(armajogador)
 public:
     int area = 0;    // whose choice it follows
     int ataque = 0;  // copy of "ataque" + area
@@ -10,4 +13,5 @@ public:
     void update() override;
     static void describe(dw::ScriptInfo<armajogador>& s);
 };
-DW_COMPONENT(armajogador)
+
+}  // namespace dw::game

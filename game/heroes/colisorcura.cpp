@@ -2,9 +2,15 @@
 
 #include "engine/physics.h"
 
-void colisorcura::describe(dw::ScriptInfo<colisorcura>& s) { s.field("cura1", &colisorcura::cura1); }
+namespace dw::game {
+
+void colisorcura::describe(dw::ScriptInfo<colisorcura>& s) {
+    DW_FIELDS(s, cura1);
+}
 DW_REGISTER(colisorcura);
 
 void colisorcura::onTriggerEnter(dw::Collider& other) {
     if (other.tag() == "suport" && cura1) cura1->setActive(false);
 }
+
+}  // namespace dw::game

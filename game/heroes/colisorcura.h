@@ -2,10 +2,14 @@
 // Switches an effect object off when a support hero walks into its trigger.
 #include "engine/engine.h"
 
+namespace dw::game {
+
 class colisorcura : public dw::Script {
+    DW_COMPONENT(colisorcura)
 public:
     dw::ObjRef cura1;
     void onTriggerEnter(dw::Collider& other) override;
     static void describe(dw::ScriptInfo<colisorcura>& s);
 };
-DW_COMPONENT(colisorcura)
+
+}  // namespace dw::game

@@ -2,21 +2,11 @@
 
 #include "game/state/keys.h"
 
+namespace dw::game {
+
 void controlcaixa::describe(dw::ScriptInfo<controlcaixa>& s) {
-    s.field("suportehero", &controlcaixa::suportehero);
-    s.field("area", &controlcaixa::area);
-    s.field("h1", &controlcaixa::h1);
-    s.field("h2", &controlcaixa::h2);
-    s.field("h3", &controlcaixa::h3);
-    s.field("h4", &controlcaixa::h4);
-    s.field("h5", &controlcaixa::h5);
-    s.field("h6", &controlcaixa::h6);
-    s.field("h7", &controlcaixa::h7);
-    s.field("reload0", &controlcaixa::reload0);
-    s.field("reload1", &controlcaixa::reload1);
-    s.method("ataque0", &controlcaixa::ataque0);
-    s.method("ataque1", &controlcaixa::ataque1);
-    s.method("ataque2", &controlcaixa::ataque2);
+    DW_FIELDS(s, suportehero, area, h1, h2, h3, h4, h5, h6, h7, reload0, reload1);
+    DW_METHODS(s, ataque0, ataque1, ataque2);
 }
 DW_REGISTER(controlcaixa);
 
@@ -38,3 +28,5 @@ void controlcaixa::choose(int n) {
 void controlcaixa::ataque0() { choose(0); }
 void controlcaixa::ataque1() { choose(1); }
 void controlcaixa::ataque2() { choose(2); }
+
+}  // namespace dw::game

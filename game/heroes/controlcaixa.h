@@ -4,7 +4,10 @@
 #include "engine/components.h"
 #include "engine/engine.h"
 
+namespace dw::game {
+
 class controlcaixa : public dw::Script {
+    DW_COMPONENT(controlcaixa)
 public:
     int suportehero = 0;  // hero of the selected area
     int area = 0;         // copy of "area"
@@ -18,4 +21,5 @@ public:
 private:
     void choose(int n);
 };
-DW_COMPONENT(controlcaixa)
+
+}  // namespace dw::game

@@ -2,9 +2,10 @@
 
 #include "game/state/keys.h"
 
+namespace dw::game {
+
 void controleui::describe(dw::ScriptInfo<controleui>& s) {
-    s.field("hero", &controleui::hero);
-    s.field("ui1", &controleui::ui1);
+    DW_FIELDS(s, hero, ui1);
 }
 DW_REGISTER(controleui);
 
@@ -13,3 +14,5 @@ void controleui::awake() {
     if (hero >= 0 && static_cast<size_t>(hero) < ui1.size())
         if (dw::SceneObject* o = ui1[static_cast<size_t>(hero)].get()) o->setActive(true);
 }
+
+}  // namespace dw::game

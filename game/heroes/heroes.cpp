@@ -2,10 +2,10 @@
 
 #include "game/state/keys.h"
 
+namespace dw::game {
+
 void heroes::describe(dw::ScriptInfo<heroes>& s) {
-    s.field("area", &heroes::area);
-    s.field("suportehero", &heroes::suportehero);
-    s.field("suporte", &heroes::suporte);
+    DW_FIELDS(s, area, suportehero, suporte);
 }
 DW_REGISTER(heroes);
 
@@ -14,3 +14,5 @@ void heroes::awake() {
     if (suportehero >= 0 && static_cast<size_t>(suportehero) < suporte.size())
         if (dw::SceneObject* o = suporte[static_cast<size_t>(suportehero)].get()) o->setActive(true);
 }
+
+}  // namespace dw::game

@@ -5,7 +5,10 @@
 
 #include "engine/engine.h"
 
+namespace dw::game {
+
 class heroes : public dw::Script {
+    DW_COMPONENT(heroes)
 public:
     int area = 0;                     // 0..2
     int suportehero = 0;              // copy of "suportehero" + area
@@ -13,4 +16,5 @@ public:
     void awake() override;
     static void describe(dw::ScriptInfo<heroes>& s);
 };
-DW_COMPONENT(heroes)
+
+}  // namespace dw::game

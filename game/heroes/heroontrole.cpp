@@ -2,10 +2,10 @@
 
 #include "game/state/keys.h"
 
+namespace dw::game {
+
 void heroontrole::describe(dw::ScriptInfo<heroontrole>& s) {
-    s.field("tipo", &heroontrole::tipo);
-    s.field("hero", &heroontrole::hero);
-    s.field("lugar", &heroontrole::lugar);
+    DW_FIELDS(s, tipo, hero, lugar);
     dw::ObjRef heroontrole::*all[26] = {&heroontrole::h0, &heroontrole::h1, &heroontrole::h2, &heroontrole::h3,
         &heroontrole::h4, &heroontrole::h5, &heroontrole::h6, &heroontrole::h7, &heroontrole::h8,
         &heroontrole::h9, &heroontrole::h10, &heroontrole::h11, &heroontrole::h12, &heroontrole::h13,
@@ -24,3 +24,5 @@ void heroontrole::update() {
     for (int i = 0; i < 26; ++i)
         if (dw::SceneObject* o = all[i]->get()) o->setActive(hero == i);
 }
+
+}  // namespace dw::game

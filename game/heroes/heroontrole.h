@@ -2,7 +2,10 @@
 // Shows the hero of one row of the global score table (h0..h25 by hero number).
 #include "engine/engine.h"
 
+namespace dw::game {
+
 class heroontrole : public dw::Script {
+    DW_COMPONENT(heroontrole)
 public:
     int tipo = 0;   // acts only when 3
     int hero = 0;   // copy of lugar + "extra"
@@ -12,4 +15,5 @@ public:
     void update() override;
     static void describe(dw::ScriptInfo<heroontrole>& s);
 };
-DW_COMPONENT(heroontrole)
+
+}  // namespace dw::game

@@ -2,10 +2,10 @@
 
 #include "game/state/keys.h"
 
+namespace dw::game {
+
 void iconearma::describe(dw::ScriptInfo<iconearma>& s) {
-    s.field("pistola", &iconearma::pistola);
-    s.field("armagrande", &iconearma::armagrande);
-    s.field("MELEE", &iconearma::MELEE);
+    DW_FIELDS(s, pistola, armagrande, MELEE);
 }
 DW_REGISTER(iconearma);
 
@@ -21,3 +21,5 @@ void iconearma::update() {
     if (shown(MELEE)) { store().set(dw::keys::slot, 1); any = true; }
     if (!any) store().set(dw::keys::slot, 0);
 }
+
+}  // namespace dw::game

@@ -3,10 +3,14 @@
 // (0 none, 1 melee, 2 pistol, 3 large gun) for the HUD slot markers.
 #include "engine/engine.h"
 
+namespace dw::game {
+
 class iconearma : public dw::Script {
+    DW_COMPONENT(iconearma)
 public:
     dw::ObjRef pistola, armagrande, MELEE;
     void update() override;
     static void describe(dw::ScriptInfo<iconearma>& s);
 };
-DW_COMPONENT(iconearma)
+
+}  // namespace dw::game

@@ -3,15 +3,10 @@
 #include "engine/physics.h"
 #include "game/state/keys.h"
 
+namespace dw::game {
+
 void premio::describe(dw::ScriptInfo<premio>& s) {
-    s.field("bonus", &premio::bonus);
-    s.field("escolha", &premio::escolha);
-    s.field("hit", &premio::hit);
-    s.field("pode", &premio::pode);
-    s.field("saude", &premio::saude);
-    s.field("score", &premio::score);
-    s.field("star", &premio::star);
-    s.field("elixir", &premio::elixir);
+    DW_FIELDS(s, bonus, escolha, hit, pode, saude, score, star, elixir);
 }
 DW_REGISTER(premio);
 
@@ -63,3 +58,5 @@ dw::Routine premio::desliga() {
     co_await dw::wait(2.0f);
     destroy(object());
 }
+
+}  // namespace dw::game

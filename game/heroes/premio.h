@@ -6,7 +6,10 @@
 
 #include "engine/engine.h"
 
+namespace dw::game {
+
 class premio : public dw::Script {
+    DW_COMPONENT(premio)
 public:
     std::vector<dw::ObjRef> bonus;  // models by kind, inactive in the template
     int escolha = 0;                // the drawn kind
@@ -25,4 +28,5 @@ public:
 private:
     dw::Routine desliga();
 };
-DW_COMPONENT(premio)
+
+}  // namespace dw::game

@@ -5,6 +5,8 @@
 #include "engine/engine.h"
 #include "game/state/format.h"
 
+namespace dw::game {
+
 int32_t D::cnt = 0;
 bool D::developmentEnvironment = false;
 
@@ -51,3 +53,5 @@ void (D::assert)(bool condition, const std::string& assertString, bool pauseOnFa
     // Only a development environment pauses; a release build carries on.
     if (pauseOnFail && developmentEnvironment && attached) attached->setTimeScale(0.0f);
 }
+
+}  // namespace dw::game

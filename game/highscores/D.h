@@ -17,6 +17,8 @@ namespace dw {
 class Engine;
 }
 
+namespace dw::game {
+
 class D {
 public:
     D() = delete;
@@ -72,3 +74,5 @@ private:
     static void write(int level, const std::string& line);  // 0 info, 1 warning, 2 error
     static void standardOutput(const std::string& line);
 };
+
+}  // namespace dw::game

@@ -3,7 +3,7 @@
 #include "engine/engine.h"
 #include "engine/object.h"
 
-namespace dw {
+namespace dw::game {
 
 void HighScoreKey::awake() {
     StartPos = object()->localPosition();
@@ -22,11 +22,9 @@ void HighScoreKey::HitKey() {
 }
 
 void HighScoreKey::describe(ScriptInfo<HighScoreKey>& s) {
-    s.field("StartPos", &HighScoreKey::StartPos);
-    s.field("uptime", &HighScoreKey::uptime);
-    s.field("hit", &HighScoreKey::hit);
-    s.method("HitKey", &HighScoreKey::HitKey);
+    DW_FIELDS(s, StartPos, uptime, hit);
+    DW_METHODS(s, HitKey);
 }
 DW_REGISTER(HighScoreKey);
 
-}  // namespace dw
+}  // namespace dw::game

@@ -2,9 +2,10 @@
 // One key of the 3D keyboard: dips when pressed and rises again 0.1 s later.
 #include "engine/component.h"
 
-namespace dw {
+namespace dw::game {
 
 class HighScoreKey : public Script {
+    DW_COMPONENT(HighScoreKey)
 public:
     Vec3 StartPos;
     float uptime = 0.0f;
@@ -16,5 +17,4 @@ public:
     static void describe(ScriptInfo<HighScoreKey>& s);
 };
 
-}  // namespace dw
-DW_COMPONENT_NAMED(dw::HighScoreKey, "HighScoreKey")
+}  // namespace dw::game

@@ -7,7 +7,7 @@
 #include "game/highscores/score_settings.h"
 #include "game/state/keys.h"
 
-namespace dw {
+namespace dw::game {
 
 namespace sp = scoreproto;
 
@@ -455,42 +455,15 @@ void HighScores::playOwn(const std::string& clip) {
 }
 
 void HighScores::describe(ScriptInfo<HighScores>& s) {
-    s.field("NumRows", &HighScores::NumRows);
-    s.field("RowHeight", &HighScores::RowHeight);
-    s.field("automatico", &HighScores::automatico);
-    s.field("AndroidUseServer", &HighScores::AndroidUseServer);
-    s.field("DefaultUseServer", &HighScores::DefaultUseServer);
-    s.field("EditorUseServer", &HighScores::EditorUseServer);
-    s.field("IOSUseServer", &HighScores::IOSUseServer);
-    s.field("OSXUseServer", &HighScores::OSXUseServer);
-    s.field("DebugServer", &HighScores::DebugServer);
-    s.field("teclado", &HighScores::teclado);
-    s.field("Sfx_keyboardoff", &HighScores::Sfx_keyboardoff);
-    s.field("KeyboardAnimSpeed", &HighScores::KeyboardAnimSpeed);
-    s.field("EarthObject", &HighScores::EarthObject);
-    s.field("SFX_PressedMenu", &HighScores::SFX_PressedMenu);
-    s.field("audiosource", &HighScores::audiosource);
+    DW_FIELDS(s, NumRows, RowHeight, automatico, AndroidUseServer, DefaultUseServer, EditorUseServer);
+    DW_FIELDS(s, IOSUseServer, OSXUseServer, DebugServer, teclado, Sfx_keyboardoff, KeyboardAnimSpeed);
+    DW_FIELDS(s, EarthObject, SFX_PressedMenu, audiosource);
     // Working values, readable through the driver.
-    s.field("currentscore", &HighScores::currentscore);
-    s.field("currentscore2", &HighScores::currentscore2);
-    s.field("Score1", &HighScores::Score1);
-    s.field("Extra1", &HighScores::Extra1);
-    s.field("Lhighlightidx", &HighScores::Lhighlightidx);
-    s.field("Ghighlightidx", &HighScores::Ghighlightidx);
-    s.field("Lpage", &HighScores::Lpage);
-    s.field("Gpage", &HighScores::Gpage);
-    s.field("page", &HighScores::page);
-    s.field("ShowingLocal", &HighScores::ShowingLocal);
-    s.field("InPleaseWait", &HighScores::InPleaseWait);
-    s.field("InGameCentre", &HighScores::InGameCentre);
-    s.field("ServerScoreString", &HighScores::ServerScoreString);
-    s.field("NumScores", &HighScores::NumScores);
-    s.field("Dir", &HighScores::Dir);
-    s.field("TimePassed", &HighScores::TimePassed);
-    s.method("ClearLocalScores", &HighScores::ClearLocalScores);
-    s.method("OnGlobalPressed", &HighScores::OnGlobalPressed);
-    s.method("OnLocalPressed", &HighScores::OnLocalPressed);
+    DW_FIELDS(s, currentscore, currentscore2, Score1, Extra1, Lhighlightidx, Ghighlightidx, Lpage, Gpage);
+    DW_FIELDS(s, page, ShowingLocal, InPleaseWait, InGameCentre, ServerScoreString, NumScores, Dir);
+    DW_FIELDS(s, TimePassed);
+    DW_METHODS(s, ClearLocalScores, OnGlobalPressed, OnLocalPressed);
 }
 DW_REGISTER(HighScores);
 
-}  // namespace dw
+}  // namespace dw::game

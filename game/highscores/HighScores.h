@@ -15,9 +15,10 @@
 #include "game/highscores/Highscores_struct.h"
 #include "game/highscores/social_service.h"
 
-namespace dw {
+namespace dw::game {
 
 class HighScores : public Script {
+    DW_COMPONENT(HighScores)
 public:
     static constexpr int MAXKEYS = 40;
     static constexpr int MAXNAME = 10;
@@ -134,5 +135,4 @@ private:
     bool pumping_ = false;
 };
 
-}  // namespace dw
-DW_COMPONENT_NAMED(dw::HighScores, "HighScores")
+}  // namespace dw::game

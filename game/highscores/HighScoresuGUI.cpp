@@ -5,7 +5,7 @@
 #include "engine/scene.h"
 #include "game/highscores/score_settings.h"
 
-namespace dw {
+namespace dw::game {
 
 namespace {
 constexpr Color kWhite{1, 1, 1, 1};
@@ -28,7 +28,7 @@ void HighScoresuGUI::awake() {
     if (tpl) {
         const Vec3 at = tpl->localPosition();
         const Widget* tplRect = tpl->getComponent<Widget>();
-        const Vec3 rectAt = tplRect ? tplRect->offset : Vec3{};
+        const Vec2 rectAt = tplRect ? tplRect->offset : Vec2{};
         tpl->setActive(false);
         SceneObject* parent = FrameContents.get();
         for (int i = 0; i < rows; ++i) {
@@ -38,7 +38,7 @@ void HighScoresuGUI::awake() {
             row->setLocalScale(Vec3::one());
             // Widgets are laid out by their rectangles, so the row's own one steps down too.
             if (Widget* rect = row->getComponent<Widget>())
-                rect->offset = {rectAt.x, rectAt.y - static_cast<float>(i) * RowHeight, rectAt.z};
+                rect->offset = {rectAt.x, rectAt.y - static_cast<float>(i) * RowHeight};
             row->name = "Row" + std::to_string(i);
             RowItems[static_cast<size_t>(i)] = ObjRef(row);
             RowItemsItem[static_cast<size_t>(i)].set(row->getComponent<RowItemuGUI>());
@@ -133,22 +133,10 @@ void HighScoresuGUI::OnRankPressed() {
 
 void HighScoresuGUI::describe(ScriptInfo<HighScoresuGUI>& s) {
     s.inherit<HighScores>();
-    s.field("HighlightPleaseWaitSprite", &HighScoresuGUI::HighlightPleaseWaitSprite);
-    s.field("HighlightHighestSprite", &HighScoresuGUI::HighlightHighestSprite);
-    s.field("ScoreBoxSprite", &HighScoresuGUI::ScoreBoxSprite);
-    s.field("OnMenuPressedScene", &HighScoresuGUI::OnMenuPressedScene);
-    s.field("RowTemplate", &HighScoresuGUI::RowTemplate);
-    s.field("FrameContents", &HighScoresuGUI::FrameContents);
-    s.field("GameCenterButtons", &HighScoresuGUI::GameCenterButtons);
-    s.field("cena", &HighScoresuGUI::cena);
-    s.field("OfflineNotice", &HighScoresuGUI::OfflineNotice);
-    s.method("OnNextPressed", &HighScoresuGUI::OnNextPressed);
-    s.method("OnButtonMenu", &HighScoresuGUI::OnButtonMenu);
-    s.method("chamarJogo", &HighScoresuGUI::chamarJogo);
-    s.method("chamarUrl", &HighScoresuGUI::chamarUrl);
-    s.method("OnGameCenterPressed", &HighScoresuGUI::OnGameCenterPressed);
-    s.method("OnRankPressed", &HighScoresuGUI::OnRankPressed);
+    DW_FIELDS(s, HighlightPleaseWaitSprite, HighlightHighestSprite, ScoreBoxSprite, OnMenuPressedScene);
+    DW_FIELDS(s, RowTemplate, FrameContents, GameCenterButtons, cena, OfflineNotice);
+    DW_METHODS(s, OnNextPressed, OnButtonMenu, chamarJogo, chamarUrl, OnGameCenterPressed, OnRankPressed);
 }
 DW_REGISTER(HighScoresuGUI);
 
-}  // namespace dw
+}  // namespace dw::game

@@ -9,9 +9,10 @@
 #include "game/highscores/HighScores.h"
 #include "game/highscores/RowItemuGUI.h"
 
-namespace dw {
+namespace dw::game {
 
 class HighScoresuGUI : public HighScores {
+    DW_COMPONENT(HighScoresuGUI)
 public:
     static constexpr const char* kPleaseWait = "Loading, Please Wait...";
     static constexpr const char* kOffline = "Offline \u2014 showing the saved table";
@@ -49,5 +50,4 @@ public:
     static void describe(ScriptInfo<HighScoresuGUI>& s);
 };
 
-}  // namespace dw
-DW_COMPONENT_NAMED(dw::HighScoresuGUI, "HighScoresuGUI")
+}  // namespace dw::game

@@ -3,7 +3,7 @@
 #include "engine/store.h"
 #include "game/state/keys.h"
 
-namespace dw {
+namespace dw::game {
 
 void RowItemuGUI::SetData(Color colour, const std::string& sprite) {
     for (auto* label : {PositionLabel.get(), NameLabel.get(), ScoreLabel.get()})
@@ -20,13 +20,8 @@ void RowItemuGUI::update() {
 }
 
 void RowItemuGUI::describe(ScriptInfo<RowItemuGUI>& s) {
-    s.field("PositionLabel", &RowItemuGUI::PositionLabel);
-    s.field("NameLabel", &RowItemuGUI::NameLabel);
-    s.field("ScoreLabel", &RowItemuGUI::ScoreLabel);
-    s.field("PositionSprite", &RowItemuGUI::PositionSprite);
-    s.field("NameSprite", &RowItemuGUI::NameSprite);
-    s.field("ScoreSprite", &RowItemuGUI::ScoreSprite);
+    DW_FIELDS(s, PositionLabel, NameLabel, ScoreLabel, PositionSprite, NameSprite, ScoreSprite);
 }
 DW_REGISTER(RowItemuGUI);
 
-}  // namespace dw
+}  // namespace dw::game

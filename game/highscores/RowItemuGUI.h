@@ -6,9 +6,10 @@
 #include "engine/math.h"
 #include "engine/ui.h"
 
-namespace dw {
+namespace dw::game {
 
 class RowItemuGUI : public Script {
+    DW_COMPONENT(RowItemuGUI)
 public:
     Ref<Text> PositionLabel, NameLabel, ScoreLabel;
     Ref<Image> PositionSprite, NameSprite, ScoreSprite;
@@ -18,5 +19,4 @@ public:
     static void describe(ScriptInfo<RowItemuGUI>& s);
 };
 
-}  // namespace dw
-DW_COMPONENT_NAMED(dw::RowItemuGUI, "RowItemuGUI")
+}  // namespace dw::game

@@ -4,7 +4,7 @@
 #include "game/state/keys.h"
 #include "game/state/scenes.h"
 
-namespace dw {
+namespace dw::game {
 
 void TestSceneuGUI::update() {
     Score = store().get(keys::scoreAuto);
@@ -24,11 +24,9 @@ void TestSceneuGUI::OnSubmitScore() {
 }
 
 void TestSceneuGUI::describe(ScriptInfo<TestSceneuGUI>& s) {
-    s.field("Score", &TestSceneuGUI::Score);
-    s.field("Extra", &TestSceneuGUI::Extra);
-    s.method("OnShowHighScores", &TestSceneuGUI::OnShowHighScores);
-    s.method("OnSubmitScore", &TestSceneuGUI::OnSubmitScore);
+    DW_FIELDS(s, Score, Extra);
+    DW_METHODS(s, OnShowHighScores, OnSubmitScore);
 }
 DW_REGISTER(TestSceneuGUI);
 
-}  // namespace dw
+}  // namespace dw::game

@@ -2,9 +2,10 @@
 // A test screen that hands a score to the score board without playing a match.
 #include "engine/component.h"
 
-namespace dw {
+namespace dw::game {
 
 class TestSceneuGUI : public Script {
+    DW_COMPONENT(TestSceneuGUI)
 public:
     int Score = 0;
     int Extra = 0;
@@ -14,5 +15,4 @@ public:
     static void describe(ScriptInfo<TestSceneuGUI>& s);
 };
 
-}  // namespace dw
-DW_COMPONENT_NAMED(dw::TestSceneuGUI, "TestSceneuGUI")
+}  // namespace dw::game

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "engine/ui.h"
+#include "game/highscores/PlatformViewScreen.h"
 
 namespace dw {
 
@@ -167,20 +168,20 @@ void LocalSocialService::reportScore(int64_t value, const std::string& leaderboa
 void LocalSocialService::showOverlay(Scene& scene, const std::string& title, const std::string& body) {
     if (SceneObject* old = scene.findPath("PlatformView")) scene.destroy(old);
     SceneObject* root = scene.createObject("PlatformView");
-    root->addComponent<PlatformViewScreen>();
+    root->addComponent<game::PlatformViewScreen>();
     auto* panel = root->addComponent<Image>();
-    panel->size = {900, 600, 0};
+    panel->size = {900, 600};
     panel->color = {0.05f, 0.05f, 0.1f, 0.92f};
     SceneObject* text = scene.createObject("Text", root);
     auto* t = text->addComponent<Text>();
     t->text = title + "\n\n" + body;
-    t->size = {860, 520, 0};
-    t->alignment = 0;
+    t->size = {860, 520};
+    t->alignment = TextAlignment::Left;
     t->fontSize = 22;
     SceneObject* close = scene.createObject("Close", root);
     auto* b = close->addComponent<Button>();
-    b->anchor = {0.5f, 0.12f, 0};
-    b->size = {200, 50, 0};
+    b->anchor = {0.5f, 0.12f};
+    b->size = {200, 50};
     b->onClick.push_back(HandlerBinding{ObjRef(root), "Close"});
 }
 
@@ -202,12 +203,6 @@ void LocalSocialService::showLeaderboardUI(Scene& scene) {
 void LocalSocialService::showAchievementsUI(Scene& scene) {
     showOverlay(scene, "Achievements", "No achievements yet.");
 }
-
-void PlatformViewScreen::Close() {
-    if (object() && object()->scene()) object()->scene()->destroy(object());
-}
-void PlatformViewScreen::describe(ScriptInfo<PlatformViewScreen>& s) { s.method("Close", &PlatformViewScreen::Close); }
-DW_REGISTER(PlatformViewScreen);
 
 // ---------------------------------------------------------------- test double
 

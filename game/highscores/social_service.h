@@ -147,13 +147,3 @@ private:
 };
 
 }  // namespace dw
-
-namespace dw {
-// The overlay a local platform view puts over the scene; its button closes it.
-class PlatformViewScreen : public Component {
-public:
-    void Close();
-    static void describe(ScriptInfo<PlatformViewScreen>& s);
-};
-}  // namespace dw
-DW_COMPONENT_NAMED(dw::PlatformViewScreen, "PlatformViewScreen")

@@ -9,17 +9,15 @@
 #include "game/state/keys.h"
 #include "kit/kit.h"
 
+namespace dw::game {
+
 using dw::kit::Arsenal;
 using dw::kit::Character;
 using dw::kit::World;
 
 void AutoPilot::describe(dw::ScriptInfo<AutoPilot>& s) {
-    s.field("healBelow", &AutoPilot::healBelow);
-    s.field("houseStay", &AutoPilot::houseStay);
-    s.field("prizeRange", &AutoPilot::prizeRange);
-    s.field("guardDistance", &AutoPilot::guardDistance);
-    s.field("heals", &AutoPilot::heals);
-    s.method("release", &AutoPilot::release);
+    DW_FIELDS(s, healBelow, houseStay, prizeRange, guardDistance, heals);
+    DW_METHODS(s, release);
 }
 DW_REGISTER(AutoPilot);
 
@@ -228,3 +226,5 @@ void AutoPilot::releaseAll(dw::Engine& e) {
     for (AutoPilot* a : live())
         if (a->object()->scene() == e.scene()) a->release();
 }
+
+}  // namespace dw::game

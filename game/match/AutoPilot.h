@@ -19,7 +19,10 @@ class PlayerInput;
 }  // namespace kit
 }  // namespace dw
 
+namespace dw::game {
+
 class AutoPilot : public dw::Script {
+    DW_COMPONENT(AutoPilot)
 public:
     float healBelow = 0.4f;     // health fraction under which a heal is asked for
     float houseStay = 20.0f;    // seconds by one house before going to the next
@@ -59,4 +62,5 @@ private:
     bool wantsHeal_ = false;
     bool released_ = false;
 };
-DW_COMPONENT(AutoPilot)
+
+}  // namespace dw::game

@@ -2,9 +2,11 @@
 
 #include "engine/services.h"
 
+namespace dw::game {
+
 void KitActor::describe(dw::ScriptInfo<KitActor>& s) {
     s.inherit<dw::kit::Actor>();
-    s.field("modo", &KitActor::modo);
+    DW_FIELDS(s, modo);
 }
 DW_REGISTER(KitActor);
 
@@ -13,3 +15,5 @@ void KitActor::awake() {
     else if (modo == 1) side = 1000;
     Actor::awake();
 }
+
+}  // namespace dw::game

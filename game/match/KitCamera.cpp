@@ -1,5 +1,7 @@
 #include "game/match/KitCamera.h"
 
+namespace dw::game {
+
 void KitCamera::describe(dw::ScriptInfo<KitCamera>& s) {
     s.inherit<dw::kit::ThirdPersonCamera>();
 }
@@ -15,3 +17,5 @@ dw::Routine KitCamera::retorna() {
     co_await dw::wait(10.0f);
     zoomAmount = 11.0f;
 }
+
+}  // namespace dw::game

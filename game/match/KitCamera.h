@@ -1,12 +1,16 @@
 #pragma once
 // The game's camera: a deeper aiming zoom (20) for the first 10 seconds, 11 after.
 #include "engine/routine.h"
-#include "kit/camera.h"
+#include "kit/third_person_camera.h"
+
+namespace dw::game {
 
 class KitCamera : public dw::kit::ThirdPersonCamera {
+    DW_COMPONENT(KitCamera)
 public:
     static void describe(dw::ScriptInfo<KitCamera>& s);
     void awake() override;
     dw::Routine retorna();
 };
-DW_COMPONENT(KitCamera)
+
+}  // namespace dw::game

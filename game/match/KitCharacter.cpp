@@ -7,19 +7,12 @@
 #include "game/state/keys.h"
 #include "kit/world.h"
 
+namespace dw::game {
+
 void KitCharacter::describe(dw::ScriptInfo<KitCharacter>& s) {
     s.inherit<dw::kit::Character>();
-    s.field("totalalive", &KitCharacter::totalalive);
-    s.field("tipo", &KitCharacter::tipo);
-    s.field("zombies", &KitCharacter::zombies);
-    s.field("modojogo", &KitCharacter::modojogo);
-    s.field("morretodos", &KitCharacter::morretodos);
-    s.field("podemorrer", &KitCharacter::podemorrer);
-    s.field("explode", &KitCharacter::explode);
-    s.field("torre", &KitCharacter::torre);
-    s.field("score", &KitCharacter::score);
-    s.field("onda", &KitCharacter::onda);
-    s.field("xp", &KitCharacter::xp);
+    DW_FIELDS(s, totalalive, tipo, zombies, modojogo, morretodos, podemorrer, explode, torre, score, onda);
+    DW_FIELDS(s, xp);
 }
 DW_REGISTER(KitCharacter);
 
@@ -90,3 +83,5 @@ dw::Routine KitCharacter::deletar() {
     co_await dw::wait(5.0f);
     destroy(object());
 }
+
+}  // namespace dw::game

@@ -7,7 +7,10 @@
 #include "engine/routine.h"
 #include "kit/character.h"
 
+namespace dw::game {
+
 class KitCharacter : public dw::kit::Character {
+    DW_COMPONENT(KitCharacter)
 public:
     int totalalive = 0;
     int tipo = 0;          // 1 the player's character, 2 dies on the kill-all signal
@@ -29,4 +32,5 @@ public:
     // Every other living fighter shares this one's side (and there is one).
     bool onlyAlliesStand() const;
 };
-DW_COMPONENT(KitCharacter)
+
+}  // namespace dw::game

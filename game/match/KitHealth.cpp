@@ -2,11 +2,11 @@
 
 #include "engine/physics.h"
 
+namespace dw::game {
+
 void KitHealth::describe(dw::ScriptInfo<KitHealth>& s) {
     s.inherit<dw::kit::Health>();
-    s.field("tipo", &KitHealth::tipo);
-    s.field("cura", &KitHealth::cura);
-    s.field("pode", &KitHealth::pode);
+    DW_FIELDS(s, tipo, cura, pode);
 }
 DW_REGISTER(KitHealth);
 
@@ -27,3 +27,5 @@ dw::Routine KitHealth::desliga() {
     if (cura) cura->setActive(false);
     pode = 0;
 }
+
+}  // namespace dw::game

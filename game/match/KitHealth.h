@@ -4,7 +4,10 @@
 #include "engine/routine.h"
 #include "kit/health.h"
 
+namespace dw::game {
+
 class KitHealth : public dw::kit::Health {
+    DW_COMPONENT(KitHealth)
 public:
     int tipo = 0;      // 1 = the player's health, accepts healing contacts
     dw::ObjRef cura;   // healing effect, shown for 3 s
@@ -14,4 +17,5 @@ public:
     void onTriggerEnter(dw::Collider& other) override;
     dw::Routine desliga();
 };
-DW_COMPONENT(KitHealth)
+
+}  // namespace dw::game

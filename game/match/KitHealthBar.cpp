@@ -2,10 +2,11 @@
 
 #include "engine/object.h"
 
+namespace dw::game {
+
 void KitHealthBar::describe(dw::ScriptInfo<KitHealthBar>& s) {
     s.inherit<dw::kit::HealthBar>();
-    s.field("arteviva", &KitHealthBar::arteviva);
-    s.field("artemorta", &KitHealthBar::artemorta);
+    DW_FIELDS(s, arteviva, artemorta);
 }
 DW_REGISTER(KitHealthBar);
 
@@ -20,3 +21,5 @@ void KitHealthBar::lateUpdate() {
     }
     HealthBar::lateUpdate();
 }
+
+}  // namespace dw::game

@@ -6,10 +6,11 @@
 #include "engine/store.h"
 #include "game/state/keys.h"
 
+namespace dw::game {
+
 void KitNameLabel::describe(dw::ScriptInfo<KitNameLabel>& s) {
     s.inherit<dw::kit::NameLabel>();
-    s.field("user", &KitNameLabel::user);
-    s.field("modo", &KitNameLabel::modo);
+    DW_FIELDS(s, user, modo);
 }
 DW_REGISTER(KitNameLabel);
 
@@ -24,3 +25,5 @@ void KitNameLabel::start() {
         displayName = "Zombie" + std::to_string(user);
     }
 }
+
+}  // namespace dw::game

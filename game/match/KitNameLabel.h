@@ -2,7 +2,10 @@
 // The game's display names: "User" or "Zombie" and a random number, by "modo".
 #include "kit/name_label.h"
 
+namespace dw::game {
+
 class KitNameLabel : public dw::kit::NameLabel {
+    DW_COMPONENT(KitNameLabel)
 public:
     int user = 0;
     int modo = 0;
@@ -10,4 +13,5 @@ public:
     void awake() override;
     void start() override;
 };
-DW_COMPONENT(KitNameLabel)
+
+}  // namespace dw::game

@@ -6,59 +6,15 @@
 #include "game/state/keys.h"
 #include "game/state/scenes.h"
 
+namespace dw::game {
+
 void gerenciarpartida::describe(dw::ScriptInfo<gerenciarpartida>& s) {
-    s.field("totalalive", &gerenciarpartida::totalalive);
-    s.field("encerra", &gerenciarpartida::encerra);
-    s.field("colocacao", &gerenciarpartida::colocacao);
-    s.field("tempo", &gerenciarpartida::tempo);
-    s.field("high", &gerenciarpartida::high);
-    s.field("podeanalisar", &gerenciarpartida::podeanalisar);
-    s.field("pode", &gerenciarpartida::pode);
-    s.field("pode2", &gerenciarpartida::pode2);
-    s.field("modo", &gerenciarpartida::modo);
-    s.field("tipo1", &gerenciarpartida::tipo1);
-    s.field("hero", &gerenciarpartida::hero);
-    s.field("slot", &gerenciarpartida::slot);
-    s.field("inimigos", &gerenciarpartida::inimigos);
-    s.field("escolha", &gerenciarpartida::escolha);
-    s.field("x", &gerenciarpartida::x);
-    s.field("y", &gerenciarpartida::y);
-    s.field("z", &gerenciarpartida::z);
-    s.field("x1", &gerenciarpartida::x1);
-    s.field("z1", &gerenciarpartida::z1);
-    s.field("heroeslocal", &gerenciarpartida::heroeslocal);
-    s.field("totaltx", &gerenciarpartida::totaltx);
-    s.field("tmpotx", &gerenciarpartida::tmpotx);
-    s.field("hightx", &gerenciarpartida::hightx);
-    s.field("ranktx", &gerenciarpartida::ranktx);
-    s.field("telavenceu", &gerenciarpartida::telavenceu);
-    s.field("telafinal", &gerenciarpartida::telafinal);
-    s.field("slotalerta1", &gerenciarpartida::slotalerta1);
-    s.field("slotalerta2", &gerenciarpartida::slotalerta2);
-    s.field("slotalerta3", &gerenciarpartida::slotalerta3);
-    s.field("slotalerta4", &gerenciarpartida::slotalerta4);
-    s.field("hero1", &gerenciarpartida::hero1);
-    s.field("hero2", &gerenciarpartida::hero2);
-    s.field("hero3", &gerenciarpartida::hero3);
-    s.field("hero4", &gerenciarpartida::hero4);
-    s.field("hero5", &gerenciarpartida::hero5);
-    s.field("hero6", &gerenciarpartida::hero6);
-    s.field("hero7", &gerenciarpartida::hero7);
-    s.field("hero1u", &gerenciarpartida::hero1u);
-    s.field("hero2u", &gerenciarpartida::hero2u);
-    s.field("hero3u", &gerenciarpartida::hero3u);
-    s.field("hero4u", &gerenciarpartida::hero4u);
-    s.field("hero5u", &gerenciarpartida::hero5u);
-    s.field("hero6u", &gerenciarpartida::hero6u);
-    s.field("hero7u", &gerenciarpartida::hero7u);
-    s.field("hero1u1", &gerenciarpartida::hero1u1);
-    s.field("hero2u1", &gerenciarpartida::hero2u1);
-    s.field("hero3u1", &gerenciarpartida::hero3u1);
-    s.field("hero4u1", &gerenciarpartida::hero4u1);
-    s.field("hero5u1", &gerenciarpartida::hero5u1);
-    s.field("hero6u1", &gerenciarpartida::hero6u1);
-    s.field("hero7u1", &gerenciarpartida::hero7u1);
-    s.method("sair", &gerenciarpartida::sair);
+    DW_FIELDS(s, totalalive, encerra, colocacao, tempo, high, podeanalisar, pode, pode2, modo, tipo1, hero);
+    DW_FIELDS(s, slot, inimigos, escolha, x, y, z, x1, z1, heroeslocal, totaltx, tmpotx, hightx, ranktx);
+    DW_FIELDS(s, telavenceu, telafinal, slotalerta1, slotalerta2, slotalerta3, slotalerta4, hero1, hero2);
+    DW_FIELDS(s, hero3, hero4, hero5, hero6, hero7, hero1u, hero2u, hero3u, hero4u, hero5u, hero6u, hero7u);
+    DW_FIELDS(s, hero1u1, hero2u1, hero3u1, hero4u1, hero5u1, hero6u1, hero7u1);
+    DW_METHODS(s, sair);
 }
 DW_REGISTER(gerenciarpartida);
 
@@ -68,13 +24,6 @@ constexpr float kMinX = -43.0f, kMaxX = 83.0f;
 constexpr float kMinZ = -70.0f, kMaxZ = 25.0f;
 constexpr int kOpponents = 15;
 constexpr int kLastTemplate = 41;  // index range 0..41 of the opponent list
-
-void show(dw::SceneObject* o, bool on) {
-    if (o) o->setActive(on);
-}
-void say(const dw::Ref<dw::Text>& t, std::string s) {
-    if (auto* w = t.get()) w->text = std::move(s);
-}
 }  // namespace
 
 void gerenciarpartida::awake() {
@@ -120,16 +69,17 @@ void gerenciarpartida::start() {
 
     hero = st.get(dw::keys::hero);
     for (int n = 1; n <= 7; ++n)
-        for (int which = 0; which < 3; ++which) show(heroObject(n, which), hero == n);
+        for (int which = 0; which < 3; ++which)
+            if (dw::SceneObject* o = heroObject(n, which)) o->setActive(hero == n);
 }
 
 void gerenciarpartida::update() {
     auto& st = store();
     slot = st.get(dw::keys::slot);
-    show(slotalerta1.get(), slot == 0);
-    show(slotalerta2.get(), slot == 1);
-    show(slotalerta3.get(), slot == 2);
-    show(slotalerta4.get(), slot == 3);
+    setActive(slotalerta1, slot == 0);
+    setActive(slotalerta2, slot == 1);
+    setActive(slotalerta3, slot == 2);
+    setActive(slotalerta4, slot == 3);
 
     hero = st.get(dw::keys::hero);
     totalalive = st.get(dw::keys::totalalive);
@@ -143,20 +93,20 @@ void gerenciarpartida::update() {
     if (podeanalisar == 1) {
         if (totalalive != 1 && !onlyAllies) {
             tempo += deltaTime();
-            say(tmpotx, dw::format::hashes(tempo, "####"));
+            setText(tmpotx, dw::format::hashes(tempo, "####"));
             high = st.get(dw::keys::high);
-            say(hightx, dw::format::hashes(high, "####"));
+            setText(hightx, dw::format::hashes(high, "####"));
         } else if (pode2 == 0 && !playerOut) {
             victory();
         }
     }
 
-    say(totaltx, std::to_string(totalalive));
+    setText(totaltx, std::to_string(totalalive));
 
     encerra = st.get(dw::keys::encerra);
     if (encerra == 1) {
-        say(ranktx, "#" + std::to_string(colocacao));
-        show(telafinal.get(), true);
+        setText(ranktx, "#" + std::to_string(colocacao));
+        setActive(telafinal, true);
         engine().setTimeScale(0.6f);
         if (pode == 0) {
             pode = 1;
@@ -164,7 +114,7 @@ void gerenciarpartida::update() {
         }
     } else {
         colocacao = onlyAllies ? 1 : totalalive;  // allies share the win
-        show(telafinal.get(), false);
+        setActive(telafinal, false);
     }
 }
 
@@ -172,7 +122,7 @@ void gerenciarpartida::update() {
 // is the record as read in the last frame before.
 void gerenciarpartida::victory() {
     engine().setTimeScale(0.6f);
-    show(telavenceu.get(), true);
+    setActive(telavenceu, true);
     colocacao = 1;
     startRoutine(chamar());
     pode2 = 1;
@@ -201,3 +151,5 @@ dw::SceneObject* gerenciarpartida::heroObject(int n, int which) const {
     if (n < 1 || n > 7 || which < 0 || which > 2) return nullptr;
     return table[which][n - 1]->get();
 }
+
+}  // namespace dw::game

@@ -12,7 +12,10 @@
 #include "engine/engine.h"
 #include "engine/ui.h"
 
+namespace dw::game {
+
 class gerenciarpartida : public dw::Script {
+    DW_COMPONENT(gerenciarpartida)
 public:
     // --- counts, timers and flags
     int totalalive = 0;    // copy of "totalalive"
@@ -59,4 +62,5 @@ private:
     dw::SceneObject* heroObject(int n, int which) const;  // which: 0 hero, 1 "u", 2 "u1"
     void victory();
 };
-DW_COMPONENT(gerenciarpartida)
+
+}  // namespace dw::game

@@ -2,14 +2,10 @@
 
 #include "game/state/keys.h"
 
+namespace dw::game {
+
 void inimigoescolhido::describe(dw::ScriptInfo<inimigoescolhido>& s) {
-    s.field("inimigo", &inimigoescolhido::inimigo);
-    s.field("mascaras", &inimigoescolhido::mascaras);
-    s.field("escolha", &inimigoescolhido::escolha);
-    s.field("escolha2", &inimigoescolhido::escolha2);
-    s.field("quantd2", &inimigoescolhido::quantd2);
-    s.field("totalalive", &inimigoescolhido::totalalive);
-    s.field("quantd", &inimigoescolhido::quantd);
+    DW_FIELDS(s, inimigo, mascaras, escolha, escolha2, quantd2, totalalive, quantd);
 }
 DW_REGISTER(inimigoescolhido);
 
@@ -28,3 +24,5 @@ void inimigoescolhido::start() {
 }
 
 void inimigoescolhido::update() { totalalive = store().get(dw::keys::totalalive); }
+
+}  // namespace dw::game

@@ -5,7 +5,10 @@
 
 #include "engine/engine.h"
 
+namespace dw::game {
+
 class inimigoescolhido : public dw::Script {
+    DW_COMPONENT(inimigoescolhido)
 public:
     std::vector<dw::ObjRef> inimigo;   // alternative bodies
     std::vector<dw::ObjRef> mascaras;  // masks, indexed like the bodies
@@ -19,4 +22,5 @@ public:
     void update() override;
     static void describe(dw::ScriptInfo<inimigoescolhido>& s);
 };
-DW_COMPONENT(inimigoescolhido)
+
+}  // namespace dw::game

@@ -2,7 +2,11 @@
 
 #include "game/state/keys.h"
 
-void rsetar::describe(dw::ScriptInfo<rsetar>& s) { s.field("tutorial", &rsetar::tutorial); }
+namespace dw::game {
+
+void rsetar::describe(dw::ScriptInfo<rsetar>& s) {
+    DW_FIELDS(s, tutorial);
+}
 DW_REGISTER(rsetar);
 
 void rsetar::start() {
@@ -15,3 +19,5 @@ void rsetar::start() {
     st.set(dw::keys::block(2), 2);
     st.set(dw::keys::block(3), 2);
 }
+
+}  // namespace dw::game

@@ -3,10 +3,14 @@
 // player gets level 1, hero 1, and heroes 1 to 3 owned.
 #include "engine/engine.h"
 
+namespace dw::game {
+
 class rsetar : public dw::Script {
+    DW_COMPONENT(rsetar)
 public:
     int tutorial = 0;  // "tutorial" as read at start
     void start() override;
     static void describe(dw::ScriptInfo<rsetar>& s);
 };
-DW_COMPONENT(rsetar)
+
+}  // namespace dw::game

@@ -3,7 +3,11 @@
 #include "game/state/keys.h"
 #include "game/state/scenes.h"
 
-void rstar1::describe(dw::ScriptInfo<rstar1>& s) { s.field("modo", &rstar1::modo); }
+namespace dw::game {
+
+void rstar1::describe(dw::ScriptInfo<rstar1>& s) {
+    DW_FIELDS(s, modo);
+}
 DW_REGISTER(rstar1);
 
 void rstar1::start() {
@@ -20,3 +24,5 @@ dw::Routine rstar1::show1() {
     if (modo == 0) loadScene(dw::scenes::gameplay);
     else if (modo == 1) loadScene(dw::scenes::gameplayzombie);
 }
+
+}  // namespace dw::game

@@ -3,7 +3,10 @@
 // the scene starts, loads the battle match that "modo" asks for.
 #include "engine/engine.h"
 
+namespace dw::game {
+
 class rstar1 : public dw::Script {
+    DW_COMPONENT(rstar1)
 public:
     int modo = 0;  // copy of "modo", refreshed each frame
 
@@ -14,4 +17,5 @@ public:
 private:
     dw::Routine show1();
 };
-DW_COMPONENT(rstar1)
+
+}  // namespace dw::game

@@ -2,8 +2,12 @@
 // A placeholder script kept on opponent spawn objects of older scenes; it does nothing.
 #include "engine/engine.h"
 
+namespace dw::game {
+
 class spawnInimigos : public dw::Script {
+    DW_COMPONENT(spawnInimigos)
 public:
     static void describe(dw::ScriptInfo<spawnInimigos>& s);
 };
-DW_COMPONENT(spawnInimigos)
+
+}  // namespace dw::game

@@ -4,115 +4,29 @@
 #include "game/state/keys.h"
 #include "game/state/scenes.h"
 
-using dw::ObjRef;
-using dw::Routine;
-namespace keys = dw::keys;
+namespace dw::game {
 
 namespace {
 
-// Scene data may leave an object out; the rules then simply skip it (the
-// missing reference is reported once at match start).
-void setActive(const ObjRef& o, bool on) {
-    if (dw::SceneObject* p = o.get()) p->setActive(on);
-}
-void show(const dw::Ref<dw::Text>& label, const std::string& text) {
-    if (dw::Text* t = label.get()) t->text = text;
-}
 bool gone(const ObjRef& house) { return !house; }
 
 }  // namespace
 
 void waves::describe(dw::ScriptInfo<waves>& s) {
-    s.field("x", &waves::x);
-    s.field("y", &waves::y);
-    s.field("z", &waves::z);
-    s.field("modo", &waves::modo);
-    s.field("inimigos", &waves::inimigos);
-    s.field("bonus", &waves::bonus);
-    s.field("monstros", &waves::monstros);
-    s.field("totalbonus", &waves::totalbonus);
-    s.field("zombies", &waves::zombies);
-    s.field("onda", &waves::onda);
-    s.field("score", &waves::score);
-    s.field("star", &waves::star);
-    s.field("elixir", &waves::elixir);
-    s.field("saude", &waves::saude);
-    s.field("highscore", &waves::highscore);
-    s.field("slot", &waves::slot);
-    s.field("morretodos", &waves::morretodos);
-    s.field("hero", &waves::hero);
-    s.field("hero11", &waves::hero11);
-    s.field("tempo", &waves::tempo);
-    s.field("tempo2", &waves::tempo2);
-    s.field("podemeta", &waves::podemeta);
-    s.field("podecurar", &waves::podecurar);
-    s.field("podecasa1", &waves::podecasa1);
-    s.field("podecasa2", &waves::podecasa2);
-    s.field("podecasa3", &waves::podecasa3);
-    s.field("wavetx", &waves::wavetx);
-    s.field("zombiestx", &waves::zombiestx);
-    s.field("nexttx", &waves::nexttx);
-    s.field("scoretx", &waves::scoretx);
-    s.field("startx", &waves::startx);
-    s.field("tempo2tx", &waves::tempo2tx);
-    s.field("elixirtx", &waves::elixirtx);
-    s.field("saudetx", &waves::saudetx);
-    s.field("hero1", &waves::hero1);
-    s.field("hero2", &waves::hero2);
-    s.field("hero3", &waves::hero3);
-    s.field("hero4", &waves::hero4);
-    s.field("hero5", &waves::hero5);
-    s.field("hero6", &waves::hero6);
-    s.field("hero7", &waves::hero7);
-    s.field("hero1u", &waves::hero1u);
-    s.field("hero2u", &waves::hero2u);
-    s.field("hero3u", &waves::hero3u);
-    s.field("hero4u", &waves::hero4u);
-    s.field("hero5u", &waves::hero5u);
-    s.field("hero6u", &waves::hero6u);
-    s.field("hero7u", &waves::hero7u);
-    s.field("hero1u1", &waves::hero1u1);
-    s.field("hero2u1", &waves::hero2u1);
-    s.field("hero3u1", &waves::hero3u1);
-    s.field("hero4u1", &waves::hero4u1);
-    s.field("hero5u1", &waves::hero5u1);
-    s.field("hero6u1", &waves::hero6u1);
-    s.field("hero7u1", &waves::hero7u1);
-    s.field("cura1", &waves::cura1);
-    s.field("cura2", &waves::cura2);
-    s.field("cura3", &waves::cura3);
-    s.field("cura4", &waves::cura4);
-    s.field("cura5", &waves::cura5);
-    s.field("cura6", &waves::cura6);
-    s.field("cura7", &waves::cura7);
-    s.field("meta", &waves::meta);
-    s.field("meta2", &waves::meta2);
-    s.field("coletar", &waves::coletar);
-    s.field("presente", &waves::presente);
-    s.field("final", &waves::final);
-    s.field("alerta1", &waves::alerta1);
-    s.field("alerta2", &waves::alerta2);
-    s.field("alerta3", &waves::alerta3);
-    s.field("avisopracurar", &waves::avisopracurar);
-    s.field("avisonapode", &waves::avisonapode);
-    s.field("slotalerta1", &waves::slotalerta1);
-    s.field("slotalerta2", &waves::slotalerta2);
-    s.field("slotalerta3", &waves::slotalerta3);
-    s.field("slotalerta4", &waves::slotalerta4);
-    s.field("musicaintro", &waves::musicaintro);
-    s.field("musicaaction", &waves::musicaaction);
-    s.field("musicaboss", &waves::musicaboss);
-    s.field("novacam", &waves::novacam);
-    s.field("todascam", &waves::todascam);
-    s.field("casa", &waves::casa);
-    s.field("casa2", &waves::casa2);
-    s.field("casa3", &waves::casa3);
-    s.field("chega", &waves::chega);
-    s.method("chamarCura", &waves::chamarCura);
-    s.method("sair111", &waves::sair111);
-    s.method("SAIR", &waves::SAIR);
+    DW_FIELDS(s, x, y, z, modo, monstros, totalbonus);
+    DW_FIELDS(s, zombies, onda, score, star, elixir, saude, highscore, slot, morretodos, hero, hero11);
+    DW_FIELDS(s, tempo, tempo2, podemeta, podecurar, podecasa1, podecasa2, podecasa3);
+    DW_FIELDS(s, wavetx, zombiestx, nexttx, scoretx, startx, tempo2tx, elixirtx, saudetx);
+    DW_FIELDS(s, hero1, hero2, hero3, hero4, hero5, hero6, hero7);
+    DW_FIELDS(s, hero1u, hero2u, hero3u, hero4u, hero5u, hero6u, hero7u);
+    DW_FIELDS(s, hero1u1, hero2u1, hero3u1, hero4u1, hero5u1, hero6u1, hero7u1);
+    DW_FIELDS(s, cura1, cura2, cura3, cura4, cura5, cura6, cura7);
+    DW_FIELDS(s, meta, meta2, coletar, presente, alerta1, alerta2, alerta3, avisopracurar, avisonapode);
+    DW_FIELDS(s, slotalerta1, slotalerta2, slotalerta3, slotalerta4, musicaintro, musicaaction, musicaboss);
+    DW_FIELDS(s, novacam, todascam);
     // Without these the match cannot spawn, reward or end: refuse such a scene at load.
-    s.require({"inimigos", "bonus", "casa", "casa2", "casa3", "final", "chega"});
+    DW_REQUIRED(s, inimigos, bonus, casa, casa2, casa3, final, chega);
+    DW_METHODS(s, chamarCura, sair111, SAIR);
 }
 DW_REGISTER(waves);
 
@@ -179,12 +93,12 @@ void waves::update() {
     st.set(keys::CurrentScore2, hero11);
     highscore = st.get(keys::highscore);                                    // 4
     if (score > highscore) st.set(keys::highscore, score);
-    show(scoretx, std::to_string(score));                                      // 5
+    setText(scoretx, std::to_string(score));                                      // 5
     elixir = st.get(keys::elixir);                                          // 6
     saude = st.get(keys::saude);
-    show(saudetx, std::to_string(saude));
-    show(elixirtx, std::to_string(elixir));
-    show(tempo2tx, dw::format::hashes(tempo2, "##"));
+    setText(saudetx, std::to_string(saude));
+    setText(elixirtx, std::to_string(elixir));
+    setText(tempo2tx, dw::format::hashes(tempo2, "##"));
     if (podemeta == 1 && zombies <= 0) {                                       // 7
         tempo2 = 30.0f;
         setActive(meta, true);
@@ -221,13 +135,13 @@ void waves::update() {
         setActive(musicaintro, true);
     }
     star = st.get(keys::star);                                              // 13
-    show(startx, std::to_string(star));
-    show(nexttx, "Next Wave in " + dw::format::hashes(tempo, "##") + " seconds");  // 14
+    setText(startx, std::to_string(star));
+    setText(nexttx, "Next Wave in " + dw::format::hashes(tempo, "##") + " seconds");  // 14
     if (tempo >= 0) tempo -= deltaTime();                                      // 15
     else tempo = 60.0f + 2.0f * static_cast<float>(onda);
     zombies = st.get(keys::zombies);                                        // 16
-    show(wavetx, std::to_string(onda));
-    show(zombiestx, std::to_string(zombies));
+    setText(wavetx, std::to_string(onda));
+    setText(zombiestx, std::to_string(zombies));
     slot = st.get(keys::slot);                                              // 17
     setActive(slotalerta1, slot == 0);
     setActive(slotalerta2, slot == 1);
@@ -375,3 +289,5 @@ Routine waves::saindo() {
     store().set(keys::CurrentScore2, hero11);
     loadScene(dw::scenes::rank);
 }
+
+}  // namespace dw::game

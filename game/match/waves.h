@@ -12,7 +12,10 @@
 #include "engine/engine.h"
 #include "engine/ui.h"
 
+namespace dw::game {
+
 class waves : public dw::Script {
+    DW_COMPONENT(waves)
 public:
     // --- spawn scratch and templates
     float x = 0, y = 0, z = 0;
@@ -79,4 +82,5 @@ private:
     dw::Routine desligacura();
     dw::Routine saindo();
 };
-DW_COMPONENT(waves)
+
+}  // namespace dw::game

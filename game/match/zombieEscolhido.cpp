@@ -2,11 +2,10 @@
 
 #include "game/state/keys.h"
 
+namespace dw::game {
+
 void zombieEscolhido::describe(dw::ScriptInfo<zombieEscolhido>& s) {
-    s.field("zombie", &zombieEscolhido::zombie);
-    s.field("escolha", &zombieEscolhido::escolha);
-    s.field("totalalive", &zombieEscolhido::totalalive);
-    s.field("quantd", &zombieEscolhido::quantd);
+    DW_FIELDS(s, zombie, escolha, totalalive, quantd);
 }
 DW_REGISTER(zombieEscolhido);
 
@@ -23,3 +22,5 @@ dw::Routine zombieEscolhido::somando1() {
     totalalive = totalalive + 1;
     store().set(dw::keys::totalalive, totalalive);
 }
+
+}  // namespace dw::game

@@ -6,7 +6,10 @@
 
 #include "engine/engine.h"
 
+namespace dw::game {
+
 class zombieEscolhido : public dw::Script {
+    DW_COMPONENT(zombieEscolhido)
 public:
     std::vector<dw::ObjRef> zombie;  // alternative bodies, inactive in the template
     int escolha = 0;                 // body shown
@@ -19,4 +22,5 @@ public:
 private:
     dw::Routine somando1();
 };
-DW_COMPONENT(zombieEscolhido)
+
+}  // namespace dw::game

@@ -5,12 +5,10 @@
 #include "engine/scene.h"
 #include "engine/services.h"
 
+namespace dw::game {
+
 void ChangeCircle::describe(dw::ScriptInfo<ChangeCircle>& s) {
-    s.field("Segments", &ChangeCircle::Segments);
-    s.field("XRadius", &ChangeCircle::XRadius);
-    s.field("YRadius", &ChangeCircle::YRadius);
-    s.field("ZoneWall", &ChangeCircle::ZoneWall);
-    s.field("Shrinking", &ChangeCircle::Shrinking);
+    DW_FIELDS(s, Segments, XRadius, YRadius, ZoneWall, Shrinking);
 }
 DW_REGISTER(ChangeCircle);
 
@@ -35,3 +33,5 @@ void ChangeCircle::update() {
     }
     if (auto* wall = ZoneWall.get()) wall->setLocalScale({XRadius * 0.01f, 1.0f, XRadius * 0.01f});
 }
+
+}  // namespace dw::game

@@ -8,7 +8,10 @@
 #include "engine/engine.h"
 #include "game/world/WorldCircle.h"
 
+namespace dw::game {
+
 class ChangeCircle : public dw::Script {
+    DW_COMPONENT(ChangeCircle)
 public:
     int Segments = 128;
     float XRadius = 100.0f;  // starting radius along x, then the current radius
@@ -29,4 +32,5 @@ private:
     dw::LineRenderer* renderer = nullptr;
     dw::Vec2 radii;
 };
-DW_COMPONENT(ChangeCircle)
+
+}  // namespace dw::game

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+namespace dw::game {
+
 void Compass::describe(dw::ScriptInfo<Compass>& s) {
-    s.field("CompassImage", &Compass::CompassImage);
-    s.field("Player", &Compass::Player);
-    s.field("CompassDirectionText", &Compass::CompassDirectionText);
+    DW_FIELDS(s, CompassImage, Player, CompassDirectionText);
 }
 DW_REGISTER(Compass);
 
@@ -19,6 +19,8 @@ float Compass::headingOf(dw::Vec3 f) {
 }
 
 std::string Compass::readout(float heading) {
+    // A broken rotation must not reach the integer conversion below.
+    if (!std::isfinite(heading)) heading = 0.0f;
     // std::nearbyint uses the default rounding mode: to nearest, ties to even.
     int rounded = static_cast<int>(std::nearbyint(heading / 5.0f)) * 5;
     switch (rounded) {
@@ -37,11 +39,12 @@ void Compass::update() {
     dw::SceneObject* p = Player.get();
     if (!p) return;
     float yaw = p->localEulerAngles().y;
-    yaw = std::fmod(yaw, 360.0f);
+    yaw = std::isfinite(yaw) ? std::fmod(yaw, 360.0f) : 0.0f;
     if (yaw < 0) yaw += 360.0f;
     if (dw::RawImage* img = CompassImage.get()) {
-        img->uvRect = {yaw / 360.0f, 0.0f, 1.0f};
-        img->uvHeight = 1.0f;
+        img->uvRect = {yaw / 360.0f, 0.0f, 1.0f, 1.0f};
     }
     if (dw::Text* t = CompassDirectionText.get()) t->text = readout(headingOf(p->forward()));
 }
+
+}  // namespace dw::game

@@ -6,7 +6,10 @@
 #include "engine/engine.h"
 #include "engine/ui.h"
 
+namespace dw::game {
+
 class Compass : public dw::Script {
+    DW_COMPONENT(Compass)
 public:
     dw::Ref<dw::RawImage> CompassImage;   // wraps horizontally: one width = 360 degrees
     dw::ObjRef Player;                    // the player's character
@@ -20,4 +23,5 @@ public:
     // even), a letter at 0/45/90/135/180/225/270/360, the number otherwise.
     static std::string readout(float headingDegrees);
 };
-DW_COMPONENT(Compass)
+
+}  // namespace dw::game

@@ -1,9 +1,15 @@
 #include "game/world/DestroyByTime.h"
 
-void DestroyByTime::describe(dw::ScriptInfo<DestroyByTime>& s) { s.field("lifetime", &DestroyByTime::lifetime); }
+namespace dw::game {
+
+void DestroyByTime::describe(dw::ScriptInfo<DestroyByTime>& s) {
+    DW_FIELDS(s, lifetime);
+}
 DW_REGISTER(DestroyByTime);
 
 void DestroyByTime::update() {
     lifetime -= deltaTime();
     if (lifetime <= 0) Component::destroy(object());
 }
+
+}  // namespace dw::game

@@ -2,10 +2,14 @@
 // Removes its object once its lifetime (game time) has run out.
 #include "engine/engine.h"
 
+namespace dw::game {
+
 class DestroyByTime : public dw::Script {
+    DW_COMPONENT(DestroyByTime)
 public:
     float lifetime = 1.0f;  // seconds left
     void update() override;
     static void describe(dw::ScriptInfo<DestroyByTime>& s);
 };
-DW_COMPONENT(DestroyByTime)
+
+}  // namespace dw::game

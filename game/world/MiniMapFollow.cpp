@@ -1,8 +1,9 @@
 #include "game/world/MiniMapFollow.h"
 
+namespace dw::game {
+
 void MiniMapFollow::describe(dw::ScriptInfo<MiniMapFollow>& s) {
-    s.field("RotateWithPlayer", &MiniMapFollow::RotateWithPlayer);
-    s.field("MiniMapHeight", &MiniMapFollow::MiniMapHeight);
+    DW_FIELDS(s, RotateWithPlayer, MiniMapHeight);
 }
 DW_REGISTER(MiniMapFollow);
 
@@ -34,3 +35,5 @@ void MiniMapFollow::lateUpdate() {
         self->setPosition({at.x, MiniMapHeight, at.z});
     }
 }
+
+}  // namespace dw::game

@@ -3,7 +3,10 @@
 // its own orientation or turning with the player.
 #include "engine/engine.h"
 
+namespace dw::game {
+
 class MiniMapFollow : public dw::Script {
+    DW_COMPONENT(MiniMapFollow)
 public:
     bool RotateWithPlayer = false;
     float MiniMapHeight = 30.0f;
@@ -16,4 +19,5 @@ private:
     dw::ObjRef PlayerParent;  // the player's transform
     bool hadParent_ = false;
 };
-DW_COMPONENT(MiniMapFollow)
+
+}  // namespace dw::game

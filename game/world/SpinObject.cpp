@@ -1,10 +1,9 @@
 #include "game/world/SpinObject.h"
 
+namespace dw::game {
+
 void SpinObject::describe(dw::ScriptInfo<SpinObject>& s) {
-    s.field("SpinSpeed", &SpinObject::SpinSpeed);
-    s.field("_timeAtLastFrame", &SpinObject::_timeAtLastFrame);
-    s.field("_timeAtCurrentFrame", &SpinObject::_timeAtCurrentFrame);
-    s.field("deltaTime", &SpinObject::deltaTime);
+    DW_FIELDS(s, SpinSpeed, _timeAtLastFrame, _timeAtCurrentFrame, deltaTime);
 }
 DW_REGISTER(SpinObject);
 
@@ -15,3 +14,5 @@ void SpinObject::update() {
     _timeAtCurrentFrame = now;
     object()->rotate(SpinSpeed * deltaTime);
 }
+
+}  // namespace dw::game

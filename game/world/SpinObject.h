@@ -3,7 +3,10 @@
 // game is slowed or stopped.
 #include "engine/engine.h"
 
+namespace dw::game {
+
 class SpinObject : public dw::Script {
+    DW_COMPONENT(SpinObject)
 public:
     dw::Vec3 SpinSpeed;              // degrees per second about the local x, y, z axes
     float _timeAtLastFrame = 0;      // real-time clock, seconds
@@ -12,4 +15,5 @@ public:
     void update() override;
     static void describe(dw::ScriptInfo<SpinObject>& s);
 };
-DW_COMPONENT(SpinObject)
+
+}  // namespace dw::game

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace dw::game {
+
 WorldCircle::WorldCircle(dw::LineRenderer* renderer, int segments, float xradius, float yradius)
     : _segments(segments), _xradius(xradius), _yradius(yradius), _renderer(renderer) {
     Draw(segments, xradius, yradius);
@@ -35,3 +37,5 @@ void WorldCircle::CreatePoints() {
         angle += step;
     }
 }
+
+}  // namespace dw::game

@@ -5,6 +5,8 @@
 #include "engine/components.h"
 #include "engine/math.h"
 
+namespace dw::game {
+
 class WorldCircle {
 public:
     WorldCircle(dw::LineRenderer* renderer, int segments, float xradius, float yradius);
@@ -27,3 +29,5 @@ private:
     float _yradius;
     dw::LineRenderer* _renderer;
 };
+
+}  // namespace dw::game

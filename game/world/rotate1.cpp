@@ -2,6 +2,8 @@
 
 #include "engine/services.h"
 
+namespace dw::game {
+
 void rotate1::describe(dw::ScriptInfo<rotate1>&) {}
 DW_REGISTER(rotate1);
 
@@ -11,3 +13,5 @@ void rotate1::onDrag() {
     dw::SceneObject* o = object();
     o->setRotation(dw::Quat::angleAxis(-(in * rotSpeed), dw::Vec3::up()) * o->rotation());
 }
+
+}  // namespace dw::game

@@ -14,6 +14,9 @@
 #include "engine/web.h"
 #include "game/highscores/HighScoresuGUI.h"
 
+using dw::game::HighScoresuGUI;
+using dw::game::RowItemuGUI;
+
 namespace dw::client {
 namespace {
 

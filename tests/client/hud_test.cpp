@@ -49,11 +49,11 @@ TEST(HudCompass, TheStripShowsTheHeadingUnderItsCentre) {
             ASSERT_NE(strip, nullptr);
             const auto* img = static_cast<RawImage*>(strip->widget);
             const Rect& r = strip->rect;
-            EXPECT_LT(angleBetween(compassHeadingAt(r, img->uvRect.x, img->uvRect.z, r.centre().x), c.yaw), 0.5f)
+            EXPECT_LT(angleBetween(compassHeadingAt(r, img->uvRect.x, img->uvRect.w, r.centre().x), c.yaw), 0.5f)
                 << "heading " << c.yaw << " at " << w << "x" << h;
             // What is drawn: a named heading's name stands under the pointer.
             RecordingPainter paint;
-            drawCompassStrip(paint, r, img->uvRect.x, img->uvRect.z, img->color, uiScale(w, h));
+            drawCompassStrip(paint, r, img->uvRect.x, img->uvRect.w, img->color, uiScale(w, h));
             const RecordingPainter::Label* nearest = nullptr;
             for (const auto& l : paint.labels)
                 if (!nearest || std::fabs(l.box.centre().x - r.centre().x) < std::fabs(nearest->box.centre().x - r.centre().x))

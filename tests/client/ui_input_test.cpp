@@ -20,7 +20,7 @@ const char* kUiScene = R"({
     { "name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
       "components": [ { "type": "Camera", "fieldOfView": 60 } ] },
     { "name": "Crate", "position": [0, 0, 0],
-      "components": [ { "type": "MeshRenderer" }, { "type": "Collider", "shape": 1, "size": [2, 2, 2] } ] },
+      "components": [ { "type": "MeshRenderer" }, { "type": "Collider", "shape": "box", "size": [2, 2, 2] } ] },
     { "name": "Sink", "components": [ { "type": "AudioSource", "clip": "click" } ] },
     { "name": "Canvas", "children": [
       { "name": "Ok", "components": [ { "type": "Button", "anchor": [0.5, 0.5], "size": [200, 80],
@@ -87,14 +87,14 @@ struct UiFixture : ::testing::Test {
 };
 
 TEST(UiLayout, RectanglesFollowAnchorPivotOffsetAndScale) {
-    struct Case { Vec3 anchor, pivot, offset, size; int w, h; Rect want; };
+    struct Case { Vec2 anchor, pivot, offset, size; int w, h; Rect want; };
     const Case cases[] = {
-        {{0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {}, {200, 80, 0}, 1280, 720, {540, 320, 200, 80}},
-        {{0, 1, 0}, {0, 1, 0}, {20, -20, 0}, {200, 20, 0}, 1280, 720, {20, 680, 200, 20}},
-        {{1, 0, 0}, {1, 0, 0}, {-10, 10, 0}, {100, 50, 0}, 1280, 720, {1170, 10, 100, 50}},
+        {{0.5f, 0.5f}, {0.5f, 0.5f}, {}, {200, 80}, 1280, 720, {540, 320, 200, 80}},
+        {{0, 1}, {0, 1}, {20, -20}, {200, 20}, 1280, 720, {20, 680, 200, 20}},
+        {{1, 0}, {1, 0}, {-10, 10}, {100, 50}, 1280, 720, {1170, 10, 100, 50}},
         // Half the reference size: everything halves, anchors stay fractions.
-        {{0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}, {100, 0, 0}, {200, 80, 0}, 640, 360, {320, 160, 100, 40}},
-        {{1, 0, 0}, {1, 0, 0}, {-10, 10, 0}, {100, 50, 0}, 640, 360, {585, 5, 50, 25}},
+        {{0.5f, 0.5f}, {0.5f, 0.5f}, {100, 0}, {200, 80}, 640, 360, {320, 160, 100, 40}},
+        {{1, 0}, {1, 0}, {-10, 10}, {100, 50}, 640, 360, {585, 5, 50, 25}},
     };
     for (const Case& c : cases) {
         Widget w;

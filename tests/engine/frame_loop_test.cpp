@@ -16,6 +16,7 @@ std::vector<std::string>& trace() {
 }
 
 class Recorder : public dw::Script {
+    DW_COMPONENT(Recorder)
 public:
     std::string id;
     bool waitNextFrame = false;
@@ -36,10 +37,7 @@ public:
     }
     void lateUpdate() override { trace().push_back(id + ":late"); }
     static void describe(dw::ScriptInfo<Recorder>& s) {
-        s.field("id", &Recorder::id);
-        s.field("waitNextFrame", &Recorder::waitNextFrame);
-        s.field("copyOnFirstUpdate", &Recorder::copyOnFirstUpdate);
-        s.field("copyOf", &Recorder::copyOf);
+        DW_FIELDS(s, id, waitNextFrame, copyOnFirstUpdate, copyOf);
     }
 private:
     dw::Routine tick() {
@@ -51,6 +49,7 @@ private:
 
 // Requests a load on its first update and writes a key after the request.
 class LoadThenWrite : public dw::Script {
+    DW_COMPONENT(LoadThenWrite)
 public:
     std::string target;
     void update() override {
@@ -61,18 +60,20 @@ public:
         trace().push_back("old:update-after-request");
     }
     void lateUpdate() override { trace().push_back("old:late"); }
-    static void describe(dw::ScriptInfo<LoadThenWrite>& s) { s.field("target", &LoadThenWrite::target); }
+    static void describe(dw::ScriptInfo<LoadThenWrite>& s) { DW_FIELDS(s, target); }
     bool done = false;
 };
 
 class ReadAtAwake : public dw::Script {
+    DW_COMPONENT(ReadAtAwake)
 public:
     int seen = -1;
     void awake() override { seen = store().getInt("written_after"); trace().push_back("new:awake"); }
-    static void describe(dw::ScriptInfo<ReadAtAwake>& s) { s.field("seen", &ReadAtAwake::seen); }
+    static void describe(dw::ScriptInfo<ReadAtAwake>& s) { DW_FIELDS(s, seen); }
 };
 
 class Destroyer : public dw::Script {
+    DW_COMPONENT(Destroyer)
 public:
     dw::ObjRef victim;
     float delay = 0;
@@ -81,21 +82,20 @@ public:
         if (!fired && victim) { destroy(victim.get(), delay); fired = true; }
     }
     static void describe(dw::ScriptInfo<Destroyer>& s) {
-        s.field("victim", &Destroyer::victim);
-        s.field("delay", &Destroyer::delay);
+        DW_FIELDS(s, victim, delay);
     }
 };
 
 // Counts in a routine every `interval` seconds of game time.
 class Ticker : public dw::Script {
+    DW_COMPONENT(Ticker)
 public:
     float interval = 1.0f;
     int ticks = 0;
     std::vector<double> at;
     void start() override { startRoutine(run()); }
     static void describe(dw::ScriptInfo<Ticker>& s) {
-        s.field("interval", &Ticker::interval);
-        s.field("ticks", &Ticker::ticks);
+        DW_FIELDS(s, interval, ticks);
     }
 private:
     dw::Routine run() {
@@ -111,19 +111,14 @@ private:
 
 namespace {
 class TriggerLog : public dw::Script {
+    DW_COMPONENT(TriggerLog)
 public:
     std::string id;
     void onTriggerEnter(dw::Collider& other) override { trace().push_back(id + ":enter:" + other.tag()); }
-    static void describe(dw::ScriptInfo<TriggerLog>& s) { s.field("id", &TriggerLog::id); }
+    static void describe(dw::ScriptInfo<TriggerLog>& s) { DW_FIELDS(s, id); }
 };
 }  // namespace
-DW_COMPONENT(TriggerLog)
 DW_REGISTER(TriggerLog);
-DW_COMPONENT(Recorder)
-DW_COMPONENT(LoadThenWrite)
-DW_COMPONENT(ReadAtAwake)
-DW_COMPONENT(Destroyer)
-DW_COMPONENT(Ticker)
 DW_REGISTER(Recorder);
 DW_REGISTER(LoadThenWrite);
 DW_REGISTER(ReadAtAwake);
@@ -278,9 +273,9 @@ TEST_F(FrameLoop, TimeScaleSurvivesLoadsAndRoutinesEndWithTheirScene) {
 
 TEST_F(FrameLoop, TriggerEnterReachesBothSidesOncePerEntryWithTheOtherTag) {
     write("s", R"({"objects":[
-        {"name":"Zone","tag":"ZoneWall","components":[{"type":"Collider","shape":0,"radius":1,"isTrigger":true},
+        {"name":"Zone","tag":"ZoneWall","components":[{"type":"Collider","shape":"sphere","radius":1,"isTrigger":true},
                                                       {"type":"TriggerLog","id":"zone"}]},
-        {"name":"P","tag":"Player","position":[5,0,0],"components":[{"type":"Collider","shape":2,"radius":0.5},
+        {"name":"P","tag":"Player","position":[5,0,0],"components":[{"type":"Collider","shape":"capsule","radius":0.5},
                                                       {"type":"TriggerLog","id":"p"}]}]})");
     load("s");
     steps(2);
@@ -297,9 +292,9 @@ TEST_F(FrameLoop, TriggerEnterReachesBothSidesOncePerEntryWithTheOtherTag) {
 
 TEST_F(FrameLoop, RayCastFindsTheNearestColliderAndCanSkipTriggers) {
     write("s", R"({"objects":[
-        {"name":"Trig","position":[-2,0,0],"components":[{"type":"Collider","shape":1,"isTrigger":true}]},
-        {"name":"Near","position":[2,0,0],"components":[{"type":"Collider","shape":2,"radius":0.5}]},
-        {"name":"Far","position":[6,0,0],"components":[{"type":"Collider","shape":0,"radius":1}]}]})");
+        {"name":"Trig","position":[-2,0,0],"components":[{"type":"Collider","shape":"box","isTrigger":true}]},
+        {"name":"Near","position":[2,0,0],"components":[{"type":"Collider","shape":"capsule","radius":0.5}]},
+        {"name":"Far","position":[6,0,0],"components":[{"type":"Collider","shape":"sphere","radius":1}]}]})");
     load("s");
     auto& ph = engine->physics();
     auto hit = ph.raycast(*engine->scene(), {{-10, 0, 0}, {1, 0, 0}}, 50, false);

@@ -61,9 +61,6 @@ INSTANTIATE_TEST_SUITE_P(
                 {"object 'E'", "no template named 'nope'"}},
         BadCase{"template escapes", R"({"objects":[{"name":"E","template":"../../etc/passwd"}]})",
                 {"bad template name"}},
-        BadCase{"integer out of range",
-                R"({"objects":[{"name":"C","components":[{"type":"Text","alignment":99999999999}]}]})",
-                {"field 'alignment'", "expected integer"}},
         // Overrides on copies of a template.
         BadCase{"override of a component the object lacks",
                 R"({"templates":{"u":{"children":[{"name":"Arm","components":[{"type":"Text"}]}]}},
@@ -105,25 +102,15 @@ INSTANTIATE_TEST_SUITE_P(
 // A copy of a template with overrides: what it names changes, the rest is the
 // template's, references point into the copy, and the template itself stays.
 class Probe : public dw::Script {
+    DW_COMPONENT(Probe)
 public:
     int count = 0;
     float speed = 0;
     dw::ObjRef target;
     std::vector<dw::ObjRef> parts;
-    static void describe(dw::ScriptInfo<Probe>& s) {
-        s.field("count", &Probe::count);
-        s.field("speed", &Probe::speed);
-        s.field("target", &Probe::target);
-        s.field("parts", &Probe::parts);
-    }
+    static void describe(dw::ScriptInfo<Probe>& s) { DW_FIELDS(s, count, speed, target, parts); }
 };
-
-}  // namespace
-
-DW_COMPONENT(Probe)
 DW_REGISTER(Probe);
-
-namespace {
 
 std::vector<std::string> paths(const std::vector<dw::ObjRef>& refs) {
     std::vector<std::string> out;

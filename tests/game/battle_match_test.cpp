@@ -19,6 +19,12 @@
 #include "game/state/format.h"
 #include "kit/actor.h"
 
+using dw::game::KitCharacter;
+using dw::game::KitNameLabel;
+using dw::game::gerenciarpartida;
+using dw::game::inimigoescolhido;
+using dw::game::zombieEscolhido;
+
 namespace {
 
 using json = nlohmann::json;

@@ -10,6 +10,9 @@
 #include "game/world/ChangeCircle.h"
 #include "game/world/WorldCircle.h"
 
+using dw::game::ChangeCircle;
+using dw::game::WorldCircle;
+
 namespace {
 
 void expectPoint(dw::Vec3 p, float x, float z) {

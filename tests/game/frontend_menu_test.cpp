@@ -8,6 +8,11 @@
 #include "game/frontend/MUDARPLAYER.h"
 #include "game/frontend/MUDARPLAYER2.h"
 
+using dw::game::AppearanceParts;
+using dw::game::MANAGERMENU;
+using dw::game::MUDARPLAYER;
+using dw::game::MUDARPLAYER2;
+
 namespace {
 
 class Menu : public ::testing::Test {

@@ -12,6 +12,10 @@
 #include "game/heroes/premio.h"
 #include "game/match/KitHealth.h"
 
+using dw::game::HealPulse;
+using dw::game::KitHealth;
+using dw::game::premio;
+
 namespace {
 
 struct Headless : HeadlessScene {
@@ -21,9 +25,9 @@ struct Headless : HeadlessScene {
 const char* kPrizeScene = R"({"objects": [
   {"name": "Prize", "template": "wave_prize", "position": [0, 0.6, 0]},
   {"name": "Hero", "tag": "Player", "position": [10, 0, 0],
-   "components": [{"type": "Collider", "shape": 2, "center": [0, 0.9, 0], "radius": 0.45, "height": 1.8}]},
+   "components": [{"type": "Collider", "shape": "capsule", "center": [0, 0.9, 0], "radius": 0.45, "height": 1.8}]},
   {"name": "Ally", "tag": "suport", "position": [-10, 0, 0],
-   "components": [{"type": "Collider", "shape": 2, "center": [0, 0.9, 0], "radius": 0.45, "height": 1.8}]}
+   "components": [{"type": "Collider", "shape": "capsule", "center": [0, 0.9, 0], "radius": 0.45, "height": 1.8}]}
 ]})";
 
 TEST(PrizeKinds, StarsScoreAndPotionsByKind) {
@@ -116,16 +120,16 @@ TEST_F(Headless, APrizePlacedInTheAirFallsWithinReach) {
 const char* kHealScene = R"({"objects": [
   {"name": "Hero", "tag": "Player",
    "components": [{"type": "KitHealth", "tipo": 1, "cura": "Hero/cura", "health": 100, "maxHealth": 700},
-                  {"type": "Collider", "shape": 2, "center": [0, 0.9, 0], "radius": 0.45, "height": 1.8}],
+                  {"type": "Collider", "shape": "capsule", "center": [0, 0.9, 0], "radius": 0.45, "height": 1.8}],
    "children": [{"name": "cura", "active": false},
                 {"name": "Heal", "tag": "saude", "active": false, "position": [0, 0.9, 0],
-                 "components": [{"type": "Collider", "shape": 0, "radius": 0.6, "isTrigger": true},
+                 "components": [{"type": "Collider", "shape": "sphere", "radius": 0.6, "isTrigger": true},
                                 {"type": "colisorcura", "cura1": "Hero/Heal"},
                                 {"type": "HealPulse", "lifetime": 0.5}]}]},
   {"name": "Ally", "tag": "suport", "position": [20, 0, 0],
-   "components": [{"type": "Collider", "shape": 2, "center": [0, 0.9, 0], "radius": 0.45, "height": 1.8}]},
+   "components": [{"type": "Collider", "shape": "capsule", "center": [0, 0.9, 0], "radius": 0.45, "height": 1.8}]},
   {"name": "Other", "tag": "Untagged", "position": [-20, 0, 0],
-   "components": [{"type": "Collider", "shape": 0, "radius": 0.5, "isTrigger": true}]}
+   "components": [{"type": "Collider", "shape": "sphere", "radius": 0.5, "isTrigger": true}]}
 ]})";
 
 TEST_F(Headless, HealingContactAddsTwoHundredAtMostOncePerThreeSeconds) {

@@ -12,7 +12,7 @@
 #include "tests/save_peek.h"
 
 using hstest::Rank;
-using dw::HighScores;
+using dw::game::HighScores;
 
 namespace {
 

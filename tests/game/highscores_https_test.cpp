@@ -142,7 +142,7 @@ TEST(HighScoresHttps, PostFetchNameEntryAndTablesKeptAcrossARestart) {
         ASSERT_TRUE(playUntil(r, web, [&] { return hs.GScores[1].UserName == "ana"; }));
         EXPECT_EQ(peer.hashes[0], "1b7619e40e1f73ec78976c0e6c268940");  // md5("ana5003123456")
         EXPECT_EQ(peer.limits, (std::vector<std::string>{"100", "100"}));
-        EXPECT_EQ(hs.ServerFound, dw::HighScores::OURSERVER);
+        EXPECT_EQ(hs.ServerFound, dw::game::HighScores::OURSERVER);
         EXPECT_EQ(hs.GScores[0].UserName, "zoe");
         EXPECT_EQ(hs.GScores[2].UserName, "- Empty -");
 
@@ -167,7 +167,7 @@ TEST(HighScoresHttps, PostFetchNameEntryAndTablesKeptAcrossARestart) {
         r.web.reply(0, "");
         r.step();
         auto& hs = r.hs();
-        EXPECT_EQ(hs.ServerFound, dw::HighScores::MISSING);
+        EXPECT_EQ(hs.ServerFound, dw::game::HighScores::MISSING);
         EXPECT_EQ(hs.LScores[0].UserName, "anaB");
         EXPECT_EQ(hs.LScores[1].UserName, "ana");
         EXPECT_EQ(hs.LScores[1].Score, 500);
@@ -189,7 +189,7 @@ TEST(HighScoresHttps, RefusedCertificateReadsAsNoAnswer) {
     r.handOff(0, 0, "ana");
     ASSERT_TRUE(r.open());
     auto& hs = r.hs();
-    ASSERT_TRUE(playUntil(r, web, [&] { return hs.ServerFound == dw::HighScores::MISSING; }));
+    ASSERT_TRUE(playUntil(r, web, [&] { return hs.ServerFound == dw::game::HighScores::MISSING; }));
     EXPECT_EQ(peer.postCount(), 0u);
     EXPECT_EQ(peer.fetchCount(), 0);
     EXPECT_EQ(hs.GScores[0].UserName, "ana");

@@ -15,7 +15,7 @@
 #include "highscores_support.h"
 
 namespace fs = std::filesystem;
-using dw::HighScores;
+using dw::game::HighScores;
 using hstest::Rank;
 
 namespace {
@@ -241,14 +241,14 @@ TEST(RankDisplays, RowsReadWhatTheBoardPublished) {
     EXPECT_EQ(r.text("N7"), "7 - ");
     EXPECT_EQ(r.text("S7"), "");
     EXPECT_EQ(r.text("U"), "bob");
-    EXPECT_EQ(r.obj("Rows")->getComponent<dw::rankglobal>()->extra, 6);
+    EXPECT_EQ(r.obj("Rows")->getComponent<dw::game::rankglobal>()->extra, 6);
 
     r.store().setString("nomeglobal12", "cid");
     r.store().setInt("3extra", 2);
     r.step();
     EXPECT_EQ(r.text("N12"), "12 - bob") << "shown once, at creation";
     EXPECT_EQ(r.text("U"), "cid") << "follows the key the next frame";
-    EXPECT_EQ(r.obj("Rows")->getComponent<dw::rankglobal>()->extra, 2);
+    EXPECT_EQ(r.obj("Rows")->getComponent<dw::game::rankglobal>()->extra, 2);
 }
 
 // ---------------------------------------------------------------- settings

@@ -94,8 +94,8 @@ struct Rank {
     void step(int frames = 1) {
         for (int i = 0; i < frames; ++i) d.stepFrame(d.frameTime());
     }
-    dw::HighScoresuGUI& hs() {
-        auto* h = engine().scene()->findComponentOf<dw::HighScoresuGUI>();
+    dw::game::HighScoresuGUI& hs() {
+        auto* h = engine().scene()->findComponentOf<dw::game::HighScoresuGUI>();
         if (!h) throw std::runtime_error("no board in the scene");
         return *h;
     }

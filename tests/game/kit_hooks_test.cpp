@@ -14,6 +14,13 @@
 #include "game/match/KitNameLabel.h"
 #include "tests/kit/kit_fixture.h"
 
+using dw::game::KitActor;
+using dw::game::KitCamera;
+using dw::game::KitCharacter;
+using dw::game::KitHealth;
+using dw::game::KitHealthBar;
+using dw::game::KitNameLabel;
+
 using kittest::Headless;
 
 namespace {
@@ -22,7 +29,7 @@ namespace {
 std::string one(const std::string& charFields, float health = 50, const std::string& healthFields = "") {
     return R"({"objects": [
   {"name": "C", "components": [
-    {"type": "Collider", "shape": 2, "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
+    {"type": "Collider", "shape": "capsule", "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
     {"type": "KitCharacter", "explode": "C/explode", "torre": "C/torre")" +
            charFields + R"(},
     {"type": "KitHealth", "health": )" + std::to_string(health) + ", \"maxHealth\": " + std::to_string(health) +
@@ -179,14 +186,14 @@ TEST(kitHooks, HealingContactAddsTwoHundredOncePerThreeSeconds) {
     Headless h;
     ASSERT_TRUE(h.load(R"({"objects": [
       {"name": "P", "tag": "Player", "components": [
-        {"type": "Collider", "shape": 2, "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
+        {"type": "Collider", "shape": "capsule", "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
         {"type": "KitCharacter", "modojogo": 1, "tipo": 1},
         {"type": "KitHealth", "tipo": 1, "cura": "P/cura", "health": 100, "maxHealth": 700}],
        "children": [{"name": "cura", "active": false}]},
       {"name": "Potion", "tag": "saude", "position": [50, 0, 0], "components": [
-        {"type": "Collider", "shape": 0, "radius": 1, "isTrigger": true}]},
+        {"type": "Collider", "shape": "sphere", "radius": 1, "isTrigger": true}]},
       {"name": "Other", "tag": "premio", "position": [60, 0, 0], "components": [
-        {"type": "Collider", "shape": 0, "radius": 1, "isTrigger": true}]}
+        {"type": "Collider", "shape": "sphere", "radius": 1, "isTrigger": true}]}
     ]})"));
     h.step();
     auto* hp = h.get<KitHealth>("P");

@@ -7,6 +7,8 @@
 #include "game/highscores/D.h"
 #include "game/state/format.h"
 
+using dw::game::D;
+
 namespace {
 
 TEST(HashFormat, RoundsHalvesAwayFromZeroAndShowsNothingForZero) {

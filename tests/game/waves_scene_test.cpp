@@ -12,6 +12,11 @@
 #include "game/match/KitHealth.h"
 #include "game/match/waves.h"
 
+using dw::game::KitCharacter;
+using dw::game::KitHealth;
+using dw::game::premio;
+using dw::game::waves;
+
 namespace {
 
 using json = nlohmann::json;
@@ -490,21 +495,7 @@ TEST_F(WaveMatch, BothScenesWireEveryControllerReference) {
         SCOPED_TRACE(scene);
         load(scene, 5, 1);
         waves* w = controller();
-        for (const auto& f : w->type().fields) {
-            void* a = f.address(*w);
-            switch (f.kind) {
-                case dw::FieldKind::Object:
-                    EXPECT_TRUE(*static_cast<dw::ObjRef*>(a)) << f.name;
-                    break;
-                case dw::FieldKind::Template:
-                    EXPECT_TRUE(*static_cast<dw::TemplateRef*>(a)) << f.name;
-                    break;
-                case dw::FieldKind::Component:
-                    EXPECT_NE(static_cast<dw::ComponentRefBase*>(a)->getBase(), nullptr) << f.name;
-                    break;
-                default: break;
-            }
-        }
+        for (const auto& f : w->type().fields) EXPECT_FALSE(f.emptyReference(*w)) << f.name;
         EXPECT_TRUE(d.engine().log().take().empty());
         frames(2);  // "slot" is published by the hero after the controller's step
         dw::Vec3 cam = at("MiniMapCamera")->position();

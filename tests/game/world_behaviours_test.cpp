@@ -10,6 +10,10 @@
 #include "game/world/SpinObject.h"
 #include "tests/game/headless_scene.h"
 
+using dw::game::Compass;
+using dw::game::MiniMapFollow;
+using dw::game::SpinObject;
+
 namespace {
 
 struct World : HeadlessScene {};
@@ -41,7 +45,7 @@ TEST_F(World, CompassScrollsTheStripAndNamesTheHeading) {
     step();
     auto* strip = at("Strip")->getComponent<dw::RawImage>();
     EXPECT_NEAR(strip->uvRect.x, 0.25f, 1e-4);
-    EXPECT_EQ(strip->uvRect.z, 1.0f);
+    EXPECT_EQ(strip->uvRect.w, 1.0f);
     EXPECT_EQ(at("Heading")->getComponent<dw::Text>()->text, "E");
     at("Player")->setLocalEulerAngles({0, 131, 0});
     step();

@@ -8,6 +8,8 @@
 #include "game/match/AutoPilot.h"
 #include "kit/kit.h"
 
+using dw::game::AutoPilot;
+
 using json = nlohmann::json;
 
 namespace {

@@ -20,29 +20,29 @@ namespace {
 // with no name or player stand far off.
 const char* kField = R"({"objects": [
   {"name": "Hero", "tag": "Player", "components": [
-    {"type": "Collider", "shape": 2, "radius": 0.4, "height": 1.7, "center": [0, 0.85, 0]},
+    {"type": "Collider", "shape": "capsule", "radius": 0.4, "height": 1.7, "center": [0, 0.85, 0]},
     {"type": "Character", "height": 1.7, "radius": 0.4, "moveSpeed": 4},
     {"type": "Health", "health": 50, "maxHealth": 80}, {"type": "Actor", "side": 1},
     {"type": "NameLabel", "displayName": "Ana"}, {"type": "PlayerInput"},
     {"type": "Arsenal", "weapons": ["Hero/knife", "Hero/pistol", "Hero/gun"], "current": 1, "aimHeight": 1.3}],
    "children": [
-    {"name": "knife", "components": [{"type": "Weapon", "kind": 0, "damage": 5, "range": 1, "rate": 100}]},
-    {"name": "pistol", "components": [{"type": "Weapon", "kind": 1, "damage": 5, "range": 30, "rate": 100}]},
-    {"name": "gun", "components": [{"type": "Weapon", "kind": 2, "damage": 5, "range": 60, "rate": 100}]}]},
+    {"name": "knife", "components": [{"type": "Weapon", "kind": "melee", "damage": 5, "range": 1, "rate": 100}]},
+    {"name": "pistol", "components": [{"type": "Weapon", "kind": "pistol", "damage": 5, "range": 30, "rate": 100}]},
+    {"name": "gun", "components": [{"type": "Weapon", "kind": "largeGun", "damage": 5, "range": 60, "rate": 100}]}]},
   {"name": "Foe", "position": [0, 0, 10], "components": [
-    {"type": "Collider", "shape": 2, "radius": 0.5, "height": 1.8, "center": [0, 0.9, 0]},
+    {"type": "Collider", "shape": "capsule", "radius": 0.5, "height": 1.8, "center": [0, 0.9, 0]},
     {"type": "Character"}, {"type": "Health", "health": 20, "maxHealth": 20}, {"type": "Actor", "side": 2}]},
   {"name": "Ally", "position": [0, 0, 5], "components": [
-    {"type": "Collider", "shape": 2, "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
+    {"type": "Collider", "shape": "capsule", "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
     {"type": "Character"}, {"type": "Health"}, {"type": "Actor", "side": 1}]},
   {"name": "Wall", "position": [-10, 1, 0], "components": [
-    {"type": "Collider", "shape": 1, "size": [1, 4, 4]}]},
+    {"type": "Collider", "shape": "box", "size": [1, 4, 4]}]},
   {"name": "Hunter", "position": [40, 0, 40], "components": [
-    {"type": "Collider", "shape": 2, "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
+    {"type": "Collider", "shape": "capsule", "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
     {"type": "Character"}, {"type": "Health"}, {"type": "Actor", "side": 3},
     {"type": "Arsenal", "weapons": ["Hunter/pistol"], "current": 0},
-    {"type": "EnemyBehaviour", "mode": 2}],
-   "children": [{"name": "pistol", "components": [{"type": "Weapon", "kind": 1, "damage": 1, "range": 8}]}]},
+    {"type": "EnemyBehaviour", "mode": "hunter"}],
+   "children": [{"name": "pistol", "components": [{"type": "Weapon", "kind": "pistol", "damage": 1, "range": 8}]}]},
   {"name": "House", "position": [-40, 0, -40], "components": [
     {"type": "Character", "structure": true, "radius": 2}, {"type": "Health"}]},
   {"name": "Cam", "components": [{"type": "Camera"}, {"type": "ThirdPersonCamera"}]}

@@ -10,6 +10,8 @@
 #include "kit/kit.h"
 #include "tests/kit/kit_fixture.h"
 
+using dw::game::KitCharacter;
+
 using kittest::Headless;
 using namespace dw;
 
@@ -17,13 +19,13 @@ namespace {
 
 // Counts trigger entries per object name of the other side.
 class EnterCount : public Component {
+    DW_COMPONENT(EnterCount)
 public:
     std::map<std::string, int> enters;
     void onTriggerEnter(Collider& other) override { ++enters[other.object()->name]; }
 };
 
 }  // namespace
-DW_COMPONENT(EnterCount)
 DW_REGISTER(EnterCount);
 
 namespace {
@@ -100,22 +102,22 @@ TEST(framePaths, ContactsBeginOncePerEntryAndOnlyWhereATriggerTakesPart) {
     // the row; a long trigger far away overlaps one body only through its far end.
     std::string objs = R"(
       {"name": "Zone", "position": [-5, 0, 0], "components": [
-        {"type": "Collider", "shape": 0, "radius": 1, "isTrigger": true}, {"type": "EnterCount"},
-        {"type": "Collider", "shape": 0, "radius": 0.5}]},
+        {"type": "Collider", "shape": "sphere", "radius": 1, "isTrigger": true}, {"type": "EnterCount"},
+        {"type": "Collider", "shape": "sphere", "radius": 0.5}]},
       {"name": "Side", "position": [15, 0, 1.2], "components": [
-        {"type": "Collider", "shape": 0, "radius": 0.5, "isTrigger": true}, {"type": "EnterCount"}]},
+        {"type": "Collider", "shape": "sphere", "radius": 0.5, "isTrigger": true}, {"type": "EnterCount"}]},
       {"name": "Long", "position": [50, 0, 10], "components": [
-        {"type": "Collider", "shape": 1, "size": [100, 1, 1], "isTrigger": true}, {"type": "EnterCount"}]},
+        {"type": "Collider", "shape": "box", "size": [100, 1, 1], "isTrigger": true}, {"type": "EnterCount"}]},
       {"name": "Short", "position": [70, 0, 10], "components": [
-        {"type": "Collider", "shape": 0, "radius": 0.5, "isTrigger": true}, {"type": "EnterCount"}]},
+        {"type": "Collider", "shape": "sphere", "radius": 0.5, "isTrigger": true}, {"type": "EnterCount"}]},
       {"name": "Far", "position": [80, 0, 10], "components": [
-        {"type": "Collider", "shape": 2, "radius": 0.3, "height": 1.8}, {"type": "EnterCount"}]},
+        {"type": "Collider", "shape": "capsule", "radius": 0.3, "height": 1.8}, {"type": "EnterCount"}]},
       {"name": "Off", "active": false, "position": [10, 0, 0], "components": [
-        {"type": "Collider", "shape": 0, "radius": 0.5}, {"type": "EnterCount"}]})";
+        {"type": "Collider", "shape": "sphere", "radius": 0.5}, {"type": "EnterCount"}]})";
     const int kBodies = 30;
     for (int i = 0; i < kBodies; ++i)
         objs += R"(, {"name": "B)" + std::to_string(i) + R"(", "position": [)" + std::to_string(i) +
-                R"(, 0, 0], "components": [{"type": "Collider", "shape": 2, "radius": 0.6, "height": 1.8},
+                R"(, 0, 0], "components": [{"type": "Collider", "shape": "capsule", "radius": 0.6, "height": 1.8},
                    {"type": "EnterCount"}]})";
     Headless h;
     ASSERT_TRUE(h.load("{\"objects\": [" + objs + "]}"));

@@ -15,6 +15,7 @@ namespace {
 
 // Counts the death entries and the deaths its listeners hear of.
 class ProbeCharacter : public Character {
+    DW_COMPONENT(ProbeCharacter)
 public:
     int entries = 0;
     static void describe(ScriptInfo<ProbeCharacter>& s) { s.inherit<Character>(); }
@@ -24,14 +25,13 @@ public:
     }
 };
 class ProbeListener : public Component, public DeathListener {
+    DW_COMPONENT(ProbeListener)
 public:
     int told = 0;
     void onCharacterDeath(Character&) override { ++told; }
 };
 
 }  // namespace
-DW_COMPONENT(ProbeCharacter)
-DW_COMPONENT(ProbeListener)
 DW_REGISTER(ProbeCharacter);
 DW_REGISTER(ProbeListener);
 
@@ -39,18 +39,18 @@ namespace {
 
 const char* kDuel = R"({"objects": [
   {"name": "A", "position": [0, 0, 0], "components": [
-    {"type": "Collider", "shape": 2, "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
+    {"type": "Collider", "shape": "capsule", "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
     {"type": "ProbeCharacter"}, {"type": "ProbeListener"},
     {"type": "Health", "health": 10, "maxHealth": 10},
     {"type": "Actor", "side": 1},
     {"type": "Animation", "clips": ["idle", "death"]}]},
   {"name": "B", "position": [0, 0, 10], "components": [
-    {"type": "Collider", "shape": 2, "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
+    {"type": "Collider", "shape": "capsule", "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
     {"type": "Character"}, {"type": "Health"}, {"type": "Actor", "side": 2},
     {"type": "Arsenal", "weapons": ["B/knife", "B/pistol"], "current": 1}],
    "children": [
-    {"name": "knife", "components": [{"type": "Weapon", "kind": 0, "damage": 4, "range": 1, "rate": 2}]},
-    {"name": "pistol", "components": [{"type": "Weapon", "kind": 1, "damage": 3, "range": 20, "rate": 2}]}]}
+    {"name": "knife", "components": [{"type": "Weapon", "kind": "melee", "damage": 4, "range": 1, "rate": 2}]},
+    {"name": "pistol", "components": [{"type": "Weapon", "kind": "pistol", "damage": 3, "range": 20, "rate": 2}]}]}
 ]})";
 
 }  // namespace
@@ -170,16 +170,16 @@ TEST(kitWeapons, MeleeStrikesTheEnemyInReachInFront) {
 namespace {
 const char* kPlayer = R"({"objects": [
   {"name": "P", "tag": "Player", "components": [
-    {"type": "Collider", "shape": 2, "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
+    {"type": "Collider", "shape": "capsule", "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
     {"type": "Character", "moveSpeed": 2}, {"type": "Health"}, {"type": "Actor", "side": 1},
     {"type": "Arsenal", "weapons": ["P/MELEE", "P/pistola", "P/armagrande"], "current": 0},
     {"type": "PlayerInput"}],
    "children": [
-    {"name": "MELEE", "components": [{"type": "Weapon", "kind": 0, "damage": 50, "range": 1.5}]},
-    {"name": "pistola", "components": [{"type": "Weapon", "kind": 1, "damage": 35, "range": 40, "rate": 3}]},
-    {"name": "armagrande", "components": [{"type": "Weapon", "kind": 2, "damage": 60, "range": 60, "rate": 1}]}]},
+    {"name": "MELEE", "components": [{"type": "Weapon", "kind": "melee", "damage": 50, "range": 1.5}]},
+    {"name": "pistola", "components": [{"type": "Weapon", "kind": "pistol", "damage": 35, "range": 40, "rate": 3}]},
+    {"name": "armagrande", "components": [{"type": "Weapon", "kind": "largeGun", "damage": 60, "range": 60, "rate": 1}]}]},
   {"name": "E", "position": [0, 0, 12], "components": [
-    {"type": "Collider", "shape": 2, "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
+    {"type": "Collider", "shape": "capsule", "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
     {"type": "Character"}, {"type": "Health", "health": 100}, {"type": "Actor", "side": 2}]},
   {"name": "Cam", "components": [{"type": "Camera", "fieldOfView": 60}, {"type": "ThirdPersonCamera"}]}
 ]})";
@@ -242,22 +242,22 @@ const char* kField = R"({"objects": [
     {"type": "Character", "structure": true, "radius": 2}, {"type": "Health", "health": 1000, "maxHealth": 1000},
     {"type": "Actor", "side": 1}]},
   {"name": "Hero", "tag": "Player", "position": [30, 0, 0], "components": [
-    {"type": "Collider", "shape": 2, "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
+    {"type": "Collider", "shape": "capsule", "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
     {"type": "Character"}, {"type": "Health"}, {"type": "Actor", "side": 1}]},
   {"name": "Raider", "position": [0, 0, 10], "components": [
-    {"type": "Collider", "shape": 2, "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
+    {"type": "Collider", "shape": "capsule", "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
     {"type": "Character", "moveSpeed": 2}, {"type": "Health"}, {"type": "Actor", "side": 2},
-    {"type": "Arsenal", "weapons": ["Raider/claw"]}, {"type": "EnemyBehaviour", "mode": 0}],
-   "children": [{"name": "claw", "components": [{"type": "Weapon", "kind": 0, "damage": 10, "range": 1, "rate": 1}]}]},
+    {"type": "Arsenal", "weapons": ["Raider/claw"]}, {"type": "EnemyBehaviour", "mode": "raider"}],
+   "children": [{"name": "claw", "components": [{"type": "Weapon", "kind": "melee", "damage": 10, "range": 1, "rate": 1}]}]},
   {"name": "Hunter", "position": [8, 0, 0], "components": [
     {"type": "Character", "moveSpeed": 2}, {"type": "Health"}, {"type": "Actor", "side": 2},
-    {"type": "Arsenal", "weapons": ["Hunter/claw"]}, {"type": "EnemyBehaviour", "mode": 2}],
-   "children": [{"name": "claw", "components": [{"type": "Weapon", "kind": 0, "damage": 1, "range": 1, "rate": 1}]}]},
+    {"type": "Arsenal", "weapons": ["Hunter/claw"]}, {"type": "EnemyBehaviour", "mode": "hunter"}],
+   "children": [{"name": "claw", "components": [{"type": "Weapon", "kind": "melee", "damage": 1, "range": 1, "rate": 1}]}]},
   {"name": "Support", "position": [40, 0, 0], "components": [
-    {"type": "Collider", "shape": 2, "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
+    {"type": "Collider", "shape": "capsule", "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
     {"type": "Character", "moveSpeed": 3}, {"type": "Health"}, {"type": "Actor", "side": 1},
-    {"type": "Arsenal", "weapons": ["Support/gun"]}, {"type": "EnemyBehaviour", "mode": 1, "followDistance": 3}],
-   "children": [{"name": "gun", "components": [{"type": "Weapon", "kind": 1, "damage": 5, "range": 15, "rate": 2}]}]}
+    {"type": "Arsenal", "weapons": ["Support/gun"]}, {"type": "EnemyBehaviour", "mode": "escort", "followDistance": 3}],
+   "children": [{"name": "gun", "components": [{"type": "Weapon", "kind": "pistol", "damage": 5, "range": 15, "rate": 2}]}]}
 ]})";
 }  // namespace
 

@@ -60,7 +60,7 @@ TEST(ScoreServerTls, TheBoardPlaysAgainstIt) {
         r.handOff(700, 4, "ana\tb");
         ASSERT_TRUE(r.open());
         auto& hs = r.hs();
-        for (int i = 0; i < 2000 && !(hs.ServerFound == dw::HighScores::OURSERVER && hs.GScores[0].UserName == "ana b" &&
+        for (int i = 0; i < 2000 && !(hs.ServerFound == dw::game::HighScores::OURSERVER && hs.GScores[0].UserName == "ana b" &&
                                       !web.busy());
              ++i) {
             r.step();

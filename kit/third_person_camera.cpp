@@ -1,4 +1,4 @@
-#include "kit/camera.h"
+#include "kit/third_person_camera.h"
 
 #include "engine/components.h"
 #include "engine/engine.h"
@@ -9,14 +9,7 @@
 namespace dw::kit {
 
 void ThirdPersonCamera::describe(ScriptInfo<ThirdPersonCamera>& s) {
-    s.field("target", &ThirdPersonCamera::target);
-    s.field("targetTag", &ThirdPersonCamera::targetTag);
-    s.field("distance", &ThirdPersonCamera::distance);
-    s.field("height", &ThirdPersonCamera::height);
-    s.field("lookHeight", &ThirdPersonCamera::lookHeight);
-    s.field("zoomAmount", &ThirdPersonCamera::zoomAmount);
-    s.field("zooming", &ThirdPersonCamera::zooming);
-    s.field("zoomKey", &ThirdPersonCamera::zoomKey);
+    DW_FIELDS(s, target, targetTag, distance, height, lookHeight, zoomAmount, zooming, zoomKey);
 }
 DW_REGISTER(ThirdPersonCamera);
 

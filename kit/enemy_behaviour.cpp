@@ -1,4 +1,4 @@
-#include "kit/behaviour.h"
+#include "kit/enemy_behaviour.h"
 
 #include <cmath>
 
@@ -10,12 +10,7 @@
 namespace dw::kit {
 
 void EnemyBehaviour::describe(ScriptInfo<EnemyBehaviour>& s) {
-    s.field("mode", &EnemyBehaviour::mode);
-    s.field("leader", &EnemyBehaviour::leader);
-    s.field("leaderTag", &EnemyBehaviour::leaderTag);
-    s.field("followDistance", &EnemyBehaviour::followDistance);
-    s.field("thinkInterval", &EnemyBehaviour::thinkInterval);
-    s.field("sightRange", &EnemyBehaviour::sightRange);
+    DW_FIELDS(s, mode, leader, leaderTag, followDistance, thinkInterval, sightRange);
 }
 DW_REGISTER(EnemyBehaviour);
 
@@ -32,7 +27,7 @@ void EnemyBehaviour::think() {
     World* w = me.world();
     if (!w) return;
     float range = sightRange;
-    if (mode == 1) {
+    if (mode == BehaviourMode::Escort) {
         // Escorts engage only what their weapon reaches.
         range = arsenal_ ? arsenal_->reach() + w->maxMoverRadius() : 0;
         if (leader) leaderObj_ = leader;
@@ -42,7 +37,7 @@ void EnemyBehaviour::think() {
         }
     }
     reach_ = arsenal_ ? arsenal_->reach() : 0;
-    Character* t = w->nearestHostile(me, range, mode == 0);
+    Character* t = w->nearestHostile(me, range, mode == BehaviourMode::Raider);
     target_ = t;
     targetObj_ = t ? t->object() : nullptr;
 }
@@ -62,7 +57,7 @@ void EnemyBehaviour::update() {
         t = nullptr;
     }
     Vec3 p = me.position();
-    if (mode == 1) {
+    if (mode == BehaviourMode::Escort) {
         // Follow the leader; shoot what is in reach.
         Vec3 toLeader;
         bool follow = false;

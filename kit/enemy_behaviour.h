@@ -1,13 +1,15 @@
 #pragma once
 // Computer-controlled fighting. Modes:
-//   0 raider — goes for the nearest hostile character, structures included
-//              (a wave enemy: houses, hero, support heroes) and strikes in reach;
-//   1 escort — follows `leader` (or the active object tagged `leaderTag`) and
-//              attacks hostiles within its weapon's reach (a support hero);
-//   2 hunter — chases the nearest hostile non-structure and attacks in reach
-//              (a battle fighter).
+//   raider — goes for the nearest hostile character, structures included
+//            (a wave enemy: houses, hero, support heroes) and strikes in reach;
+//   escort — follows `leader` (or the active object tagged `leaderTag`) and
+//            attacks hostiles within its weapon's reach (a support hero);
+//   hunter — chases the nearest hostile non-structure and attacks in reach
+//            (a battle fighter).
 // Targets are re-chosen every `thinkInterval` seconds, staggered per character.
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "engine/component.h"
 #include "kit/character.h"
@@ -17,9 +19,13 @@ namespace dw::kit {
 
 class Arsenal;
 
+enum class BehaviourMode { Raider, Escort, Hunter };
+constexpr std::array<std::string_view, 3> enumNames(BehaviourMode) { return {"raider", "escort", "hunter"}; }
+
 class EnemyBehaviour : public Component, public DeathListener {
+    DW_COMPONENT(EnemyBehaviour)
 public:
-    int mode = 0;
+    BehaviourMode mode = BehaviourMode::Raider;
     ObjRef leader;
     std::string leaderTag = "Player";
     float followDistance = 4.0f;
@@ -46,4 +52,3 @@ private:
 };
 
 }  // namespace dw::kit
-DW_COMPONENT_NAMED(dw::kit::EnemyBehaviour, "EnemyBehaviour")

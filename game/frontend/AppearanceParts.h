@@ -3,7 +3,10 @@
 // the copies of "escolha1"/"escolha2", showing the look and the two cycles.
 #include "engine/engine.h"
 
+namespace dw::game {
+
 class AppearanceParts : public dw::Script {
+    DW_COMPONENT(AppearanceParts)
 public:
     static constexpr int outfits = 15;  // ROUPA0 .. ROUPA14
     static constexpr int masks = 31;    // MASK0 .. MASK30
@@ -31,4 +34,5 @@ protected:
     // kind when its value is out of range).
     void showLook();
 };
-DW_COMPONENT(AppearanceParts)
+
+}  // namespace dw::game

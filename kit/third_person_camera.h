@@ -16,6 +16,7 @@ namespace dw::kit {
 class Character;
 
 class ThirdPersonCamera : public Component {
+    DW_COMPONENT(ThirdPersonCamera)
 public:
     ObjRef target;                 // empty: the active object tagged `targetTag`
     std::string targetTag = "Player";
@@ -42,4 +43,3 @@ private:
 };
 
 }  // namespace dw::kit
-DW_COMPONENT_NAMED(dw::kit::ThirdPersonCamera, "ThirdPersonCamera")

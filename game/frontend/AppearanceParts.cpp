@@ -1,8 +1,10 @@
-#include "game/frontend/appearance_parts.h"
+#include "game/frontend/AppearanceParts.h"
 
 #include <string>
 
 #include "game/state/keys.h"
+
+namespace dw::game {
 
 namespace {
 using Member = dw::ObjRef AppearanceParts::*;
@@ -29,10 +31,8 @@ constexpr Member maskFields[AppearanceParts::masks] = {
 void AppearanceParts::describe(dw::ScriptInfo<AppearanceParts>& s) {
     for (int k = 0; k < outfits; ++k) s.field("ROUPA" + std::to_string(k), outfitFields[k]);
     for (int k = 0; k < masks; ++k) s.field("MASK" + std::to_string(k), maskFields[k]);
-    s.field("escolha1", &AppearanceParts::escolha1);
-    s.field("escolha2", &AppearanceParts::escolha2);
-    s.method("vai1", &AppearanceParts::vai1);
-    s.method("vai2", &AppearanceParts::vai2);
+    DW_FIELDS(s, escolha1, escolha2);
+    DW_METHODS(s, vai1, vai2);
 }
 
 dw::ObjRef& AppearanceParts::outfit(int k) { return this->*outfitFields[k]; }
@@ -58,3 +58,5 @@ void AppearanceParts::vai2() {
     escolha2 = escolha2 + 1;
     store().set(dw::keys::escolha2, escolha2);
 }
+
+}  // namespace dw::game

@@ -1,0 +1,17 @@
+#include "game/demo/DemoLoader.h"
+
+namespace dw::game {
+
+void DemoLoader::describe(ScriptInfo<DemoLoader>& s) {
+    DW_FIELDS(s, next, key);
+    DW_METHODS(s, go);
+}
+DW_REGISTER(DemoLoader);
+
+void DemoLoader::go() {
+    // The load is requested first: the key written after it still reaches the next scene.
+    loadScene(next);
+    store().setInt(key, store().getInt(key) + 1);
+}
+
+}  // namespace dw::game

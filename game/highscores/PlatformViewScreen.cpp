@@ -1,0 +1,15 @@
+#include "game/highscores/PlatformViewScreen.h"
+
+#include "engine/object.h"
+#include "engine/scene.h"
+
+namespace dw::game {
+
+void PlatformViewScreen::describe(ScriptInfo<PlatformViewScreen>& s) { DW_METHODS(s, Close); }
+DW_REGISTER(PlatformViewScreen);
+
+void PlatformViewScreen::Close() {
+    if (object() && object()->scene()) object()->scene()->destroy(object());
+}
+
+}  // namespace dw::game
