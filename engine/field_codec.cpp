@@ -88,8 +88,8 @@ void FieldCodec<Vec2>::read(const Json& v, Vec2& out, FieldReader& r) {
 void FieldCodec<Vec2>::write(const Vec2& v, Json& out) { out = Json::array({v.x, v.y}); }
 
 void FieldCodec<Vec3>::read(const Json& v, Vec3& out, FieldReader& r) {
-    float n[3] = {0, 0, 0};
-    readNumbers(v, r, 2, 3, n);  // [x, y] leaves z at 0
+    float n[3];
+    readNumbers(v, r, 3, 3, n);
     out = {n[0], n[1], n[2]};
 }
 void FieldCodec<Vec3>::write(const Vec3& v, Json& out) { out = Json::array({v.x, v.y, v.z}); }
