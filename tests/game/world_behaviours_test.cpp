@@ -54,6 +54,12 @@ TEST_F(World, CompassScrollsTheStripAndNamesTheHeading) {
     step();
     EXPECT_EQ(at("Heading")->getComponent<dw::Text>()->text, "315");
     EXPECT_NEAR(strip->uvRect.x, 313.0f / 360.0f, 1e-3);
+    // A broken (non-finite) rotation shows north, never an integer made of NaN.
+    const float nan = std::nanf("");
+    at("Player")->setLocalRotation({nan, nan, nan, nan});
+    step();
+    EXPECT_EQ(at("Heading")->getComponent<dw::Text>()->text, "N");
+    EXPECT_EQ(strip->uvRect.x, 0.0f);
 }
 
 TEST_F(World, MiniMapStaysAboveThePlayerOrTurnsWithIt) {
