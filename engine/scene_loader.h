@@ -20,7 +20,8 @@
 // template's root starting with "." ("./Body/Head"). Objects nest at most 100
 // levels deep, a template's own levels included. Each field's type reads its
 // own format (engine/field_codec.h): "[x, y]" for 2-D values, "[x, y, width,
-// height]" for rectangles, names for choices ("shape": "capsule"). Any error
+// height]" for rectangles, names for choices ("shape": "capsule"); a number a
+// 32-bit field cannot hold (1e39, 2^31) is an error, never rounded. Any error
 // fails the whole load with one message naming the file, the object path and
 // the field.
 //

@@ -187,6 +187,23 @@ TEST(FieldCodecs, ARequiredFieldMustBeGivenAndNotEmpty) {
     EXPECT_TRUE(d.engine().loadSceneFromText("t", scene(R"(, "must": "N")"), &err)) << err;
 }
 
+TEST(FieldCodecs, ObjectTransformsRefuseNumbersAFloatCannotHold) {
+    struct Case { const char* object; const char* says; };
+    const Case cases[] = {
+        {R"({"name": "A", "position": [0, 1e39, 0]})", "\"position\": 1e+39 does not fit a 32-bit float"},
+        {R"({"name": "A", "rotation": [-1e300, 0]})", "\"rotation\": -1e+300 does not fit a 32-bit float"},
+        {R"({"name": "A", "scale": 1e39})", "\"scale\": 1e+39 does not fit a 32-bit float"},
+        {R"({"name": "A", "scale": [1, "2", 1]})", "\"scale\" must be [x, y, z] or a number"},
+    };
+    for (const Case& c : cases) {
+        dw::SettingsStore store;
+        dw::Engine engine(store);
+        std::string err;
+        EXPECT_FALSE(engine.loadSceneFromText("t", std::string(R"({"objects": [)") + c.object + "]}", &err));
+        EXPECT_EQ(err, std::string("t (text): object 'A': ") + c.says);
+    }
+}
+
 // A reader that fails with the message alone: values built in code (no JSON
 // text can hold them) reach the codecs this way.
 class BareReader : public dw::FieldReader {
