@@ -136,9 +136,10 @@ void Audio::prepare(const Scene& scene) {
         if (!src->clip.empty()) clip(src->clip);
     for (Cue c : {Cue::PistolShot, Cue::LargeGunShot, Cue::MeleeWhoosh, Cue::ImpactBody, Cue::ImpactGround, Cue::ImpactWall,
                   Cue::EnemyHurt, Cue::EnemyDeath, Cue::ZombieGroan, Cue::ZombieHurt, Cue::ZombieDeath, Cue::Footstep,
-                  Cue::Potion, Cue::HouseDamage})
+                  Cue::Potion, Cue::HouseDamage, Cue::Pickup, Cue::UiClick})
         cue(c, 0);
     tracker_.clear();
+    pickups_.clear();
     bodies_.clear();
     lastTime_ = -1;
 }
@@ -165,12 +166,15 @@ void Audio::update(Engine& engine) {
         }
     }
 
+    bool sceneAnswered = false;  // the scene's own sound for a button
     for (auto& e : events) {
         if (e.clip.empty()) continue;
         SceneObject* src = scene ? scene->findPath(e.source) : nullptr;
         AudioSource* as = src ? src->getComponent<AudioSource>() : nullptr;
         const SoundKind kind = soundKindFor(e.clip);
         const bool music = (as && as->music) || loopsByKind(kind);
+        sceneAnswered = sceneAnswered || kind == SoundKind::Click || kind == SoundKind::Reload ||
+                        kind == SoundKind::Pickup || kind == SoundKind::Tone;
         const bool loop = e.loop || (as && as->loop);
         if (loop) {
             // A source plays one loop at a time: a new play restarts it.
@@ -197,11 +201,21 @@ void Audio::update(Engine& engine) {
             ++it;
         }
     }
+    if (clicksHeard_ >= 0 && clicksNow_ > clicksHeard_ && !sceneAnswered) {
+        PlayOptions o;
+        o.gain = 0.7f;
+        o.bus = Bus::Interface;
+        if (mixer_.play(cue(Cue::UiClick, 0), o) >= 0) ++cues_;
+    }
+    clicksHeard_ = clicksNow_;
     if (scene) {
         const double now = engine.time();
         const float dt = lastTime_ < 0 ? 0.0f : static_cast<float>(std::clamp(now - lastTime_, 0.0, 0.1));
         lastTime_ = now;
         characters(engine, dt);
+        taken_.clear();
+        pickups_.update(*scene, taken_);
+        for (size_t i = 0; i < taken_.size() && i < 3; ++i) playCue(Cue::Pickup, taken_[i], 0.8f, static_cast<uint32_t>(i));
     }
     SDL_UnlockAudioDevice(device_);
     if (queued_) {
@@ -296,6 +310,11 @@ void Audio::characters(Engine& engine, float dt) {
     ++frame_;
     for (auto& s : seen_) bodies_[s.object].frame = frame_;
     for (auto it = bodies_.begin(); it != bodies_.end();) it = it->second.frame != frame_ ? bodies_.erase(it) : std::next(it);
+}
+
+void Audio::noteClicks(int total) {
+    if (clicksHeard_ < 0) clicksHeard_ = total;
+    clicksNow_ = total;
 }
 
 void Audio::stopAll() {

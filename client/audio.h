@@ -14,6 +14,7 @@
 
 #include "client/combat_events.h"
 #include "client/mixer.h"
+#include "client/pickups.h"
 #include "client/sound_bank.h"
 #include "engine/engine.h"
 
@@ -40,6 +41,9 @@ public:
     void prepare(const Scene& scene);
     // Plays the sounds of this frame and stops loops whose source went away.
     void update(Engine& engine);
+    // The UI's count of clicked buttons: each new one clicks, unless the scene
+    // plays a sound of its own for it in the same frame.
+    void noteClicks(int total);
     void stopAll();
     int played() const { return played_; }
     int loopsPlaying() const { return static_cast<int>(loops_.size()); }
@@ -69,6 +73,9 @@ private:
     struct Loop { int voice; std::string source; };
     std::vector<Loop> loops_;
     int played_ = 0, cues_ = 0;
+    int clicksHeard_ = -1, clicksNow_ = 0;
+    PickupWatch pickups_;
+    std::vector<Vec3> taken_;
 
     CombatTracker tracker_;
     std::vector<SeenCharacter> seen_;

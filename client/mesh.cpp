@@ -132,6 +132,12 @@ Mesh makeCylinder(int slices) {
     return m;
 }
 
+Mesh makeTube(int slices) {
+    Mesh m;
+    revolve(m, {{0.5f, 0.5f, 1, 0}, {-0.5f, 0.5f, 1, 0}}, slices);
+    return m;
+}
+
 Mesh makePlane() {
     Mesh m;
     Vec3 n{0, 1, 0};
@@ -213,7 +219,15 @@ ShapeFit fitShape(int shape, Vec3 size) {
     return f;
 }
 
+ShapeFit curtainFit(Vec3 size) {
+    ShapeFit f = fitShape(static_cast<int>(Shape::Cylinder), size);
+    f.curtain = true;
+    f.meshKey += 900;
+    return f;
+}
+
 Mesh makeMesh(const ShapeFit& fit) {
+    if (fit.curtain) return makeTube(kCurtainSlices);
     int sl = fit.detail == 2 ? kTinySlices : fit.detail == 1 ? kLowSlices : kRoundSlices;
     int st = fit.detail == 2 ? kTinyStacks : fit.detail == 1 ? kLowStacks : kRoundStacks;
     switch (static_cast<Shape>(fit.shape)) {

@@ -36,13 +36,19 @@ constexpr int kTinyStacks = 4;
 // A capsule that small keeps its outline with cone caps: half the triangles,
 // and a software GL's cost follows the triangle count (crowds of far enemies).
 constexpr int kTinyCapsuleStacks = 2;
-constexpr int kLowDetailKey = 500;  // added to a mesh key per coarser form (×1 coarse, ×2 tiny)
+// Added to a mesh key per coarser form (×1 coarse, ×2 tiny); above every shape's own keys.
+constexpr int kLowDetailKey = 100000;
+// A curtain (a wide translucent wall round an area) is drawn as an open tube
+// with this many sides, seen from both faces.
+constexpr int kCurtainSlices = 96;
 
 Mesh makeBox();
 Mesh makeSphere(int slices = kRoundSlices, int stacks = kRoundStacks);
 // Diameter 1, total height `heightOverDiameter` (at least 1).
 Mesh makeCapsule(float heightOverDiameter, int slices = kRoundSlices, int stacks = kRoundStacks);
 Mesh makeCylinder(int slices = kRoundSlices);
+// The cylinder's side only (no caps).
+Mesh makeTube(int slices);
 Mesh makePlane();
 Mesh makeCone(int slices = kRoundSlices);
 Mesh makeRoof();
@@ -56,9 +62,12 @@ struct ShapeFit {
     int shape = 0;
     float capsuleRatio = 1.0f;
     int detail = 0;  // 0 full, 1 coarse, 2 tiny
-    bool round() const { return (shape >= 1 && shape <= 3) || shape == 5; }
+    bool curtain = false;  // an open tube, both faces drawn
+    bool round() const { return !curtain && ((shape >= 1 && shape <= 3) || shape == 5); }
 };
 ShapeFit fitShape(int shape, Vec3 size);
+// A cylinder drawn as a curtain: its side only, seen from inside and out.
+ShapeFit curtainFit(Vec3 size);
 Mesh makeMesh(const ShapeFit& fit);
 
 }  // namespace dw::client

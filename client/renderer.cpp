@@ -16,6 +16,7 @@
 #include "client/mesh.h"
 #include "client/notice_overlay.h"
 #include "client/paint.h"
+#include "client/pickups.h"
 #include "client/scene_look.h"
 #include "client/screen_parts.h"
 #include "client/text3d.h"
@@ -299,6 +300,8 @@ struct FlatVertex {
 };
 
 enum FlatMode { kSolid = 0, kGlyph = 1, kDisc = 2, kRing = 3, kBlob = 4 };
+
+constexpr float kCurtainWidth = 20.0f;  // metres across: a translucent cylinder this wide is a wall round an area
 
 struct CameraItem {
     Camera* camera;
@@ -613,6 +616,7 @@ struct Renderer::Impl {
     std::vector<Rect> insets;  // partial views drawn over the main one (the minimap)
 
     struct Walker;
+    double time = 0;  // the engine's, for what moves by itself (pickups bobbing)
     void collect(Frame& f);
     int addCharacter(SceneObject& o, const CharacterPresenter& p, const Mat4& world);
 
@@ -830,11 +834,14 @@ struct Renderer::Impl::Walker {
     void walk(SceneObject* o, const Mat4& parent, int character) {
         if (!o->activeSelf()) return;
         Mat4 world = parent * Mat4::trs(o->localPosition(), o->localRotation(), o->localScale());
-        if (character < 0)
+        if (character < 0) {
             if (const CharacterPresenter* p = characterPresenter(*o)) {
                 character = I.addCharacter(*o, *p, world);
                 I.look.addCharacter(*o, I.characters.back().view);
+            } else if (isPickup(*o)) {
+                world = Mat4::trs({0, pickupBob(*o, I.time), 0}, Quat::identity(), Vec3::one()) * world;
             }
+        }
         for (auto& comp : o->components()) {
             Component* c = comp.get();
             if (!c->enabled) continue;
@@ -858,6 +865,14 @@ struct Renderer::Impl::Walker {
         if (character >= 0 && I.look.replaced(&mr)) return;
         const float alpha = I.look.sceneMesh(mr, world);
         ShapeFit fit = fitShape(static_cast<int>(mr.shape), mr.size);
+        if (fit.shape == static_cast<int>(Shape::Cylinder) && mr.color.a * alpha < 0.999f) {
+            // A wide translucent wall round an area: a curtain, seen from inside it too.
+            auto across = [&](int c, float size) {
+                return std::fabs(size) * std::sqrt(world.m[c * 4] * world.m[c * 4] + world.m[c * 4 + 1] * world.m[c * 4 + 1] +
+                                                   world.m[c * 4 + 2] * world.m[c * 4 + 2]);
+            };
+            if (std::min(across(0, mr.size.x), across(2, mr.size.z)) >= kCurtainWidth) fit = curtainFit(mr.size);
+        }
         if (!I.fits.count(fit.meshKey)) I.fits[fit.meshKey] = fit;
         Instance in;
         Mat4 m = world * Mat4::trs({}, Quat::identity(), fit.scale);
@@ -903,7 +918,8 @@ int Renderer::Impl::addCharacter(SceneObject& o, const CharacterPresenter& p, co
 }
 
 void Renderer::Impl::collect(Frame& f) {
-    look.begin(f.engine.time());
+    time = f.engine.time();
+    look.begin(time);
     for (auto& [k, v] : casters) v.clear();
     casterSignature = 1469598103934665603ull;
     for (auto& [k, v] : opaque) v.clear();
@@ -1261,9 +1277,12 @@ void Renderer::Impl::drawMeshes(Frame& f, const CameraItem& ci, const CameraLook
             glDepthMask(GL_FALSE);
         }
         auto& gm = mesh(b.key);
+        const bool bothFaces = fits[b.key].curtain;
+        if (bothFaces) glDisable(GL_CULL_FACE);
         glBindVertexArray(gm.vao);
         pointInstances(b.first);
         glDrawElementsInstanced(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(b.count));
+        if (bothFaces) glEnable(GL_CULL_FACE);
         ++drawCalls;
         f.stats.vertices += static_cast<long long>(gm.vertexCount) * static_cast<long long>(b.count);
     }

@@ -133,6 +133,7 @@ bool UiPointer::up(const Scene& scene, int width, int height, Vec2 p) {
     auto items = layoutUi(scene, width, height);
     Button* b = buttonAt(items, p);
     if (!b || b->object() != was) return false;
+    ++clicks_;
     return b->click();
 }
 

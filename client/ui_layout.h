@@ -66,6 +66,8 @@ public:
 
     const SceneObject* hovered() const { return hovered_.get(); }
     const SceneObject* pressed() const { return pressed_.get(); }
+    // Buttons clicked so far (what the click sound follows).
+    int clicks() const { return clicks_; }
 
 private:
     bool dragSlider(const Scene& scene, int width, int height, Vec2 p);
@@ -73,6 +75,7 @@ private:
     const Scene* fieldsScene_ = nullptr;  // (a new scene may take an old one's address)
     std::string fieldsSceneName_;
     bool sceneHasFields_ = false;
+    int clicks_ = 0;
 };
 
 }  // namespace dw::client

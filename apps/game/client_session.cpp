@@ -263,6 +263,7 @@ void ClientSession::present() {
         lastScene_ = engine.scene();
         if (lastScene_) audio_.prepare(*lastScene_);
     }
+    audio_.noteClicks(ui_.clicks());
     audio_.update(engine);
 
     const bool paused = input_.paused();

@@ -338,6 +338,8 @@ def battle_hero(name, n):
         obj("cura", [mesh("sphere", [1.6, 1.6, 1.6], [0.3, 1, 0.4, 0.4], emissive=True)], active=False),
         obj("heal", [{"type": "Collider", "shape": "sphere", "radius": 0.8, "isTrigger": True}, {"type": "HealPulse"}],
             tag="saude", active=False, position=[0, 0.9, 0]),
+        # The weapon chosen for the player's area, carried across the back as in the wave match.
+        scenelib.weapon_choice("./Holster", 0, [0.1, 1.25, -0.24], rotation=[-60, 0, 35], name="Holster"),
     ])
 
 

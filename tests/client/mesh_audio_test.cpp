@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 #include "client/audio.h"
 #include "client/font.h"
@@ -74,6 +75,28 @@ TEST(Meshes, ShapesFitTheirSizeAndCapsulesKeepRoundCaps) {
     EXPECT_EQ(fitShape(2, {0.5f, 1, 0.5f}).meshKey, cap.meshKey);
     EXPECT_NE(fitShape(2, {1, 3, 1}).meshKey, cap.meshKey);
     EXPECT_EQ(fitShape(9, {1, 1, 1}).shape, kShapeCount - 1);
+}
+
+// The renderer keys meshes by shape, proportion and coarser form: no two forms
+// of different shapes may share a key (a far cylinder once drew as a plane).
+TEST(Meshes, EveryFormOfEveryShapeHasItsOwnKey) {
+    std::map<int, std::pair<int, int>> seen;  // key → (shape, detail)
+    auto add = [&](const ShapeFit& f) {
+        for (int detail = 0; detail < (f.round() ? 3 : 1); ++detail) {
+            const int key = f.meshKey + detail * kLowDetailKey;
+            auto [it, fresh] = seen.try_emplace(key, f.shape, detail);
+            EXPECT_TRUE(fresh || it->second == std::make_pair(f.shape, detail))
+                << "key " << key << ": shape " << f.shape << " form " << detail << " and shape " << it->second.first
+                << " form " << it->second.second;
+        }
+    };
+    for (int shape = 0; shape < kShapeCount; ++shape)
+        for (float tall : {0.2f, 1.0f, 2.5f, 9.0f}) add(fitShape(shape, {1, tall, 1}));
+    ShapeFit curtain = curtainFit({200, 30, 200});
+    EXPECT_FALSE(curtain.round()) << "a curtain has no coarser forms";
+    add(curtain);
+    Mesh tube = makeMesh(curtain);
+    for (size_t i = 0; i < tube.vertexCount(); ++i) ASSERT_NEAR(tube.normal(i).y, 0.0f, 1e-5f) << "no caps";
 }
 
 TEST(Sounds, EveryClipGetsAShortAudibleDeterministicSound) {

@@ -180,6 +180,82 @@ TEST_F(GlFixture, HealthBarsFollowTheCharactersView) {
     RenderTarget::bindWindow();
 }
 
+// A wide translucent wall round the camera tints what lies beyond it and
+// hides none of it; a pickup bobs in the picture, a plain lamp beside it stays.
+TEST_F(GlFixture, CurtainSeenFromInsideAndPickupsBob) {
+    const char* scene = R"({"objects": [
+      {"name": "Cam", "tag": "MainCamera", "position": [0, 1.5, 0],
+       "components": [{"type": "Camera", "background": [0.1, 0.1, 0.1, 1]}]},
+      {"name": "Wall", "position": [0, 15, 0], "components": [
+        {"type": "MeshRenderer", "shape": 3, "size": [60, 30, 60], "color": [1, 0, 0, 0.35], "emissive": true}]},
+      {"name": "Beyond", "position": [0, 1.5, 40], "components": [
+        {"type": "MeshRenderer", "shape": 0, "size": [8, 8, 1], "color": [0, 1, 0, 1], "emissive": true}]},
+      {"name": "Prize", "position": [-1.2, 1.2, 5], "components": [
+        {"type": "Collider", "shape": 0, "radius": 0.9, "isTrigger": true}],
+       "children": [{"name": "Star", "components": [
+         {"type": "MeshRenderer", "shape": 1, "size": [0.5, 0.5, 0.5], "color": [1, 1, 0, 1], "emissive": true}]}]},
+      {"name": "Lamp", "position": [1.2, 1.2, 5], "components": [
+        {"type": "MeshRenderer", "shape": 1, "size": [0.5, 0.5, 0.5], "color": [1, 0, 1, 1], "emissive": true}]}
+    ]})";
+    SettingsStore store;
+    Engine engine(store);
+    std::string err;
+    ASSERT_TRUE(engine.loadSceneFromText("curtain", scene, &err)) << err;
+    engine.setScreenSize(320, 180);
+    engine.step(1.0f / 60);
+    Renderer r;
+    ASSERT_TRUE(r.init(&err, win.es())) << err;
+    RenderTarget target;
+    ASSERT_TRUE(target.create(320, 180, &err)) << err;
+    target.bind();
+    Picture pic{320, 180, {}};
+    auto draw = [&] {
+        r.render(engine, 320, 180);
+        ASSERT_TRUE(r.readPixels(320, 180, pic.rgb));
+    };
+    // Mean colour of a block of pixels.
+    auto mean = [&](int x0, int y0, int x1, int y1, int channel) {
+        double sum = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) sum += pic.at(x, y)[channel];
+        return sum / ((x1 - x0) * (y1 - y0));
+    };
+    SceneObject* wall = engine.scene()->findPath("Wall");
+    wall->setActive(false);
+    draw();
+    const double beyondGreen = mean(150, 80, 170, 100, 1), backRed = mean(10, 10, 60, 40, 0);
+    ASSERT_GT(beyondGreen, 200);
+    wall->setActive(true);
+    draw();
+    EXPECT_GT(mean(10, 10, 60, 40, 0), backRed + 40) << "the wall round the camera shows from inside";
+    EXPECT_GT(mean(150, 80, 170, 100, 1), beyondGreen * 0.5) << "what lies beyond it still shows";
+    EXPECT_GT(mean(150, 80, 170, 100, 0), 40) << "tinted by the wall";
+
+    // Rows of the yellow star's and the magenta lamp's centres over two seconds.
+    auto row = [&](bool (*pred)(const uint8_t*)) {
+        double sum = 0, n = 0;
+        for (int y = 0; y < 180; ++y)
+            for (int x = 0; x < 320; ++x)
+                if (pred(pic.at(x, y))) { sum += y; n += 1; }
+        return n > 0 ? sum / n : -1.0;
+    };
+    double starLo = 1e9, starHi = -1e9, lampLo = 1e9, lampHi = -1e9;
+    const Vec3 prizeAt = engine.scene()->findPath("Prize")->position();
+    for (int i = 0; i < 12; ++i) {
+        for (int k = 0; k < 10; ++k) engine.step(1.0f / 60);
+        draw();
+        const double s = row(yellow), l = row(magenta);
+        ASSERT_GE(s, 0);
+        ASSERT_GE(l, 0);
+        starLo = std::min(starLo, s), starHi = std::max(starHi, s);
+        lampLo = std::min(lampLo, l), lampHi = std::max(lampHi, l);
+    }
+    EXPECT_GT(starHi - starLo, 2.0) << "the pickup bobs";
+    EXPECT_LT(lampHi - lampLo, 0.3) << "a lamp stays put";
+    EXPECT_EQ(engine.scene()->findPath("Prize")->position().y, prizeAt.y) << "only its picture moves";
+    RenderTarget::bindWindow();
+}
+
 TEST_F(GlFixture, ShadersAlsoBuildAsOpenGlEs3) {
     if (!win.es() && !epoxy_has_gl_extension("GL_ARB_ES3_compatibility"))
         GTEST_SKIP() << "this OpenGL cannot compile ES 3.0 shaders";
