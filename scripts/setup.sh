@@ -6,7 +6,7 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:?usage: setup.sh BUILD_DIR [cmake args]}"
 shift
 
-packages=(g++ cmake ninja-build pkg-config openssl libsdl2-dev libsdl2-mixer-dev
+packages=(g++ cmake ninja-build pkg-config openssl libsdl2-dev
   libepoxy-dev libegl1 libegl-mesa0 libgl1-mesa-dri libglm-dev libstb-dev fonts-dejavu-core
   libcpp-httplib-dev libssl-dev nlohmann-json3-dev libsqlite3-dev libgtest-dev libgmock-dev
   libbenchmark-dev xvfb xauth python3

@@ -7,7 +7,7 @@
 #                                 and headless Chromium plays matches in the page
 #   bash scripts/web.sh bench     whole autoplay matches, wasm against native
 # Installs the missing Debian packages (apt-get, as root or through sudo) and the
-# browser test's npm packages (web/test/package-lock.json). SDL2, SDL2_mixer and
+# browser test's npm packages (web/test/package-lock.json). SDL2 and
 # SQLite are built from Debian's source packages once and kept in BUILD/third_party.
 # Settings: DUSKWARD_WEB_BUILD (BUILD, default build-web), DUSKWARD_WEB_PORT,
 # DUSKWARD_NATIVE_DRIVER (a native duskward-driver to compare with; default:

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libraries the web build links (SQLite, SDL2, SDL2_mixer) from
+# Builds the libraries the web build links (SQLite, SDL2) from
 # Debian's own source packages with emscripten, into a cached prefix.
 #   web/third_party.sh BUILD_DIR      -> BUILD_DIR/third_party/prefix/{include,lib}
 # Each library is rebuilt only when its stamp (package version + build recipe)
@@ -14,7 +14,7 @@ jobs="${DUSKWARD_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 mkdir -p "$src" "$prefix/include" "$prefix/lib"
 
 # Debian 12's versions: the ones the desktop build links too.
-sqlite_pkg=sqlite3 sdl_pkg=libsdl2 mixer_pkg=libsdl2-mixer
+sqlite_pkg=sqlite3 sdl_pkg=libsdl2
 recipe_hash="$(sha256sum "$0" | cut -c1-12)"
 
 # A private apt set-up in the build folder that knows only the source entry:
@@ -110,34 +110,9 @@ build_sdl2() {
   echo "$stamp" >"$prefix/sdl2.stamp"
 }
 
-build_mixer() {
-  local dir stamp
-  dir="$(unpack "$mixer_pkg")"
-  stamp="$(basename "$dir") $recipe_hash"
-  stamp_ok mixer "$stamp" && return 0
-  echo "web: building SDL2_mixer from $(basename "$dir")"
-  local b="$root/build/mixer"
-  rm -rf "$b" && mkdir -p "$b"
-  # The game mixes raw sample chunks: the core with the WAV codec is all it needs.
-  local files=(mixer.c music.c utils.c effect_position.c effect_stereoreverse.c effects_internal.c
-               codecs/load_aiff.c codecs/load_voc.c codecs/music_wav.c codecs/mp3utils.c)
-  local objs=()
-  for f in "${files[@]}"; do
-    local o="$b/$(basename "$f" .c).o"
-    emcc -O3 -c "$dir/src/$f" -o "$o" -DMUSIC_WAV -I"$dir/include" -I"$dir/src" -I"$dir/src/codecs" \
-      -I"$prefix/include/SDL2" &
-    objs+=("$o")
-  done
-  wait
-  rm -f "$prefix/lib/libSDL2_mixer.a"
-  emar rcs "$prefix/lib/libSDL2_mixer.a" "${objs[@]}"
-  cp "$dir/include/SDL_mixer.h" "$prefix/include/SDL2/"
-  echo "$stamp" >"$prefix/mixer.stamp"
-}
-
 what="${2:-all}"
 case "$what" in
   sqlite) fetch_sources "$sqlite_pkg"; build_sqlite ;;
-  all) fetch_sources "$sqlite_pkg" "$sdl_pkg" "$mixer_pkg"; build_sqlite; build_sdl2; build_mixer ;;
+  all) fetch_sources "$sqlite_pkg" "$sdl_pkg"; build_sqlite; build_sdl2 ;;
   *) echo "third_party.sh: unknown part '$what' (sqlite, all)" >&2; exit 2 ;;
 esac

@@ -60,10 +60,10 @@ duskward_web_header_lib(nlohmann_json::nlohmann_json nlohmann)
 add_library(PkgConfig::STB INTERFACE IMPORTED)
 set_target_properties(PkgConfig::STB PROPERTIES INTERFACE_INCLUDE_DIRECTORIES /usr/include/stb)
 
-# The client: SDL2 and SDL2_mixer from the web prefix, and WebGL 2 (OpenGL ES
+# The client: SDL2 from the web prefix, and WebGL 2 (OpenGL ES
 # 3.0) where the desktop loads OpenGL through libepoxy (web/shims/epoxy/gl.h).
 if(DUSKWARD_CLIENT)
-  foreach(lib SDL2 SDL2_mixer)
+  foreach(lib SDL2)
     if(NOT EXISTS "${DUSKWARD_WEB_PREFIX}/lib/lib${lib}.a")
       message(FATAL_ERROR "No web ${lib} in ${DUSKWARD_WEB_PREFIX}: run web/third_party.sh first (scripts/web.sh does)")
     endif()
@@ -71,7 +71,6 @@ if(DUSKWARD_CLIENT)
     set_target_properties(${lib}::${lib} PROPERTIES IMPORTED_LOCATION "${DUSKWARD_WEB_PREFIX}/lib/lib${lib}.a"
       INTERFACE_INCLUDE_DIRECTORIES "${DUSKWARD_WEB_PREFIX}/include/SDL2")
   endforeach()
-  set_property(TARGET SDL2_mixer::SDL2_mixer PROPERTY INTERFACE_LINK_LIBRARIES SDL2::SDL2)
   add_library(PkgConfig::EPOXY INTERFACE IMPORTED)
   # The two fonts, cut down to the characters the text renderer bakes.
   set(DUSKWARD_FONT "/fonts/DejaVuSans.ttf" CACHE FILEPATH "TTF font for the client's text")
