@@ -81,7 +81,6 @@ flat in vec4 vColor;
 flat in float vEmissive;
 flat in float vGround;
 uniform highp sampler2DShadow uShadowMap;
-uniform float uShadowOn;
 uniform vec3 uCamPos;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;
@@ -92,39 +91,46 @@ uniform float uFogDensity;
 uniform float uFogStart;
 layout(location = 0) out vec4 fragColor;
 GROUND_NOISE
+// One program per kind of surface (a software GL runs both sides of every
+// branch, so each kind pays only for its own work): LOOK_GROUND the textured
+// ground, LOOK_GLOW things in their own colour, else lit solids; LOOK_SHADOW
+// for the view that samples the sun's shadow map.
 void main() {
-    vec3 n = normalize(vNormal);
     vec3 base = vColor.rgb;
-    if (vGround > 0.5 && n.y > 0.5) {
-        base = groundTexture(base, vWorld.xz);
-    } else if (n.y > 0.9) {
-        // A faint two-metre checker on other upward faces: movement over them shows.
-        vec2 c = floor(vWorld.xz * 0.5);
-        base *= 0.95 + 0.05 * mod(c.x + c.y, 2.0);
-    }
-    float lightness = 1.0;
-    if (uShadowOn > 0.5) {
-        vec3 l = vLight.xyz / vLight.w * 0.5 + 0.5;
-        vec2 e = abs(l.xy - 0.5) * 2.0;
-        float edge = max(e.x, e.y);
-        if (edge < 1.0 && l.z < 1.0) {
-            float bias = 0.0012 + 0.002 * (1.0 - abs(dot(n, uSunDir)));
-            float lit = texture(uShadowMap, vec3(l.xy, l.z - bias));
-            // Shade keeps some of the sun (the sky lights it too).
-            lightness = mix(0.3 + 0.7 * lit, 1.0, smoothstep(0.8, 1.0, edge));
-        }
-    }
-    float diff = max(dot(n, uSunDir), 0.0) * lightness;
-    vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
-    vec3 v = normalize(uCamPos - vWorld);
-    vec3 h = normalize(v + uSunDir);
-    float specular = pow(max(dot(n, h), 0.0), 24.0) * 0.12 * lightness;
-    vec3 lit = base * (ambient + uSunColor * diff) + uSunColor * specular;
-    lit = mix(lit, base, vEmissive);
     float d = max(0.0, length(vWorld - uCamPos) - uFogStart) * uFogDensity;
     float fog = 1.0 - exp(-d * d);
-    lit = mix(lit, uFogColor, fog * (1.0 - 0.6 * vEmissive));
-    fragColor = vec4(lit, vColor.a);
+#ifdef LOOK_GLOW
+    fragColor = vec4(mix(base, uFogColor, fog * 0.4), vColor.a);
+#else
+    vec3 n = normalize(vNormal);
+#ifdef LOOK_GROUND
+    base = groundTexture(base, vWorld.xz);
+#else
+    // A faint two-metre checker on upward faces: movement over them shows.
+    vec2 c = floor(vWorld.xz * 0.5);
+    base *= 1.0 - step(0.9, n.y) * 0.05 * (1.0 - mod(c.x + c.y, 2.0));
+#endif
+    float lightness = 1.0;
+#ifdef LOOK_SHADOW
+    vec3 l = vLight.xyz / vLight.w * 0.5 + 0.5;
+    vec2 e = abs(l.xy - 0.5) * 2.0;
+    float edge = max(e.x, e.y);
+    float bias = 0.0012 + 0.002 * (1.0 - abs(dot(n, uSunDir)));
+    float shade = texture(uShadowMap, vec3(l.xy, l.z - bias));
+    // Shade keeps some of the sun (the sky lights it too); it fades out towards the map's edge.
+    lightness = mix(0.3 + 0.7 * shade, 1.0, min(1.0, smoothstep(0.8, 1.0, edge) + step(1.0, l.z)));
+#endif
+    float diff = max(dot(n, uSunDir), 0.0) * lightness;
+    vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
+    vec3 lit = base * (ambient + uSunColor * diff);
+#ifndef LOOK_GROUND
+    vec3 v = normalize(uCamPos - vWorld);
+    vec3 h = normalize(v + uSunDir);
+    lit += uSunColor * (pow(max(dot(n, h), 0.0), 24.0) * 0.12 * lightness);
+    lit = mix(lit, base, vEmissive);
+#endif
+    fragColor = vec4(mix(lit, uFogColor, fog * (1.0 - 0.6 * vEmissive)), vColor.a);
+#endif
 }
 )";
 
@@ -188,12 +194,14 @@ void main() {
 )";
 
 // The sky behind a perspective camera: a gradient by the view ray's height.
+// Drawn over a band of the viewport's height (uBand: bottom and top in NDC).
 const char* kSkyVS = R"(
 layout(location = 0) in vec2 aPos;
+uniform vec2 uBand;
 out vec2 vNdc;
 void main() {
-    vNdc = aPos;
-    gl_Position = vec4(aPos, 0.999, 1.0);
+    vNdc = vec2(aPos.x, mix(uBand.x, uBand.y, aPos.y * 0.5 + 0.5));
+    gl_Position = vec4(vNdc, 0.999, 1.0);
 }
 )";
 
@@ -209,8 +217,8 @@ uniform vec3 uGround;
 uniform vec3 uSkySun;
 uniform vec3 uSkySunColor;
 uniform float uSkySunDisc;
-// The ground beyond the map's own, lit as the map's flat ground is and fogged alike.
-uniform float uFarGround;
+// The ground beyond the map's own, lit as the map's flat ground is and fogged
+// alike (SKY_FAR_GROUND: the program for the part of the view below the horizon).
 uniform vec3 uSkyEye;
 uniform float uGroundY;
 uniform vec3 uGroundLit;
@@ -223,12 +231,14 @@ void main() {
     vec3 dir = normalize(uForward + vNdc.x * uTan.x * uRight + vNdc.y * uTan.y * uUp);
     // Above the horizon the sky, below it the far ground fading into the haze.
     vec3 c = dir.y >= 0.0 ? mix(uHorizon, uZenith, pow(dir.y, 0.55)) : mix(uHorizon, uGround, min(1.0, -dir.y * 6.0));
-    if (uFarGround > 0.5 && dir.y < -0.0005 && uSkyEye.y > uGroundY) {
+#ifdef SKY_FAR_GROUND
+    if (dir.y < -0.0005 && uSkyEye.y > uGroundY) {
         float t = (uGroundY - uSkyEye.y) / dir.y;
         vec3 p = uSkyEye + dir * t;
         float d = max(0.0, t - uSkyFogStart) * uSkyFogDensity;
         c = mix(groundTexture(uGroundLit, p.xz), uSkyFog, 1.0 - exp(-d * d));
     }
+#endif
     float s = max(dot(dir, uSkySun), 0.0);
     float glow = pow(s, 10.0) * 0.35 + pow(s, 80.0) * 0.4;
     if (dir.y > -0.02) c += uSkySunColor * (glow + uSkySunDisc * smoothstep(0.9994, 0.9997, s) * 2.0);
@@ -269,6 +279,15 @@ std::string header(bool es) {
     return es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
 }
 
+// The mesh program's kinds of surface (see kMeshFS), and the sky's two.
+enum MeshLook { kLookLit = 0, kLookGround = 1, kLookGlow = 2 };
+constexpr int kMeshPrograms = 5;  // lit, ground, glow; lit and ground again with the shadow map
+const char* const kMeshDefines[kMeshPrograms] = {
+    "", "#define LOOK_GROUND 1\n", "#define LOOK_GLOW 1\n",
+    "#define LOOK_SHADOW 1\n", "#define LOOK_GROUND 1\n#define LOOK_SHADOW 1\n"};
+int meshProgramFor(int look, bool shadowed) { return look == kLookGlow || !shadowed ? look : 3 + look; }
+const char* const kSkyDefines[2] = {"", "#define SKY_FAR_GROUND 1\n"};
+
 bool compile(GLenum kind, const std::string& src, GLuint& out, std::string* error) {
     GLuint s = glCreateShader(kind);
     const char* p = src.c_str();
@@ -293,6 +312,7 @@ struct Instance {
     float model[16];
     float color[4];
     float params[4];
+    int look() const { return params[0] >= 0.999f ? kLookGlow : params[1] > 0.5f ? kLookGround : kLookLit; }
 };
 
 struct FlatVertex {
@@ -369,18 +389,27 @@ struct CharacterItem {
 
 struct Renderer::Impl {
     bool es = false;
-    GLuint meshProgram = 0, flatProgram = 0, skyProgram = 0, copyProgram = 0;
+    GLuint copyProgram = 0;
     GLint uCopyScene = -1;
     // The 3D view's own target while it is drawn at a lower resolution.
     GLuint lowFbo = 0, lowColor = 0, lowDepth = 0;
     int lowW = 0, lowH = 0;
     GLint windowFbo = 0;  // where the frame goes (the window or a screenshot's target)
-    GLint uViewProj = -1, uCamPos = -1, uSunDir = -1, uSunColor = -1, uSkyAmbient = -1, uGroundAmbient = -1,
-          uFogColor = -1, uFogDensity = -1, uFogStart = -1;
+    struct MeshProgram {
+        GLuint id = 0;
+        GLint uViewProj = -1, uCamPos = -1, uSunDir = -1, uSunColor = -1, uSkyAmbient = -1, uGroundAmbient = -1,
+              uFogColor = -1, uFogDensity = -1, uFogStart = -1, uLight = -1, uShadowMap = -1;
+    };
+    MeshProgram meshPrograms[kMeshPrograms];
+    struct SkyProgram {
+        GLuint id = 0;
+        GLint uBand = -1, uForward = -1, uRight = -1, uUp = -1, uTan = -1, uZenith = -1, uHorizon = -1, uGround = -1,
+              uSun = -1, uSunColor = -1, uSunDisc = -1, uEye = -1, uGroundY = -1, uGroundLit = -1, uFog = -1,
+              uFogDensity = -1, uFogStart = -1;
+    };
+    SkyProgram skyPrograms[2];  // the sky alone; the sky with the far ground below the horizon
+    GLuint flatProgram = 0;
     GLint uFlatMatrix = -1, uAtlas = -1;
-    GLint uSkyForward = -1, uSkyRight = -1, uSkyUp = -1, uSkyTan = -1, uZenith = -1, uHorizon = -1, uSkyGround = -1;
-    GLint uLight = -1, uShadowMap = -1, uShadowOn = -1, uSkySun = -1, uSkySunColor = -1, uSkySunDisc = -1;
-    GLint uFarGround = -1, uSkyEye = -1, uGroundY = -1, uGroundLit = -1, uSkyFog = -1, uSkyFogDensity = -1, uSkyFogStart = -1;
 
     // The client's own look over the scene's meshes, and the sun's shadow map.
     SceneLook look;
@@ -424,7 +453,8 @@ struct Renderer::Impl {
     // Per-frame lists, kept to reuse their storage.
     std::unordered_map<int, std::vector<Instance>> opaque, transparent;
     std::vector<Instance> packed;
-    struct Batch { int key; size_t first, count; bool transparent; };
+    struct Batch { int key; size_t first, count; bool transparent; int look; };
+    std::vector<Instance> buckets[3 * 3];  // one key's instances by form and kind while batching
     std::vector<Batch> batches;
     std::vector<CameraItem> cameras;
     std::vector<LineItem> lines;
@@ -450,8 +480,12 @@ struct Renderer::Impl {
         if (lowFbo) glDeleteFramebuffers(1, &lowFbo);
         if (lowColor) glDeleteTextures(1, &lowColor);
         if (lowDepth) glDeleteRenderbuffers(1, &lowDepth);
-        for (GLuint p : {meshProgram, flatProgram, skyProgram, copyProgram})
-            if (p) glDeleteProgram(p);
+        if (copyProgram) glDeleteProgram(copyProgram);
+        for (auto& p : meshPrograms)
+            if (p.id) glDeleteProgram(p.id);
+        for (auto& p : skyPrograms)
+            if (p.id) glDeleteProgram(p.id);
+        if (flatProgram) glDeleteProgram(flatProgram);
     }
 
     GpuMesh& mesh(int key) {
@@ -681,10 +715,16 @@ const char* Renderer::skyFragmentShader() { return kSkyFS; }
 const char* Renderer::copyVertexShader() { return kCopyVS; }
 const char* Renderer::copyFragmentShader() { return kCopyFS; }
 
-bool Renderer::compileProgram(const char* vs, const char* fs, bool es, unsigned& program, std::string* error) {
+int Renderer::meshProgramCount() { return kMeshPrograms; }
+const char* Renderer::meshProgramDefines(int i) { return kMeshDefines[std::clamp(i, 0, kMeshPrograms - 1)]; }
+const char* Renderer::skyFarGroundDefines() { return kSkyDefines[1]; }
+
+bool Renderer::compileProgram(const char* vs, const char* fs, bool es, unsigned& program, std::string* error,
+                              const char* defines) {
     GLuint v = 0, f = 0;
-    if (!compile(GL_VERTEX_SHADER, header(es) + withNoise(vs), v, error)) return false;
-    if (!compile(GL_FRAGMENT_SHADER, header(es) + withNoise(fs), f, error)) {
+    const std::string head = header(es) + (defines ? defines : "");
+    if (!compile(GL_VERTEX_SHADER, head + withNoise(vs), v, error)) return false;
+    if (!compile(GL_FRAGMENT_SHADER, head + withNoise(fs), f, error)) {
         glDeleteShader(v);
         return false;
     }
@@ -710,45 +750,50 @@ bool Renderer::compileProgram(const char* vs, const char* fs, bool es, unsigned&
 bool Renderer::init(std::string* error, bool es) {
     Impl& I = *impl_;
     I.es = es;
-    if (!compileProgram(kMeshVS, kMeshFS, es, I.meshProgram, error)) return false;
-    if (!compileProgram(kFlatVS, kFlatFS, es, I.flatProgram, error)) return false;
-    if (!compileProgram(kSkyVS, kSkyFS, es, I.skyProgram, error)) return false;
     if (!compileProgram(kCopyVS, kCopyFS, es, I.copyProgram, error)) return false;
     auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-    I.uViewProj = u(I.meshProgram, "uViewProj");
-    I.uCamPos = u(I.meshProgram, "uCamPos");
-    I.uSunDir = u(I.meshProgram, "uSunDir");
-    I.uSunColor = u(I.meshProgram, "uSunColor");
-    I.uSkyAmbient = u(I.meshProgram, "uSkyAmbient");
-    I.uGroundAmbient = u(I.meshProgram, "uGroundAmbient");
-    I.uFogColor = u(I.meshProgram, "uFogColor");
-    I.uFogDensity = u(I.meshProgram, "uFogDensity");
-    I.uFogStart = u(I.meshProgram, "uFogStart");
+    for (int i = 0; i < kMeshPrograms; ++i) {
+        Impl::MeshProgram& m = I.meshPrograms[i];
+        if (!compileProgram(kMeshVS, kMeshFS, es, m.id, error, kMeshDefines[i])) return false;
+        m.uViewProj = u(m.id, "uViewProj");
+        m.uCamPos = u(m.id, "uCamPos");
+        m.uSunDir = u(m.id, "uSunDir");
+        m.uSunColor = u(m.id, "uSunColor");
+        m.uSkyAmbient = u(m.id, "uSkyAmbient");
+        m.uGroundAmbient = u(m.id, "uGroundAmbient");
+        m.uFogColor = u(m.id, "uFogColor");
+        m.uFogDensity = u(m.id, "uFogDensity");
+        m.uFogStart = u(m.id, "uFogStart");
+        m.uLight = u(m.id, "uLight");
+        m.uShadowMap = u(m.id, "uShadowMap");
+        glUseProgram(m.id);
+        if (m.uShadowMap >= 0) glUniform1i(m.uShadowMap, 1);
+    }
+    glUseProgram(0);
+    if (!compileProgram(kFlatVS, kFlatFS, es, I.flatProgram, error)) return false;
     I.uFlatMatrix = u(I.flatProgram, "uMatrix");
     I.uAtlas = u(I.flatProgram, "uAtlas");
-    I.uSkyForward = u(I.skyProgram, "uForward");
-    I.uSkyRight = u(I.skyProgram, "uRight");
-    I.uSkyUp = u(I.skyProgram, "uUp");
-    I.uSkyTan = u(I.skyProgram, "uTan");
-    I.uZenith = u(I.skyProgram, "uZenith");
-    I.uHorizon = u(I.skyProgram, "uHorizon");
-    I.uSkyGround = u(I.skyProgram, "uGround");
-    I.uSkySun = u(I.skyProgram, "uSkySun");
-    I.uSkySunColor = u(I.skyProgram, "uSkySunColor");
-    I.uSkySunDisc = u(I.skyProgram, "uSkySunDisc");
-    I.uFarGround = u(I.skyProgram, "uFarGround");
-    I.uSkyEye = u(I.skyProgram, "uSkyEye");
-    I.uGroundY = u(I.skyProgram, "uGroundY");
-    I.uGroundLit = u(I.skyProgram, "uGroundLit");
-    I.uSkyFog = u(I.skyProgram, "uSkyFog");
-    I.uSkyFogDensity = u(I.skyProgram, "uSkyFogDensity");
-    I.uSkyFogStart = u(I.skyProgram, "uSkyFogStart");
-    I.uLight = u(I.meshProgram, "uLight");
-    I.uShadowMap = u(I.meshProgram, "uShadowMap");
-    I.uShadowOn = u(I.meshProgram, "uShadowOn");
-    glUseProgram(I.meshProgram);
-    glUniform1i(I.uShadowMap, 1);
-    glUniform1f(I.uShadowOn, 0.0f);
+    for (int i = 0; i < 2; ++i) {
+        Impl::SkyProgram& k = I.skyPrograms[i];
+        if (!compileProgram(kSkyVS, kSkyFS, es, k.id, error, kSkyDefines[i])) return false;
+        k.uBand = u(k.id, "uBand");
+        k.uForward = u(k.id, "uForward");
+        k.uRight = u(k.id, "uRight");
+        k.uUp = u(k.id, "uUp");
+        k.uTan = u(k.id, "uTan");
+        k.uZenith = u(k.id, "uZenith");
+        k.uHorizon = u(k.id, "uHorizon");
+        k.uGround = u(k.id, "uGround");
+        k.uSun = u(k.id, "uSkySun");
+        k.uSunColor = u(k.id, "uSkySunColor");
+        k.uSunDisc = u(k.id, "uSkySunDisc");
+        k.uEye = u(k.id, "uSkyEye");
+        k.uGroundY = u(k.id, "uGroundY");
+        k.uGroundLit = u(k.id, "uGroundLit");
+        k.uFog = u(k.id, "uSkyFog");
+        k.uFogDensity = u(k.id, "uSkyFogDensity");
+        k.uFogStart = u(k.id, "uSkyFogStart");
+    }
     glUseProgram(0);
     I.uCopyScene = u(I.copyProgram, "uScene");
 
@@ -776,7 +821,7 @@ bool Renderer::init(std::string* error, bool es) {
     glBindVertexArray(I.skyVao);
     glGenBuffers(1, &I.skyBuffer);
     glBindBuffer(GL_ARRAY_BUFFER, I.skyBuffer);
-    const float tri[] = {-1, -1, 3, -1, -1, 3};  // one triangle over the viewport
+    const float tri[] = {-1, -1, 1, -1, -1, 1, 1, 1};  // a strip over the viewport (the band's height)
     glBufferData(GL_ARRAY_BUFFER, sizeof tri, tri, GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
@@ -1070,18 +1115,24 @@ void Renderer::Impl::cullAndBatch(Frame& f) {
         for (int pass = 0; pass < 2; ++pass)
             for (int k : keys[pass]) {
                 bool round = fits[k].round();
+                // By form (round shapes by their size on screen) and by kind of surface (its program).
+                for (auto& b : buckets) b.clear();
+                for (const Instance& in : (pass == 0 ? opaque : transparent)[k])
+                    if (fr.sees(in.model) && !(cam.orthographic && in.params[2] > 0.5f))
+                        buckets[(round ? detailOf(in) : 0) * 3 + in.look()].push_back(in);
                 for (int detail = 0; detail < (round ? 3 : 1); ++detail) {
-                    size_t first = packed.size();
-                    for (const Instance& in : (pass == 0 ? opaque : transparent)[k])
-                        if (fr.sees(in.model) && (!round || detailOf(in) == detail) && !(cam.orthographic && in.params[2] > 0.5f))
-                            packed.push_back(in);
                     int key = k + detail * kLowDetailKey;
                     if (detail && !fits.count(key)) {
                         ShapeFit low = fits[k];
                         low.detail = detail;
                         fits[key] = low;
                     }
-                    if (packed.size() > first) batches.push_back({key, first, packed.size() - first, pass == 1});
+                    for (int look = 0; look < 3; ++look) {
+                        const auto& b = buckets[detail * 3 + look];
+                        if (b.empty()) continue;
+                        batches.push_back({key, packed.size(), b.size(), pass == 1, look});
+                        packed.insert(packed.end(), b.begin(), b.end());
+                    }
                 }
             }
         ci.batchCount = batches.size() - ci.batchFirst;
@@ -1191,6 +1242,8 @@ Renderer::Impl::CameraLook Renderer::Impl::lookOf(const CameraItem& ci) const {
 }
 
 // The sky behind a perspective camera: a gradient by the view ray's height.
+// Over a map the ground goes on below the horizon: that part of the view gets
+// the program that draws it, the rest the plain sky's.
 void Renderer::Impl::drawSky(const CameraItem& ci, const CameraLook& l) {
     float aspect = ci.vp.w / ci.vp.h;
     // At the far end of the depth range, behind everything already drawn.
@@ -1199,40 +1252,50 @@ void Renderer::Impl::drawSky(const CameraItem& ci, const CameraLook& l) {
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
-    glUseProgram(skyProgram);
-    float ty = std::tan(ci.fov * 0.5f * kDeg2Rad);
-    glUniform3f(uSkyForward, l.forward.x, l.forward.y, l.forward.z);
-    glUniform3f(uSkyRight, l.right.x, l.right.y, l.right.z);
-    glUniform3f(uSkyUp, l.up.x, l.up.y, l.up.z);
-    glUniform2f(uSkyTan, ty * aspect, ty);
-    glUniform3f(uZenith, l.zenith.r, l.zenith.g, l.zenith.b);
-    glUniform3f(uHorizon, l.horizon.r, l.horizon.g, l.horizon.b);
-    glUniform3f(uSkyGround, l.groundHaze.r, l.groundHaze.g, l.groundHaze.b);
-    glUniform3f(uSkySun, l.air.sunDir.x, l.air.sunDir.y, l.air.sunDir.z);
-    glUniform3f(uSkySunColor, l.air.sun.r, l.air.sun.g, l.air.sun.b);
-    glUniform1f(uSkySunDisc, l.sunDisc ? 1.0f : 0.0f);
-    // Over a map, the ground goes on to the horizon.
+    const float ty = std::tan(ci.fov * 0.5f * kDeg2Rad);
     const bool far = l.farGround;
-    glUniform1f(uFarGround, far ? 1.0f : 0.0f);
-    if (far) {
-        const Atmosphere& a = l.air;
-        const Color g = look.groundColour();
-        const float sun = std::max(0.0f, a.sunDir.y);
-        glUniform3f(uSkyEye, ci.position.x, ci.position.y, ci.position.z);
-        glUniform1f(uGroundY, look.groundHeight());
-        glUniform3f(uGroundLit, g.r * (a.ambientSky.r + a.sun.r * sun), g.g * (a.ambientSky.g + a.sun.g * sun),
-                    g.b * (a.ambientSky.b + a.sun.b * sun));
-        glUniform3f(uSkyFog, a.fog.r, a.fog.g, a.fog.b);
-        glUniform1f(uSkyFogDensity, a.fogDensity);
-        glUniform1f(uSkyFogStart, a.fogStart);
-    }
-    glBindVertexArray(skyVao);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++drawCalls;
+    auto draw = [&](const SkyProgram& k, float bottom, float top) {
+        glUseProgram(k.id);
+        glUniform2f(k.uBand, bottom, top);
+        glUniform3f(k.uForward, l.forward.x, l.forward.y, l.forward.z);
+        glUniform3f(k.uRight, l.right.x, l.right.y, l.right.z);
+        glUniform3f(k.uUp, l.up.x, l.up.y, l.up.z);
+        glUniform2f(k.uTan, ty * aspect, ty);
+        glUniform3f(k.uZenith, l.zenith.r, l.zenith.g, l.zenith.b);
+        glUniform3f(k.uHorizon, l.horizon.r, l.horizon.g, l.horizon.b);
+        glUniform3f(k.uGround, l.groundHaze.r, l.groundHaze.g, l.groundHaze.b);
+        glUniform3f(k.uSun, l.air.sunDir.x, l.air.sunDir.y, l.air.sunDir.z);
+        glUniform3f(k.uSunColor, l.air.sun.r, l.air.sun.g, l.air.sun.b);
+        glUniform1f(k.uSunDisc, l.sunDisc ? 1.0f : 0.0f);
+        if (k.uEye >= 0) {
+            const Atmosphere& a = l.air;
+            const Color g = look.groundColour();
+            const float sun = std::max(0.0f, a.sunDir.y);
+            glUniform3f(k.uEye, ci.position.x, ci.position.y, ci.position.z);
+            glUniform1f(k.uGroundY, look.groundHeight());
+            glUniform3f(k.uGroundLit, g.r * (a.ambientSky.r + a.sun.r * sun), g.g * (a.ambientSky.g + a.sun.g * sun),
+                        g.b * (a.ambientSky.b + a.sun.b * sun));
+            glUniform3f(k.uFog, a.fog.r, a.fog.g, a.fog.b);
+            glUniform1f(k.uFogDensity, a.fogDensity);
+            glUniform1f(k.uFogStart, a.fogStart);
+        }
+        glBindVertexArray(skyVao);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        ++drawCalls;
+    };
+    // Where the horizon crosses the view (a level camera sees it as a row): the
+    // ray (forward + y·tan·up) is level at y = −forward.y / (tan · up.y).
+    float horizon = -1;
+    if (far) horizon = std::fabs(l.right.y) < 1e-3f && l.up.y > 0.05f ? -l.forward.y / (ty * l.up.y) : 2.0f;
+    const float split = std::clamp(horizon, -1.0f, 1.0f);
+    const float overlap = 4.0f / std::max(1.0f, ci.vp.h);  // a few pixels, drawn again by the ground's program
+    if (split < 1) draw(skyPrograms[0], std::max(-1.0f, split - overlap), 1);
+    if (far && split > -1) draw(skyPrograms[1], -1, horizon > 1 ? 1.0f : split + overlap);
     glDepthMask(GL_TRUE);
 }
 
-// The camera's batches, lit by one sun and a sky/ground ambient, fogged towards the horizon.
+// The camera's batches, lit by one sun and a sky/ground ambient, fogged
+// towards the horizon; each batch through the program for its kind of surface.
 void Renderer::Impl::drawMeshes(Frame& f, const CameraItem& ci, const CameraLook& l) {
     const Atmosphere& a = l.air;
     glEnable(GL_DEPTH_TEST);
@@ -1242,24 +1305,31 @@ void Renderer::Impl::drawMeshes(Frame& f, const CameraItem& ci, const CameraLook
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);  // our meshes wind outwards, which the left-handed view sees clockwise
     glDisable(GL_BLEND);
-    glUseProgram(meshProgram);
-    glUniformMatrix4fv(uViewProj, 1, GL_FALSE, ci.viewProj.m);
-    glUniform3f(uCamPos, ci.position.x, ci.position.y, ci.position.z);
-    glUniform3f(uSunDir, a.sunDir.x, a.sunDir.y, a.sunDir.z);
-    glUniform3f(uSunColor, a.sun.r, a.sun.g, a.sun.b);
-    glUniform3f(uSkyAmbient, a.ambientSky.r, a.ambientSky.g, a.ambientSky.b);
-    glUniform3f(uGroundAmbient, a.ambientGround.r, a.ambientGround.g, a.ambientGround.b);
-    glUniform3f(uFogColor, a.fog.r, a.fog.g, a.fog.b);
-    glUniform1f(uFogDensity, a.fogDensity);
-    glUniform1f(uFogStart, a.fogStart);
     const bool shadowed = &ci == shadowCamera;
-    glUniform1f(uShadowOn, shadowed ? 1.0f : 0.0f);
     if (shadowed) {
-        glUniformMatrix4fv(uLight, 1, GL_FALSE, shadow.matrix().m);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, shadow.texture());
         glActiveTexture(GL_TEXTURE0);
     }
+    bool ready[kMeshPrograms] = {};
+    int current = -1;
+    auto use = [&](int i) {
+        const MeshProgram& m = meshPrograms[i];
+        glUseProgram(m.id);
+        current = i;
+        if (ready[i]) return;
+        ready[i] = true;  // this camera's uniforms, once per program
+        glUniformMatrix4fv(m.uViewProj, 1, GL_FALSE, ci.viewProj.m);
+        glUniform3f(m.uCamPos, ci.position.x, ci.position.y, ci.position.z);
+        glUniform3f(m.uSunDir, a.sunDir.x, a.sunDir.y, a.sunDir.z);
+        glUniform3f(m.uSunColor, a.sun.r, a.sun.g, a.sun.b);
+        glUniform3f(m.uSkyAmbient, a.ambientSky.r, a.ambientSky.g, a.ambientSky.b);
+        glUniform3f(m.uGroundAmbient, a.ambientGround.r, a.ambientGround.g, a.ambientGround.b);
+        glUniform3f(m.uFogColor, a.fog.r, a.fog.g, a.fog.b);
+        glUniform1f(m.uFogDensity, a.fogDensity);
+        glUniform1f(m.uFogStart, a.fogStart);
+        if (m.uLight >= 0) glUniformMatrix4fv(m.uLight, 1, GL_FALSE, shadow.matrix().m);
+    };
     bool skyDrawn = ci.camera->orthographic;
     for (size_t bi = ci.batchFirst; bi < ci.batchFirst + ci.batchCount; ++bi) {
         const auto& b = batches[bi];
@@ -1267,7 +1337,7 @@ void Renderer::Impl::drawMeshes(Frame& f, const CameraItem& ci, const CameraLook
             // The sky after the opaque meshes: only the pixels they left are shaded.
             drawSky(ci, l);
             skyDrawn = true;
-            glUseProgram(meshProgram);
+            current = -1;
             glEnable(GL_DEPTH_TEST);
             glEnable(GL_CULL_FACE);
         }
@@ -1276,6 +1346,8 @@ void Renderer::Impl::drawMeshes(Frame& f, const CameraItem& ci, const CameraLook
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             glDepthMask(GL_FALSE);
         }
+        const int program = meshProgramFor(b.look, shadowed);
+        if (program != current) use(program);
         auto& gm = mesh(b.key);
         const bool bothFaces = fits[b.key].curtain;
         if (bothFaces) glDisable(GL_CULL_FACE);
@@ -1457,8 +1529,8 @@ void Renderer::Impl::beginScreen(Frame& f) {
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, lowColor);
         glUniform1i(uCopyScene, 0);
-        glBindVertexArray(skyVao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(skyVao);  // the viewport's strip
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         ++drawCalls;
         glBindTexture(GL_TEXTURE_2D, atlasTexture);
         glUseProgram(flatProgram);

@@ -61,10 +61,15 @@ public:
     bool readPixels(int width, int height, std::vector<uint8_t>& rgb) const;
     const Font& font() const { return font_; }
 
-    // Compiles a shader pair; the dialect header is prepended. For tests.
-    static bool compileProgram(const char* vs, const char* fs, bool es, unsigned& program, std::string* error);
+    // Compiles a shader pair; the dialect header and then `defines` are prepended. For tests.
+    static bool compileProgram(const char* vs, const char* fs, bool es, unsigned& program, std::string* error,
+                               const char* defines = "");
     static const char* meshVertexShader();
     static const char* meshFragmentShader();
+    // The mesh program is built once per kind of surface, from these lines.
+    static int meshProgramCount();
+    static const char* meshProgramDefines(int i);
+    static const char* skyFarGroundDefines();
     static const char* flatVertexShader();
     static const char* flatFragmentShader();
     static const char* skyVertexShader();

@@ -265,12 +265,16 @@ TEST_F(GlFixture, ShadersAlsoBuildAsOpenGlEs3) {
                           {Renderer::skyVertexShader(), Renderer::skyFragmentShader()},
                           {ShadowMap::depthVertexShader(), ShadowMap::depthFragmentShader()},
                           {Renderer::copyVertexShader(), Renderer::copyFragmentShader()}};
-    for (auto& p : pairs) {
+    auto build = [](const char* vs, const char* fs, const char* defines) {
         unsigned prog = 0;
         std::string err;
-        EXPECT_TRUE(Renderer::compileProgram(p.vs, p.fs, true, prog, &err)) << err;
+        EXPECT_TRUE(Renderer::compileProgram(vs, fs, true, prog, &err, defines)) << defines << err;
         if (prog) glDeleteProgram(prog);
-    }
+    };
+    for (auto& p : pairs) build(p.vs, p.fs, "");
+    for (int i = 0; i < Renderer::meshProgramCount(); ++i)
+        build(Renderer::meshVertexShader(), Renderer::meshFragmentShader(), Renderer::meshProgramDefines(i));
+    build(Renderer::skyVertexShader(), Renderer::skyFragmentShader(), Renderer::skyFarGroundDefines());
 }
 
 }  // namespace
