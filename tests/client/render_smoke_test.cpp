@@ -187,15 +187,15 @@ TEST_F(GlFixture, CurtainSeenFromInsideAndPickupsBob) {
       {"name": "Cam", "tag": "MainCamera", "position": [0, 1.5, 0],
        "components": [{"type": "Camera", "background": [0.1, 0.1, 0.1, 1]}]},
       {"name": "Wall", "position": [0, 15, 0], "components": [
-        {"type": "MeshRenderer", "shape": 3, "size": [60, 30, 60], "color": [1, 0, 0, 0.35], "emissive": true}]},
+        {"type": "MeshRenderer", "shape": "cylinder", "size": [60, 30, 60], "color": [1, 0, 0, 0.35], "emissive": true}]},
       {"name": "Beyond", "position": [0, 1.5, 40], "components": [
-        {"type": "MeshRenderer", "shape": 0, "size": [8, 8, 1], "color": [0, 1, 0, 1], "emissive": true}]},
+        {"type": "MeshRenderer", "shape": "box", "size": [8, 8, 1], "color": [0, 1, 0, 1], "emissive": true}]},
       {"name": "Prize", "position": [-1.2, 1.2, 5], "components": [
-        {"type": "Collider", "shape": 0, "radius": 0.9, "isTrigger": true}],
+        {"type": "Collider", "shape": "sphere", "radius": 0.9, "isTrigger": true}],
        "children": [{"name": "Star", "components": [
-         {"type": "MeshRenderer", "shape": 1, "size": [0.5, 0.5, 0.5], "color": [1, 1, 0, 1], "emissive": true}]}]},
+         {"type": "MeshRenderer", "shape": "sphere", "size": [0.5, 0.5, 0.5], "color": [1, 1, 0, 1], "emissive": true}]}]},
       {"name": "Lamp", "position": [1.2, 1.2, 5], "components": [
-        {"type": "MeshRenderer", "shape": 1, "size": [0.5, 0.5, 0.5], "color": [1, 0, 1, 1], "emissive": true}]}
+        {"type": "MeshRenderer", "shape": "sphere", "size": [0.5, 0.5, 0.5], "color": [1, 0, 1, 1], "emissive": true}]}
     ]})";
     SettingsStore store;
     Engine engine(store);
