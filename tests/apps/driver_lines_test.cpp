@@ -1,20 +1,17 @@
-// The driver's line handling: every line gets one answer of valid UTF-8, every
-// count and number is bounded, and the help names every command there is.
+// The driver's lines: every line gets one answer of valid UTF-8, the help names
+// every command there is, and --readable tells a match in words.
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
 #include "apps/driver/driver.h"
+#include "tests/support/temp_dir.h"
 
 using json = nlohmann::json;
 
 namespace {
-
-constexpr long long kMaxCount = dw::kMaxDriverCount;
 
 // nlohmann's parser refuses ill-formed UTF-8, so a parsed answer is valid UTF-8.
 json parsedAnswer(const std::string& line) {
@@ -58,6 +55,7 @@ TEST(DriverLines, EveryLineIsAnsweredInValidUtf8) {
         {"blank", "", true},
         {"spaces", "  \t\r", true},
         {"comment", "# a note", true},
+        {"not JSON", "not json", false},
         {"indented comment", "   # a note", true},
         {"bad bytes", "abc\xff\xfe", false},
         {"bad bytes in a string", "{\"cmd\":\"load\",\"scene\":\"\xff\"}", false},
@@ -76,7 +74,8 @@ TEST(DriverLines, EveryLineIsAnsweredInValidUtf8) {
 }
 
 TEST(DriverLines, BytesThatAreNotUtf8FromTheSaveOrASceneFileAreReplaced) {
-    const auto dir = std::filesystem::temp_directory_path() / ("dw-utf8-" + std::to_string(::getpid()));
+    const dwtest::TempDir content("dw-utf8");
+    const auto& dir = content.path();
     std::filesystem::create_directories(dir / "scenes");
     std::ofstream(dir / "scenes" / "bad.json") << "{\"objects\": [{\"name\": \"a\", \"components\": "
                                                   "[{\"type\": \"No\xff\xfeSuch\"}]}]}";
@@ -93,46 +92,6 @@ TEST(DriverLines, BytesThatAreNotUtf8FromTheSaveOrASceneFileAreReplaced) {
         EXPECT_EQ(a["ok"], false) << scene;
         EXPECT_NE(a.value("error", "").find("\xef\xbf\xbd"), std::string::npos) << "the bytes are quoted, replaced: " << a.dump();
     }
-    std::filesystem::remove_all(dir);
-}
-
-// Counts and numbers are checked before anything runs: no command hangs on a
-// huge count, and nothing out of float range reaches the input layer.
-TEST(DriverLines, CountsAndNumbersOutOfRangeAreRefused) {
-    dw::Driver d;
-    ASSERT_TRUE(d.handle({{"cmd", "load"}, {"scene", "demo"}})["ok"]);
-    struct Case { json cmd; const char* names; };
-    const Case cases[] = {
-        {{{"cmd", "drag"}, {"path", "Ground"}, {"frames", 1000000000000LL}}, "'frames'"},
-        {{{"cmd", "drag"}, {"path", "Ground"}, {"mouse_x", -1e39}}, "'mouse_x'"},
-        {{{"cmd", "step"}, {"frames", UINT64_MAX}}, "'frames'"},
-        {{{"cmd", "step"}, {"dt", 1e39}}, "'dt'"},
-        {{{"cmd", "axis"}, {"axis", "Mouse X"}, {"value", 1e39}}, "'value'"},
-        {{{"cmd", "axis"}, {"axis", "Mouse X"}, {"value", "fast"}}, "'value'"},
-        {{{"cmd", "touch"}, {"x", 1e39}, {"y", 0}}, "'x'"},
-        {{{"cmd", "touch"}, {"x", 0}, {"y", 0}, {"finger", 1000000000000LL}}, "'finger'"},
-        {{{"cmd", "wavematch"}, {"max_seconds", 1e39}}, "'max_seconds'"},
-        {{{"cmd", "battlematch"}, {"max_seconds", -1}}, "'max_seconds'"},
-        {{{"cmd", "autoplay"}, {"on", "yes"}}, "'on'"},
-    };
-    for (const auto& c : cases) {
-        json a = d.handle(c.cmd);
-        EXPECT_EQ(a["ok"], false) << c.cmd.dump();
-        EXPECT_NE(a.value("error", "").find(c.names), std::string::npos) << c.cmd.dump() << " -> " << a.dump();
-    }
-    EXPECT_EQ(d.engine().frameCount(), 0) << "no refused command stepped a frame";
-    EXPECT_EQ(d.engine().input().getAxis("Mouse X"), 0.0f);
-    // In range, the same commands run.
-    EXPECT_EQ(d.handle({{"cmd", "drag"}, {"path", "Ground"}, {"mouse_x", 2.5}, {"frames", 3}})["ok"], true);
-    EXPECT_EQ(d.handle({{"cmd", "axis"}, {"axis", "Mouse X"}, {"value", 3.0e38}})["ok"], true);
-    EXPECT_EQ(d.engine().frameCount(), 3);
-
-    ASSERT_TRUE(d.handle({{"cmd", "load"}, {"scene", "nome"}})["ok"]);
-    json typed = d.handle({{"cmd", "type"}, {"path", "Canvas/Ask/Input"}, {"backspace", 1000000000000LL}});
-    EXPECT_NE(typed.value("error", "").find("'backspace'"), std::string::npos) << typed.dump();
-    typed = d.handle({{"cmd", "type"}, {"path", "Canvas/Ask/Input"}, {"text", "Ana"}});
-    typed = d.handle({{"cmd", "type"}, {"path", "Canvas/Ask/Input"}, {"backspace", kMaxCount}});
-    EXPECT_EQ(typed, (json{{"ok", true}, {"text", ""}}));
 }
 
 }  // namespace

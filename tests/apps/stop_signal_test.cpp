@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "engine/store.h"
+#include "tests/support/headless.h"
+#include "tests/support/temp_dir.h"
 
 extern char** environ;
 
@@ -104,53 +106,58 @@ struct Child {
     }
 };
 
-struct SaveFile {
-    fs::path dir = fs::temp_directory_path() / ("dw-stop-" + std::to_string(::getpid()));
-    SaveFile() { fs::create_directories(dir); }
-    ~SaveFile() { fs::remove_all(dir); }
-    std::string path(const std::string& name) const { return (dir / name).string(); }
+// A driver told to stop: by a signal in a long step or while it waits for a
+// line, or by its reader going away.
+struct Stop {
+    const char* what;
+    std::string lines;
+    int signal;         // 0: none, stdout is closed instead
+    int exitStatus;
+    const char* answer; // in what the driver wrote, "" for nothing asked
+    dw::SettingsStore::Value saved;  // of the key "unsaved"
 };
 
-TEST(StopSignal, TheDriverAnswersSavesAndExits) {
-    SaveFile save;
-    for (int sig : {SIGTERM, SIGINT}) {
-        SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
-        const std::string file = save.path("driver-" + std::to_string(sig) + ".db");
-        Child c({DUSKWARD_DRIVER_BIN, "--store", file}, {});
-        c.write("{\"cmd\":\"set\",\"key\":\"unsaved\",\"value\":42}\n{\"cmd\":\"step\",\"frames\":100000000}\n");
-        ASSERT_TRUE(c.waitFor("\n", false)) << c.errText;
-        ::usleep(300 * 1000);  // well into the long step
-        ::kill(c.pid, sig);
-        EXPECT_EQ(c.waitExit(), 128 + sig) << c.errText;
-        EXPECT_NE(c.outText.find("stopped by SIG"), std::string::npos) << "the step in progress answers: " << c.outText;
-        dw::SettingsStore disk(file);
-        EXPECT_EQ(disk.getInt("unsaved"), 42);
+void PrintTo(const Stop& s, std::ostream* os) { *os << s.what; }
+
+class DriverStops : public ::testing::TestWithParam<Stop> {};
+
+TEST_P(DriverStops, SavesWhatWasUnsavedAndExits) {
+    const Stop& s = GetParam();
+    dwtest::TempDir save("dw-stop");
+    const std::string file = save.file("driver.db");
+    Child c({DUSKWARD_DRIVER_BIN, "--store", file}, {});
+    if (!s.signal) {
+        ::close(c.out);
+        c.out = -1;
     }
+    c.write(s.lines);
+    if (s.signal) {
+        ASSERT_TRUE(c.waitFor("\n", false)) << c.errText;
+        if (*s.answer) ::usleep(300 * 1000);  // well into the long step
+        ::kill(c.pid, s.signal);
+    }
+    EXPECT_EQ(c.waitExit(), s.exitStatus) << (s.signal ? "" : "not killed by SIGPIPE: ") << c.errText;
+    if (*s.answer) {
+        EXPECT_NE(c.outText.find(s.answer), std::string::npos) << "the step in progress answers: " << c.outText;
+    }
+    dw::SettingsStore disk(file);
+    ASSERT_NE(disk.find("unsaved"), nullptr);
+    EXPECT_EQ(*disk.find("unsaved"), s.saved);
 }
 
-TEST(StopSignal, TheDriverWaitingForALineStopsToo) {
-    SaveFile save;
-    const std::string file = save.path("idle.db");
-    Child c({DUSKWARD_DRIVER_BIN, "--store", file}, {});
-    c.write("{\"cmd\":\"set\",\"key\":\"unsaved\",\"type\":\"string\",\"value\":\"ana\"}\n");
-    ASSERT_TRUE(c.waitFor("\n", false));
-    ::kill(c.pid, SIGTERM);
-    EXPECT_EQ(c.waitExit(), 128 + SIGTERM) << c.errText;
-    dw::SettingsStore disk(file);
-    EXPECT_EQ(disk.getString("unsaved"), "ana");
-}
+const std::string kSetThenStep = "{\"cmd\":\"set\",\"key\":\"unsaved\",\"value\":42}\n{\"cmd\":\"step\",\"frames\":100000000}\n";
 
-TEST(StopSignal, TheDriverWhoseReaderWentAwaySavesAndExits) {
-    SaveFile save;
-    const std::string file = save.path("gone.db");
-    Child c({DUSKWARD_DRIVER_BIN, "--store", file}, {});
-    ::close(c.out);
-    c.out = -1;
-    c.write("{\"cmd\":\"set\",\"key\":\"unsaved\",\"value\":7}\n{\"cmd\":\"state\"}\n");
-    EXPECT_EQ(c.waitExit(), 1) << "not killed by SIGPIPE: " << c.errText;
-    dw::SettingsStore disk(file);
-    EXPECT_EQ(disk.getInt("unsaved"), 7);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Ways, DriverStops,
+    ::testing::Values(
+        Stop{"SIGTERM in a long step", kSetThenStep, SIGTERM, 128 + SIGTERM, "stopped by SIG", int32_t{42}},
+        Stop{"SIGINT in a long step", kSetThenStep, SIGINT, 128 + SIGINT, "stopped by SIG", int32_t{42}},
+        Stop{"SIGTERM while it waits for a line",
+             "{\"cmd\":\"set\",\"key\":\"unsaved\",\"type\":\"string\",\"value\":\"ana\"}\n", SIGTERM,
+             128 + SIGTERM, "", std::string("ana")},
+        Stop{"its reader gone", "{\"cmd\":\"set\",\"key\":\"unsaved\",\"value\":7}\n{\"cmd\":\"state\"}\n", 0, 1, "",
+             int32_t{7}}),
+    [](const auto& info) { return dwtest::caseName(info.param.what); });
 
 #ifdef DUSKWARD_GAME_BIN
 // The game without a display plays headless; with one (offscreen here) in a
@@ -158,7 +165,7 @@ TEST(StopSignal, TheDriverWhoseReaderWentAwaySavesAndExits) {
 // hero headless, the menu's first-run flag in a window (and the volume from the
 // command line goes to the settings file).
 TEST(StopSignal, TheGameSavesAndExitsHeadlessAndInAWindow) {
-    SaveFile save;
+    dwtest::TempDir save("dw-stop");
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -177,11 +184,11 @@ TEST(StopSignal, TheGameSavesAndExitsHeadlessAndInAWindow) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
-        const std::string file = save.path(std::string(k.what) + ".db");
+        const std::string file = save.file(std::string(k.what) + ".db");
         std::vector<std::string> argv{DUSKWARD_GAME_BIN, "--store", file};
         argv.insert(argv.end(), k.args.begin(), k.args.end());
         auto env = k.env;
-        env["DUSKWARD_CONFIG_DIR"] = save.dir.string();
+        env["DUSKWARD_CONFIG_DIR"] = save.path().string();
         Child c(argv, env);
         ASSERT_TRUE(c.waitFor(k.ready, true)) << c.errText;
         ::kill(c.pid, SIGTERM);
@@ -191,7 +198,7 @@ TEST(StopSignal, TheGameSavesAndExitsHeadlessAndInAWindow) {
             EXPECT_EQ(disk.getInt("hero"), 1);
         } else {
             EXPECT_EQ(disk.getInt("tutorial"), 1);
-            std::ifstream in(save.dir / "settings.json");
+            std::ifstream in(save / "settings.json");
             std::string text((std::istreambuf_iterator<char>(in)), {});
             EXPECT_NE(text.find("\"master_volume\": \"0.25\""), std::string::npos) << text;
         }

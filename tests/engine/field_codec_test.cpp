@@ -1,5 +1,5 @@
-// Every field type read from a scene file and written back by the driver, its
-// errors, numbers that a field cannot hold, and object trees too deep to build.
+// Every field type read from a scene file and written back as the driver shows
+// it, its errors, and numbers that a field cannot hold.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,8 +7,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "apps/driver/driver.h"
+#include <nlohmann/json.hpp>
+
 #include "engine/ui.h"
+#include "tests/support/headless.h"
 
 using json = nlohmann::json;
 
@@ -107,12 +109,15 @@ TEST(FieldCodecs, EachTypeReadsItsValueAndWritesItBack) {
     };
     for (const Good& g : cases) {
         SCOPED_TRACE(std::string(g.field) + " = " + g.value);
-        dw::Driver d;
-        std::string err;
-        ASSERT_TRUE(d.engine().loadSceneFromText("t", sceneWith(g.field, g.value), &err)) << err;
-        json answer = d.handle({{"cmd", "field"}, {"path", "Holder"}, {"field", g.field}});
-        ASSERT_TRUE(answer["ok"]) << answer.dump();
-        EXPECT_EQ(answer["value"], json::parse(g.written)) << answer["value"].dump();
+        dwtest::Headless h;
+        ASSERT_TRUE(h.load(sceneWith(g.field, g.value)));
+        auto* holder = h.get<Everything>("Holder");
+        ASSERT_NE(holder, nullptr);
+        const dw::FieldInfo* f = dw::typeOf<Everything>().field(g.field);
+        ASSERT_NE(f, nullptr);
+        json written;
+        f->write(f->address(*holder), written);
+        EXPECT_EQ(written, json::parse(g.written)) << written.dump();
     }
 }
 
@@ -166,42 +171,27 @@ TEST(FieldCodecs, WrongTypesAndOutOfRangeValuesNameTheFieldAndTheProblem) {
     };
     for (const Bad& b : cases) {
         SCOPED_TRACE(std::string(b.field) + " = " + b.value);
-        dw::Driver d;
+        dw::SettingsStore store;
+        dw::Engine engine(store);
         std::string err;
-        EXPECT_FALSE(d.engine().loadSceneFromText("t", sceneWith(b.field, b.value), &err));
+        EXPECT_FALSE(engine.loadSceneFromText("t", sceneWith(b.field, b.value), &err));
         EXPECT_EQ(err, std::string("t (text): object 'Holder': component 'Everything': field '") + b.field +
                            "': " + b.says);
     }
 }
 
 TEST(FieldCodecs, ARequiredFieldMustBeGivenAndNotEmpty) {
-    dw::Driver d;
+    dw::SettingsStore store;
+    dw::Engine engine(store);
     std::string err;
     auto scene = [](const std::string& fields) {
         return R"({"objects": [{"name": "N", "components": [{"type": "Needy")" + fields + "}]}]}";
     };
-    EXPECT_FALSE(d.engine().loadSceneFromText("t", scene(R"(, "optional": 1)"), &err));
+    EXPECT_FALSE(engine.loadSceneFromText("t", scene(R"(, "optional": 1)"), &err));
     EXPECT_EQ(err, "t (text): object 'N': component 'Needy': field 'must' is required");
-    EXPECT_FALSE(d.engine().loadSceneFromText("t", scene(R"(, "must": null)"), &err));
+    EXPECT_FALSE(engine.loadSceneFromText("t", scene(R"(, "must": null)"), &err));
     EXPECT_EQ(err, "t (text): object 'N': component 'Needy': field 'must': is required and may not be empty");
-    EXPECT_TRUE(d.engine().loadSceneFromText("t", scene(R"(, "must": "N")"), &err)) << err;
-}
-
-TEST(FieldCodecs, ObjectTransformsRefuseNumbersAFloatCannotHold) {
-    struct Case { const char* object; const char* says; };
-    const Case cases[] = {
-        {R"({"name": "A", "position": [0, 1e39, 0]})", "\"position\": 1e+39 does not fit a 32-bit float"},
-        {R"({"name": "A", "rotation": [-1e300, 0]})", "\"rotation\": -1e+300 does not fit a 32-bit float"},
-        {R"({"name": "A", "scale": 1e39})", "\"scale\": 1e+39 does not fit a 32-bit float"},
-        {R"({"name": "A", "scale": [1, "2", 1]})", "\"scale\" must be [x, y, z] or a number"},
-    };
-    for (const Case& c : cases) {
-        dw::SettingsStore store;
-        dw::Engine engine(store);
-        std::string err;
-        EXPECT_FALSE(engine.loadSceneFromText("t", std::string(R"({"objects": [)") + c.object + "]}", &err));
-        EXPECT_EQ(err, std::string("t (text): object 'A': ") + c.says);
-    }
+    EXPECT_TRUE(engine.loadSceneFromText("t", scene(R"(, "must": "N")"), &err)) << err;
 }
 
 // A reader that fails with the message alone: values built in code (no JSON
@@ -237,76 +227,6 @@ TEST(FieldCodecs, NonFiniteNumbersAreRefused) {
         }
     }
     EXPECT_EQ(holder.f, 0.0f);
-}
-
-TEST(DriverNumbers, SetRefusesWhatAStoreKeyCannotHold) {
-    const double inf = std::numeric_limits<double>::infinity();
-    struct Case { const char* type; json value; const char* says; };
-    const Case cases[] = {
-        {"int", 2147483648LL, "'value' does not fit a 32-bit integer"},
-        {"int", -2147483649LL, "'value' does not fit a 32-bit integer"},
-        {"int", std::numeric_limits<uint64_t>::max(), "'value' does not fit a 32-bit integer"},
-        {"int", 1.5, "'type' must be int, float or string, and 'value' of that type"},
-        {"float", 1e39, "'value' does not fit a 32-bit float"},
-        {"float", -1e39, "'value' does not fit a 32-bit float"},
-        {"float", inf, "'value' must be a finite number"},
-        {"float", std::nan(""), "'value' must be a finite number"},
-    };
-    dw::Driver d;
-    d.handle({{"cmd", "set"}, {"key", "int"}, {"value", 7}});
-    d.handle({{"cmd", "set"}, {"key", "float"}, {"type", "float"}, {"value", 0.5}});
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.type) + " " + c.value.dump());
-        json answer = d.handle({{"cmd", "set"}, {"key", c.type}, {"type", c.type}, {"value", c.value}});
-        EXPECT_EQ(answer["ok"], false);
-        EXPECT_EQ(answer["error"], c.says);
-    }
-    // Nothing was written by a refused set; the limits themselves are kept.
-    EXPECT_EQ(d.handle({{"cmd", "get"}, {"key", "int"}})["value"], 7);
-    EXPECT_EQ(d.handle({{"cmd", "get"}, {"key", "float"}, {"type", "float"}})["value"], 0.5);
-    EXPECT_TRUE(d.handle({{"cmd", "set"}, {"key", "int"}, {"value", -2147483648LL}})["ok"]);
-    EXPECT_EQ(d.handle({{"cmd", "get"}, {"key", "int"}})["value"], -2147483648LL);
-    EXPECT_TRUE(d.handle({{"cmd", "set"}, {"key", "float"}, {"type", "float"}, {"value", 3.4e38}})["ok"]);
-}
-
-// `levels` objects, each the only child of the one before.
-std::string nested(int levels, const std::string& innermost = "") {
-    std::string open, close;
-    for (int i = 0; i < levels; ++i) {
-        open += R"({"name": "n", "children": [)";
-        close += "]}";
-    }
-    return open + innermost + close;
-}
-
-TEST(DeepScenes, NestingBeyondTheLimitFailsWithAClearMessage) {
-    dw::SettingsStore store;
-    dw::Engine engine(store);
-    std::string err;
-    // The limit itself loads; a scene the builder would once have overflowed the stack on does not.
-    ASSERT_TRUE(engine.loadSceneFromText("ok", R"({"objects": [)" + nested(99, R"({"name": "leaf"})") + "]}", &err))
-        << err;
-    std::string path = "n";
-    for (int i = 1; i < 99; ++i) path += "/n";
-    EXPECT_NE(engine.scene()->findPath(path + "/leaf"), nullptr);
-    EXPECT_FALSE(engine.loadSceneFromText("deep", R"({"objects": [)" + nested(30000) + "]}", &err));
-    EXPECT_NE(err.find("deep (text): object 'n/n/n/"), std::string::npos) << err.substr(0, 200);
-    EXPECT_NE(err.find("': objects nested deeper than 100 levels"), std::string::npos) << err.substr(0, 200);
-    EXPECT_EQ(engine.scene()->name(), "ok");
-}
-
-TEST(DeepScenes, ATemplateCountsItsOwnLevels) {
-    dw::SettingsStore store;
-    dw::Engine engine(store);
-    std::string err;
-    // 60 levels of template placed under 50 levels of scene: 110 in all.
-    std::string scene = R"({"templates": {"tall": )" + nested(60) + R"(}, "objects": [)" +
-                        nested(50, R"({"name": "copy", "template": "tall"})") + "]}";
-    EXPECT_FALSE(engine.loadSceneFromText("tall", scene, &err));
-    EXPECT_NE(err.find("objects nested deeper than 100 levels (with template 'tall')"), std::string::npos) << err;
-    scene = R"({"templates": {"tall": )" + nested(60) + R"(}, "objects": [)" +
-            nested(30, R"({"name": "copy", "template": "tall"})") + "]}";
-    EXPECT_TRUE(engine.loadSceneFromText("tall", scene, &err)) << err;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "engine/physics.h"
 #include "engine/ui.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -129,23 +130,17 @@ namespace {
 
 class FrameLoop : public ::testing::Test {
 protected:
-    std::filesystem::path dir;
+    dwtest::TempDir dir{"dw-frameloop"};
     dw::SettingsStore store;
     std::unique_ptr<dw::Engine> engine;
     void SetUp() override {
         trace().clear();
-        dir = std::filesystem::temp_directory_path() /
-              ("dw_frameloop_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir / "scenes");
         dw::EngineOptions o;
-        o.contentDir = dir;
+        o.contentDir = dir.path();
         engine = std::make_unique<dw::Engine>(store, o);
     }
-    void TearDown() override {
-        engine.reset();
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { engine.reset(); }
     void write(const std::string& name, const std::string& json) {
         std::ofstream(dir / "scenes" / (name + ".json")) << json;
     }

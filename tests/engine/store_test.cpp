@@ -20,28 +20,14 @@
 #include <unistd.h>
 
 #include "engine/engine.h"
-#include "tests/save_peek.h"
+#include "tests/support/save_peek.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using dw::SettingsStore;
+using dwtest::TempDir;
 
 namespace {
-
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "dw-store-XXXXXX").string();
-        path_ = mkdtemp(tmpl.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <thread>
 
+#include "tests/support/certificates.h"
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
@@ -48,47 +50,8 @@ dw::FormFields parseForm(const std::string& body) {
     return fields;
 }
 
-struct Cert {
-    std::string cert, key;
-};
-
-// Self-signed EC certificates made once for the whole suite.
-struct Certs {
-    fs::path dir;
-    Cert good;       // localhost / 127.0.0.1
-    Cert stranger;   // same names, a different key: a CA the server does not use
-    Cert wrongHost;  // valid only for another host name
-    bool ok = false;
-
-    Cert make(const std::string& file, const std::string& cn, const std::string& san) {
-        Cert c{(dir / (file + ".crt")).string(), (dir / (file + ".key")).string()};
-        const std::string cmd =
-            "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2"
-            " -subj /CN=" + cn + " -addext subjectAltName=" + san + " -keyout '" + c.key +
-            "' -out '" + c.cert + "' >/dev/null 2>&1";
-        if (std::system(cmd.c_str()) != 0) ok = false;
-        return c;
-    }
-
-    Certs() {
-        std::string tmpl = (fs::temp_directory_path() / "dw-web-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) return;
-        dir = tmpl;
-        ok = true;
-        good = make("good", "localhost", "IP:127.0.0.1,DNS:localhost");
-        stranger = make("stranger", "localhost", "IP:127.0.0.1,DNS:localhost");
-        wrongHost = make("wronghost", "elsewhere.invalid", "DNS:elsewhere.invalid");
-    }
-    ~Certs() {
-        std::error_code ec;
-        if (!dir.empty()) fs::remove_all(dir, ec);
-    }
-};
-
-Certs& certs() {
-    static Certs c;
-    return c;
-}
+using Cert = dwtest::Certificate;
+dwtest::TestCertificates& certs() { return dwtest::TestCertificates::shared(); }
 
 // A local peer: HTTPS with the given certificate, or plain HTTP when none is given.
 class Peer {
@@ -261,7 +224,7 @@ TEST_F(HttpsWeb, UntrustedOrMismatchedCertificateReadsAsEmpty) {
     const Case cases[] = {
         {"client trusts a different CA", certs().stranger.cert, good->url("/echo")},
         {"system store only", "", good->url("/echo")},
-        {"CA file missing", (certs().dir / "absent.crt").string(), good->url("/echo")},
+        {"CA file missing", certs().dir.file("absent.crt"), good->url("/echo")},
         {"host name not in certificate", certs().wrongHost.cert, misnamed->url("/echo")},
     };
     for (const auto& c : cases) {

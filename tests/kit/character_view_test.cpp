@@ -7,9 +7,9 @@
 #include "engine/components.h"
 #include "engine/physics.h"
 #include "kit/kit.h"
-#include "tests/kit/kit_fixture.h"
+#include "tests/support/headless.h"
 
-using kittest::Headless;
+using dwtest::Headless;
 using namespace dw;
 using namespace dw::kit;
 
@@ -50,7 +50,7 @@ const char* kField = R"({"objects": [
 
 CharacterView viewOf(Headless& h, const std::string& path) {
     CharacterView v;
-    const CharacterPresenter* p = characterPresenter(*h.obj(path));
+    const CharacterPresenter* p = characterPresenter(*h.at(path));
     EXPECT_NE(p, nullptr) << path;
     if (p) p->present(v);
     return v;
@@ -64,12 +64,12 @@ void expectNear(Vec3 a, Vec3 b, float tol, const char* what) {
 
 }  // namespace
 
-TEST(kitView, IdentityBodyWeaponAndAimFollowTheKit) {
+TEST(CharacterView, IdentityBodyWeaponAndAimFollowTheKit) {
     Headless h;
     ASSERT_TRUE(h.load(kField));
     h.step();
-    EXPECT_EQ(characterPresenter(*h.obj("Wall")), nullptr);
-    EXPECT_EQ(characterPresenter(*h.obj("Hero/pistol")), nullptr);  // one per character, on its root
+    EXPECT_EQ(characterPresenter(*h.at("Wall")), nullptr);
+    EXPECT_EQ(characterPresenter(*h.at("Hero/pistol")), nullptr);  // one per character, on its root
 
     CharacterView hero = viewOf(h, "Hero");
     EXPECT_EQ(hero.name, "Ana");
@@ -117,13 +117,13 @@ TEST(kitView, IdentityBodyWeaponAndAimFollowTheKit) {
     expectNear(hero.velocity, {0, 0, -4}, 1e-4f, "velocity");
     expectNear(hero.facing, {1, 0, 0}, 1e-5f, "facing");
     EXPECT_FLOAT_EQ(hero.yaw, 90.0f);
-    expectNear(hero.position, h.obj("Hero")->position(), 0, "position");
+    expectNear(hero.position, h.at("Hero")->position(), 0, "position");
     body->stop();
     h.step();
     EXPECT_FLOAT_EQ(viewOf(h, "Hero").speed, 0.0f);
 
     // In the air: not grounded, falling.
-    h.obj("Hero")->setPosition({0, 5, 0});
+    h.at("Hero")->setPosition({0, 5, 0});
     h.step(3);
     hero = viewOf(h, "Hero");
     EXPECT_FALSE(hero.grounded);
@@ -137,14 +137,14 @@ TEST(kitView, IdentityBodyWeaponAndAimFollowTheKit) {
     h.step();
     EXPECT_FALSE(viewOf(h, "Hero").aiming);
     EXPECT_FALSE(viewOf(h, "Hunter").aiming);  // everyone is far from it
-    h.obj("Hunter")->setPosition({0, 0, 16});  // 6 m from the foe, in its pistol's reach
+    h.at("Hunter")->setPosition({0, 0, 16});  // 6 m from the foe, in its pistol's reach
     h.run(0.5f);
     EXPECT_TRUE(viewOf(h, "Hunter").aiming);
     h.get<Health>("Hunter")->takeDamage(1000);
     EXPECT_FALSE(viewOf(h, "Hunter").aiming);  // the dead aim at nothing
 }
 
-TEST(kitView, HealthHitsAndDeathFollowTheKit) {
+TEST(CharacterView, HealthHitsAndDeathFollowTheKit) {
     Headless h;
     ASSERT_TRUE(h.load(kField));
     h.step();
@@ -183,7 +183,7 @@ TEST(kitView, HealthHitsAndDeathFollowTheKit) {
     EXPECT_FALSE(ally.standing());
 }
 
-TEST(kitView, AttacksReportWhereTheyEnded) {
+TEST(CharacterView, AttacksReportWhereTheyEnded) {
     struct Case {
         const char* what;
         int weapon;           // index in the hero's arsenal
@@ -207,8 +207,8 @@ TEST(kitView, AttacksReportWhereTheyEnded) {
         SCOPED_TRACE(c.what);
         Headless h;
         ASSERT_TRUE(h.load(kField));
-        h.obj("Foe")->setPosition(c.foeAt);
-        if (c.allyAway) h.obj("Ally")->setPosition({20, 0, 0});
+        h.at("Foe")->setPosition(c.foeAt);
+        if (c.allyAway) h.at("Ally")->setPosition({20, 0, 0});
         h.step();
         auto* arsenal = h.get<Arsenal>("Hero");
         arsenal->equip(c.weapon);

@@ -18,23 +18,6 @@ namespace fs = std::filesystem;
 
 namespace svtest {
 
-ScratchDir::ScratchDir() {
-    std::string tmpl = (fs::temp_directory_path() / "dw-server-test-XXXXXX").string();
-    if (mkdtemp(tmpl.data())) dir = tmpl;
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ec;
-    if (!dir.empty()) fs::remove_all(dir, ec);
-}
-
-bool ScratchDir::makeCertificate(const std::string& cert, const std::string& key) const {
-    const std::string cmd =
-        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -subj /CN=localhost"
-        " -addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout '" + key + "' -out '" + cert + "' >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
-
 dw::scoreserver::ServerConfig plainConfig(const ScratchDir& d) {
     dw::scoreserver::ServerConfig c;
     c.tls = false;

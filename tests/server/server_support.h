@@ -9,6 +9,7 @@
 
 #include "server/config.h"
 #include "server/score_server.h"
+#include "tests/support/certificates.h"
 
 struct sqlite3;
 
@@ -16,13 +17,15 @@ namespace svtest {
 
 inline constexpr const char* kSecret = "246813";
 
-struct ScratchDir {
-    std::filesystem::path dir;
-    ScratchDir();
-    ~ScratchDir();
-    std::string path(const std::string& name) const { return (dir / name).string(); }
+struct ScratchDir : dwtest::TempDir {
+    ScratchDir() : TempDir("dw-server-test") {}
+    const std::filesystem::path& dir = TempDir::path();
+    using TempDir::path;
+    std::string path(const std::string& name) const { return file(name); }
     // A self-signed EC certificate for 127.0.0.1 and localhost.
-    bool makeCertificate(const std::string& cert, const std::string& key) const;
+    bool makeCertificate(const std::string& cert, const std::string& key) const {
+        return dwtest::makeCertificate(cert, key);
+    }
 };
 
 // Plain HTTP on a free port, no TLS, no access log, quick deadlines.

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <thread>
 
-#include "../game/highscores_support.h"
+#include "tests/game/highscores/rank_board.h"
 #include "server_support.h"
 
 using namespace svtest;
