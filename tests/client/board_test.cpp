@@ -8,11 +8,10 @@
 #include "client/text3d.h"
 #include "client/ui_layout.h"
 #include "engine/components.h"
-#include "engine/engine.h"
-#include "engine/store.h"
 #include "engine/ui.h"
 #include "engine/web.h"
 #include "game/highscores/HighScoresuGUI.h"
+#include "tests/support/headless.h"
 
 using dw::game::HighScoresuGUI;
 using dw::game::RowItemuGUI;
@@ -26,11 +25,10 @@ struct SilentWeb : WebService {
     void post(const std::string&, const FormFields&, std::shared_ptr<WebAnswer> a) override { held.push_back(a); }
 };
 
-struct RankBoard : ::testing::Test {
+struct RankBoard : ::testing::Test, dwtest::Headless {
     SilentWeb web;
-    SettingsStore store;
-    Engine engine{store};
     Font font;
+    ~RankBoard() override { engine.setWeb(nullptr); }  // the engine outlives `web`
     void SetUp() override {
         engine.setWeb(&web);
         std::string err;

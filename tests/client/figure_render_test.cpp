@@ -12,6 +12,7 @@
 #include "engine/store.h"
 #include "kit/character.h"
 #include "kit/weapons.h"
+#include "tests/support/headless.h"
 
 namespace dw::client {
 namespace {
@@ -52,10 +53,8 @@ struct Mask {
     }
 };
 
-struct FigureRender : ::testing::Test {
+struct FigureRender : ::testing::Test, dwtest::Headless {
     GlWindow win;
-    SettingsStore store;
-    Engine engine{store};
     Renderer r;
     RenderTarget target;
     std::vector<uint8_t> background;

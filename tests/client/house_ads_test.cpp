@@ -5,28 +5,23 @@
 
 #include <algorithm>
 
-#include "apps/driver/driver.h"
 #include "client/house_ads.h"
 #include "client/input_map.h"
 #include "client/ui_layout.h"
+#include "tests/support/played.h"
 
 namespace dw::client {
 namespace {
 
 using json = nlohmann::json;
 
-struct CardFixture : ::testing::Test {
-    Driver d;
-    HouseAds card{d.engine()};
+struct CardFixture : dwtest::PlayedTest {
+    HouseAds card{engine()};
     UiPointer ui;
-    InputMapper input{d.engine(), ui};
+    InputMapper input{engine(), ui};
     void SetUp() override {
-        d.engine().addService(&card);
+        engine().addService(&card);
         input.setWindowSize(1280, 720, 1280, 720);
-    }
-    void load(const char* scene) {
-        json a = d.handle({{"cmd", "load"}, {"scene", scene}});
-        ASSERT_TRUE(a.value("ok", false)) << a.dump();
     }
     // One frame of the game's loop: events through the card, then the step.
     bool was = false;
@@ -70,7 +65,7 @@ struct CardFixture : ::testing::Test {
 };
 
 TEST_F(CardFixture, ALoadingSceneShowsTheCardForFourSecondsOfRealTime) {
-    load("loadgame0");
+    ASSERT_TRUE(load("loadgame0"));
     EXPECT_TRUE(card.shown());
     EXPECT_EQ(cardLines(), 1);
     // Game time running slow changes nothing: the card counts real time.
@@ -86,7 +81,7 @@ TEST_F(CardFixture, ALoadingSceneShowsTheCardForFourSecondsOfRealTime) {
 TEST_F(CardFixture, AClockOfItsOwnCountsTheSeconds) {
     double now = 100.0;
     card.clock = [&] { return now; };
-    load("loadgame0");
+    ASSERT_TRUE(load("loadgame0"));
     ASSERT_TRUE(card.shown());
     seconds(10);  // frames without the clock moving
     EXPECT_TRUE(card.shown());
@@ -100,7 +95,7 @@ TEST_F(CardFixture, AClockOfItsOwnCountsTheSeconds) {
 
 TEST_F(CardFixture, NotReadyMeansNeverShown) {
     d.engine().settings["ads_ready"] = "off";
-    load("loadgame0");
+    ASSERT_TRUE(load("loadgame0"));
     seconds(0.5);
     card.showInterstitial();  // even when asked directly
     EXPECT_FALSE(card.shown());
@@ -118,7 +113,7 @@ TEST_F(CardFixture, NotReadyMeansNeverShown) {
 // A tap or click dismisses the card and is the card's, release included; keys
 // pressed meanwhile reach nothing; the window's own events pass.
 TEST_F(CardFixture, ATapDismissesTheCardAndNeverReachesTheScene) {
-    load("loadgame0");
+    ASSERT_TRUE(load("loadgame0"));
     ASSERT_TRUE(card.shown());
     Input& in = d.engine().input();
 
@@ -154,7 +149,7 @@ TEST_F(CardFixture, ATapDismissesTheCardAndNeverReachesTheScene) {
 
 // What the player held when the card came up is let go, and nothing is clicked.
 TEST_F(CardFixture, WhatWasHeldGoesWhenTheCardComesUp) {
-    load("wave0");
+    ASSERT_TRUE(load("wave0"));
     d.engine().settings["ads_ready"] = "1";
     card.initialize();
     frame({keyEvent(SDL_KEYDOWN, SDLK_w), mouse(SDL_MOUSEBUTTONDOWN, 900, 300)});

@@ -14,6 +14,7 @@
 #include "engine/store.h"
 #include "engine/ui.h"
 #include "recording_painter.h"
+#include "tests/support/headless.h"
 
 namespace dw::client {
 namespace {
@@ -79,9 +80,7 @@ struct Window { int w, h; };
 
 // A match as it plays with every notice it can raise shown, laid out at a few
 // window shapes, landscape and portrait, desktop and phone.
-struct MatchHud : ::testing::TestWithParam<const char*> {
-    SettingsStore store;
-    Engine engine{store};
+struct MatchHud : ::testing::TestWithParam<const char*>, dwtest::Headless {
     void SetUp() override {
         store.setInt("hero", 2);
         store.setInt("suportehero1", 3);

@@ -7,12 +7,9 @@
 #include <sstream>
 
 #include "client/icons.h"
-#include "client/input_map.h"
 #include "client/screen_parts.h"
-#include "client/ui_layout.h"
-#include "engine/engine.h"
-#include "engine/store.h"
 #include "engine/ui.h"
+#include "input_scene.h"
 
 namespace dw::client {
 namespace {
@@ -34,11 +31,7 @@ bool below(const SceneObject* o, const SceneObject* ancestor) {
     return false;
 }
 
-struct MenuScreens : ::testing::TestWithParam<std::pair<int, int>> {
-    SettingsStore store;
-    Engine engine{store};
-    UiPointer ui;
-    InputMapper input{engine, ui};
+struct MenuScreens : ::testing::TestWithParam<std::pair<int, int>>, InputScene {
     int w = 1280, h = 720;
 
     void SetUp() override {

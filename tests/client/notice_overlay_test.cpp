@@ -30,7 +30,9 @@ TEST(NoticeOverlay, LinesFitTheirBoxesAndBoxesStayClearOfTheTopStripAndEachOther
             EXPECT_LE(b.box.y + b.box.h, topStrip);
             EXPECT_GE(b.box.h, b.lineHeight * static_cast<float>(b.lines.size()));
             for (const auto& line : b.lines) EXPECT_LE(font.advance(line, b.textPx), b.box.w) << line;
-            if (i > 0) EXPECT_LE(b.box.y + b.box.h, boxes[i - 1].box.y);
+            if (i > 0) {
+                EXPECT_LE(b.box.y + b.box.h, boxes[i - 1].box.y);
+            }
         }
         EXPECT_GE(boxes[0].lines.size(), 2u);  // the path broke over lines
     }

@@ -8,10 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "client/input_map.h"
 #include "client/overlay_menu.h"
-#include "engine/engine.h"
-#include "engine/store.h"
+#include "input_scene.h"
 #include "recording_painter.h"
 
 namespace dw::client {
@@ -20,11 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace ps = playersettings;
 
-struct Menu : ::testing::Test {
-    SettingsStore store;
-    Engine engine{store};
-    UiPointer ui;
-    InputMapper input{engine, ui};
+struct Menu : ::testing::Test, InputScene {
     void SetUp() override {
         std::string err;
         ASSERT_TRUE(engine.loadSceneFromText("t", R"({"objects": []})", &err)) << err;

@@ -6,33 +6,22 @@
 #include <cmath>
 #include <cstring>
 
-#include "client/input_map.h"
-#include "client/ui_layout.h"
 #include "engine/components.h"
-#include "engine/engine.h"
-#include "engine/store.h"
 #include "engine/ui.h"
+#include "input_scene.h"
 
 namespace dw::client {
 namespace {
 
-struct Board : ::testing::Test {
-    SettingsStore store;
-    Engine engine{store};
-    UiPointer ui;
-    InputMapper input{engine, ui};
+struct Board : ::testing::Test, InputScene {
     void SetUp() override {
         store.setInt("CurrentScore", 1200);
         store.setInt("CurrentScore2", 3);
         store.setString("nomeuser", "ANA");
         std::string err;
         ASSERT_TRUE(engine.loadSceneNow("rank", &err)) << err;
-        input.setWindowSize(1280, 720, 1280, 720);
-        engine.setScreenSize(1280, 720);
+        window(1280, 720);
         step(2);
-    }
-    void step(int n = 1) {
-        for (int i = 0; i < n; ++i) engine.step(1.0f / 60);
     }
     // Where a point of the world shows on the window (pixels from the bottom left).
     Vec2 onScreen(Vec3 world) {
@@ -71,13 +60,10 @@ namespace {
 
 // The name entry as a player types it: the field has the caret at once, and
 // Enter saves the name as the button does.
-TEST(NameEntry, TheFieldTakesTheTypingAtOnceAndEnterSavesIt) {
-    SettingsStore store;
-    Engine engine{store};
-    UiPointer ui;
-    InputMapper input{engine, ui};
-    std::string err;
-    ASSERT_TRUE(engine.loadSceneNow("nome", &err)) << err;
+struct NameEntry : ::testing::Test, InputScene {};
+
+TEST_F(NameEntry, TheFieldTakesTheTypingAtOnceAndEnterSavesIt) {
+    ASSERT_TRUE(loadScene("nome"));
     input.setWindowSize(1280, 720, 1280, 720);
     engine.step(1.0f / 60);
     input.beginFrame(1.0f / 60);

@@ -5,30 +5,17 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 
 #include "client/renderer.h"
 #include "client/world_look.h"
 #include "client/window.h"
-#include "engine/engine.h"
-#include "engine/store.h"
 #include "kit/character.h"
+#include "tests/support/headless.h"
 
 namespace dw::client {
 namespace {
-
-struct GlFixture : ::testing::Test {
-    GlWindow win;
-    void SetUp() override {
-        // Mesa's software rasteriser is unloaded by SDL at exit; keeping it
-        // loaded spares LeakSanitizer a false report.
-        dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
-        preferOffscreenWithoutDisplay();
-        std::string err;
-        if (!win.open(320, 180, false, false, false, &err))
-            GTEST_SKIP() << "no OpenGL context here (" << err << "); the render check needs Xvfb or EGL";
-    }
-};
 
 struct Picture {
     int w, h;
@@ -42,27 +29,47 @@ struct Picture {
     }
 };
 
+// A window's GL context, and an engine (Headless) whose scene the renderer draws offscreen.
+struct GlFixture : ::testing::Test, dwtest::Headless {
+    GlWindow win;
+    std::unique_ptr<Renderer> r;  // made by drawAt, once there is a context
+    RenderTarget target;
+    Picture pic{0, 0, {}};
+    void SetUp() override {
+        // Mesa's software rasteriser is unloaded by SDL at exit; keeping it
+        // loaded spares LeakSanitizer a false report.
+        dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+        preferOffscreenWithoutDisplay();
+        std::string err;
+        if (!win.open(320, 180, false, false, false, &err))
+            GTEST_SKIP() << "no OpenGL context here (" << err << "); the render check needs Xvfb or EGL";
+    }
+    // The renderer and an offscreen target of w × h, bound; `pic` takes what draw() reads back.
+    ::testing::AssertionResult drawAt(int w, int h) {
+        std::string err;
+        r = std::make_unique<Renderer>();
+        if (!r->init(&err, win.es()) || !target.create(w, h, &err)) return ::testing::AssertionFailure() << err;
+        target.bind();
+        pic = {w, h, {}};
+        return ::testing::AssertionSuccess();
+    }
+    void draw() {
+        r->render(engine, pic.w, pic.h);
+        ASSERT_TRUE(r->readPixels(pic.w, pic.h, pic.rgb));
+    }
+};
+
 bool yellow(const uint8_t* p) { return p[0] > 200 && p[1] > 170 && p[2] < 90; }
 bool magenta(const uint8_t* p) { return p[0] > 200 && p[1] < 80 && p[2] > 200; }
 bool red(const uint8_t* p) { return p[0] > 190 && p[1] < 60 && p[2] < 60; }
 bool green(const uint8_t* p) { return p[1] > 180 && p[0] < 110 && p[2] < 130; }
 
 TEST_F(GlFixture, SceneRendersWithTheLampInItsPlaceAndHiddenObjectsAbsent) {
-    SettingsStore store;
-    Engine engine(store);
-    std::string err;
-    ASSERT_TRUE(engine.loadSceneNow("client_test", &err)) << err;
+    ASSERT_TRUE(loadScene("client_test"));
     engine.setScreenSize(320, 180);
-    engine.step(1.0f / 60);
-
-    Renderer r;
-    ASSERT_TRUE(r.init(&err, win.es())) << err;
-    RenderTarget target;
-    ASSERT_TRUE(target.create(320, 180, &err)) << err;
-    target.bind();
-    r.render(engine, 320, 180);
-    Picture pic{320, 180, {}};
-    ASSERT_TRUE(r.readPixels(320, 180, pic.rgb));
+    step();
+    ASSERT_TRUE(drawAt(320, 180));
+    draw();
 
     std::set<uint32_t> colours;
     for (size_t i = 0; i < pic.rgb.size(); i += 3)
@@ -79,23 +86,22 @@ TEST_F(GlFixture, SceneRendersWithTheLampInItsPlaceAndHiddenObjectsAbsent) {
     EXPECT_GT(pic.count(297, 2, 318, 23, red), 400);
     EXPECT_EQ(pic.count(0, 30, 290, 180, red), 0);
 
-    FrameStats st = r.stats();
+    FrameStats st = r->stats();
     EXPECT_EQ(st.cameras, 1);
     EXPECT_EQ(st.instances, 3);  // ground, lamp, pillar: the sphere behind the camera is culled
     EXPECT_GT(st.drawCalls, 0);
 
     // Showing the sphere draws it on the right.
-    engine.scene()->findPath("Ghost")->setActive(true);
-    r.render(engine, 320, 180);
-    ASSERT_TRUE(r.readPixels(320, 180, pic.rgb));
+    at("Ghost")->setActive(true);
+    draw();
     EXPECT_GT(pic.count(199, 59, 215, 75, magenta), 100);
 
     // At half the resolution the 3D view is stretched over the same place, and
     // the badge (a widget) still drawn at the window's own.
-    r.resolutionScale = 0.5f;
-    r.render(engine, 320, 180);
+    r->resolutionScale = 0.5f;
+    r->render(engine, 320, 180);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    ASSERT_TRUE(r.readPixels(320, 180, pic.rgb));
+    ASSERT_TRUE(r->readPixels(320, 180, pic.rgb));
     EXPECT_GT(pic.count(105, 59, 121, 75, yellow), 150);
     EXPECT_GT(pic.count(199, 59, 215, 75, magenta), 80);
     EXPECT_GT(pic.count(297, 2, 318, 23, red), 400);
@@ -104,25 +110,19 @@ TEST_F(GlFixture, SceneRendersWithTheLampInItsPlaceAndHiddenObjectsAbsent) {
 
 // Every scene file, played for a second and drawn: no GL error, never a blank picture.
 TEST_F(GlFixture, EverySceneDrawsWithoutErrors) {
-    SettingsStore store;
-    Engine engine(store);
-    Renderer r;
-    std::string err;
-    ASSERT_TRUE(r.init(&err, win.es())) << err;
-    RenderTarget target;
-    ASSERT_TRUE(target.create(320, 180, &err)) << err;
+    ASSERT_TRUE(drawAt(320, 180));
     auto names = engine.sceneNames();
     ASSERT_FALSE(names.empty());
     for (const std::string& name : names) {
-        ASSERT_TRUE(engine.loadSceneNow(name, &err)) << name << ": " << err;
+        ASSERT_TRUE(loadScene(name)) << name;
         engine.setScreenSize(320, 180);
-        for (int i = 0; i < 60; ++i) engine.step(1.0f / 60);
+        step(60);
         engine.takeSounds();
         target.bind();
-        r.render(engine, 320, 180);
+        r->render(engine, 320, 180);
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << name;
         std::vector<uint8_t> rgb;
-        ASSERT_TRUE(r.readPixels(320, 180, rgb)) << name;
+        ASSERT_TRUE(r->readPixels(320, 180, rgb)) << name;
         std::set<uint32_t> colours;
         for (size_t i = 0; i < rgb.size(); i += 3) colours.insert(rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
         EXPECT_GT(colours.size(), 8u) << name << " (now " << (engine.scene() ? engine.scene()->name() : "-")
@@ -146,22 +146,10 @@ TEST_F(GlFixture, HealthBarsFollowTheCharactersView) {
        "children": [{"name": "Body", "position": [0, 0.9, 0], "components": [
          {"type": "MeshRenderer", "shape": "capsule", "size": [0.8, 1.8, 0.8], "color": [0.3, 0.3, 0.6, 1]}]}]}
     ]})";
-    SettingsStore store;
-    Engine engine(store);
-    std::string err;
-    ASSERT_TRUE(engine.loadSceneFromText("bars", scene, &err)) << err;
+    ASSERT_TRUE(load(scene, "bars"));
     engine.setScreenSize(640, 360);
-    engine.step(1.0f / 60);
-    Renderer r;
-    ASSERT_TRUE(r.init(&err, win.es())) << err;
-    RenderTarget target;
-    ASSERT_TRUE(target.create(640, 360, &err)) << err;
-    target.bind();
-    Picture pic{640, 360, {}};
-    auto draw = [&] {
-        r.render(engine, 640, 360);
-        ASSERT_TRUE(r.readPixels(640, 360, pic.rgb));
-    };
+    step();
+    ASSERT_TRUE(drawAt(640, 360));
     draw();
     // The bars sit over the heads (the figures are their characters' height),
     // above the horizon, the hero's left of the centre and the foe's right of it.
@@ -173,7 +161,7 @@ TEST_F(GlFixture, HealthBarsFollowTheCharactersView) {
     EXPECT_EQ(pic.count(0, 0, 320, 360, red), 0);
 
     // A death that took no health (a kill signal) still takes the bar away.
-    engine.scene()->findPath("Foe")->getComponent<kit::Character>()->deathEntry();
+    get<kit::Character>("Foe")->deathEntry();
     draw();
     EXPECT_EQ(pic.count(0, 0, 640, 360, red), 0);
     EXPECT_GT(pic.count(200, 125, 300, 160, green), 100);
@@ -197,22 +185,10 @@ TEST_F(GlFixture, CurtainSeenFromInsideAndPickupsBob) {
       {"name": "Lamp", "position": [1.2, 1.2, 5], "components": [
         {"type": "MeshRenderer", "shape": "sphere", "size": [0.5, 0.5, 0.5], "color": [1, 0, 1, 1], "emissive": true}]}
     ]})";
-    SettingsStore store;
-    Engine engine(store);
-    std::string err;
-    ASSERT_TRUE(engine.loadSceneFromText("curtain", scene, &err)) << err;
+    ASSERT_TRUE(load(scene, "curtain"));
     engine.setScreenSize(320, 180);
-    engine.step(1.0f / 60);
-    Renderer r;
-    ASSERT_TRUE(r.init(&err, win.es())) << err;
-    RenderTarget target;
-    ASSERT_TRUE(target.create(320, 180, &err)) << err;
-    target.bind();
-    Picture pic{320, 180, {}};
-    auto draw = [&] {
-        r.render(engine, 320, 180);
-        ASSERT_TRUE(r.readPixels(320, 180, pic.rgb));
-    };
+    step();
+    ASSERT_TRUE(drawAt(320, 180));
     // Mean colour of a block of pixels.
     auto mean = [&](int x0, int y0, int x1, int y1, int channel) {
         double sum = 0;
@@ -242,7 +218,7 @@ TEST_F(GlFixture, CurtainSeenFromInsideAndPickupsBob) {
     double starLo = 1e9, starHi = -1e9, lampLo = 1e9, lampHi = -1e9;
     const Vec3 prizeAt = engine.scene()->findPath("Prize")->position();
     for (int i = 0; i < 12; ++i) {
-        for (int k = 0; k < 10; ++k) engine.step(1.0f / 60);
+        step(10);
         draw();
         const double s = row(yellow), l = row(magenta);
         ASSERT_GE(s, 0);

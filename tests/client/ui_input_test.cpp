@@ -5,12 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "client/input_map.h"
 #include "client/options.h"
-#include "client/ui_layout.h"
 #include "engine/components.h"
-#include "engine/engine.h"
-#include "engine/store.h"
+#include "input_scene.h"
 
 namespace dw::client {
 namespace {
@@ -44,11 +41,7 @@ const char* kUiScene = R"({
   ]
 })";
 
-struct UiFixture : ::testing::Test {
-    SettingsStore store;
-    Engine engine{store};
-    UiPointer ui;
-    InputMapper input{engine, ui};
+struct UiFixture : ::testing::Test, InputScene {
     void SetUp() override {
         std::string err;
         ASSERT_TRUE(engine.loadSceneFromText("ui", kUiScene, &err)) << err;
