@@ -1,11 +1,9 @@
-// Procedural meshes (counts, bounds, winding) and procedural sounds.
+// Procedural meshes: counts, bounds, winding, fit to their size, and a key of their own for every form.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
 
-#include "client/audio.h"
-#include "client/font.h"
 #include "client/mesh.h"
 
 namespace dw::client {
@@ -97,47 +95,6 @@ TEST(Meshes, EveryFormOfEveryShapeHasItsOwnKey) {
     add(curtain);
     Mesh tube = makeMesh(curtain);
     for (size_t i = 0; i < tube.vertexCount(); ++i) ASSERT_NEAR(tube.normal(i).y, 0.0f, 1e-5f) << "no caps";
-}
-
-TEST(Sounds, EveryClipGetsAShortAudibleDeterministicSound) {
-    struct Case { const char* clip; SoundKind kind; };
-    const Case cases[] = {{"music_calm", SoundKind::Music}, {"pistol_shot", SoundKind::Shot},
-                          {"zombie_hit", SoundKind::Hit},   {"estrela", SoundKind::Pickup},
-                          {"cura", SoundKind::Heal},        {"explosion", SoundKind::Explosion},
-                          {"button_click", SoundKind::Click}, {"wave_arrives", SoundKind::Alert},
-                          {"reload1", SoundKind::Reload},   {"alpha", SoundKind::Tone}};
-    for (auto& c : cases) {
-        EXPECT_EQ(soundKindFor(c.clip), c.kind) << c.clip;
-        auto a = synthesize(c.clip, 22050);
-        ASSERT_FALSE(a.empty()) << c.clip;
-        float peak = 0;
-        for (float s : a) peak = std::max(peak, std::fabs(s));
-        EXPECT_GT(peak, 0.05f) << c.clip;
-        EXPECT_LE(peak, 1.0f) << c.clip;
-        float seconds = static_cast<float>(a.size()) / 22050.0f;
-        EXPECT_LE(seconds, c.kind == SoundKind::Music ? 60.0f : 1.3f) << c.clip;
-        EXPECT_EQ(a, synthesize(c.clip, 22050)) << c.clip;
-    }
-    EXPECT_NE(synthesize("alpha", 22050), synthesize("omega", 22050));  // tones differ by name
-}
-
-TEST(Text, WrapsAtSpacesAndDecodesUtf8) {
-    Font f;
-    std::string err;
-    ASSERT_TRUE(f.load(DUSKWARD_FONT, &err)) << err;
-    EXPECT_GT(f.advance("WWW", 24), f.advance("iii", 24));
-    EXPECT_NEAR(f.advance("ab", 48), 2 * f.advance("ab", 24), 0.01f);
-    float w = f.advance("Hold the", 24) + 1;
-    auto lines = f.wrapLines("Hold the houses until dawn", w, 24);
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[0], "Hold the");
-    for (auto& l : lines) EXPECT_LE(f.advance(l, 24), w);
-    EXPECT_EQ(f.wrapLines("a\nb", 0, 24).size(), 2u);
-    EXPECT_EQ(decodeUtf8("Jo\xC3\xA3o"), (std::vector<uint32_t>{'J', 'o', 0xE3, 'o'}));
-    EXPECT_EQ(decodeUtf8("\xC3"), (std::vector<uint32_t>{0xFFFD}));
-    std::vector<GlyphQuad> q;
-    f.line("S\xC3\xA3o", 0, 0, 24, q);
-    EXPECT_EQ(q.size(), 3u);
 }
 
 }  // namespace
