@@ -9,9 +9,9 @@
 #include "client/ui_layout.h"
 #include "engine/components.h"
 #include "engine/ui.h"
-#include "engine/web.h"
 #include "game/highscores/HighScoresuGUI.h"
 #include "tests/support/headless.h"
+#include "tests/support/manual_web.h"
 
 using dw::game::HighScoresuGUI;
 using dw::game::RowItemuGUI;
@@ -19,14 +19,8 @@ using dw::game::RowItemuGUI;
 namespace dw::client {
 namespace {
 
-// A score server that never answers: the board waits.
-struct SilentWeb : WebService {
-    std::vector<std::shared_ptr<WebAnswer>> held;
-    void post(const std::string&, const FormFields&, std::shared_ptr<WebAnswer> a) override { held.push_back(a); }
-};
-
 struct RankBoard : ::testing::Test, dwtest::Headless {
-    SilentWeb web;
+    dwtest::ManualWeb web;  // never replies: the board waits
     Font font;
     ~RankBoard() override { engine.setWeb(nullptr); }  // the engine outlives `web`
     void SetUp() override {

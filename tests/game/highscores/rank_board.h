@@ -1,7 +1,6 @@
 #pragma once
 // The score board's tests: a web double whose answers land when the test says
 // so, and the real "rank" scene played through the driver with it.
-#include <deque>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -13,45 +12,12 @@
 #include "engine/web.h"
 #include "game/highscores/HighScoresuGUI.h"
 #include "game/highscores/score_settings.h"
+#include "tests/support/manual_web.h"
 #include "tests/support/played.h"
 
 namespace hstest {
 
-// Requests wait until the test replies; replies land in the next poll, in reply order.
-struct ManualWeb : dw::WebService {
-    struct Request {
-        std::string url;
-        dw::FormFields fields;
-        std::shared_ptr<dw::WebAnswer> answer;
-        std::string field(const std::string& k) const {
-            for (auto& [key, v] : fields)
-                if (key == k) return v;
-            return "<none>";
-        }
-    };
-    std::vector<Request> requests;
-    std::deque<std::pair<std::shared_ptr<dw::WebAnswer>, std::string>> ready;
-    uint64_t delivered = 0;
-
-    void post(const std::string& url, const dw::FormFields& fields, std::shared_ptr<dw::WebAnswer> answer) override {
-        requests.push_back({url, fields, std::move(answer)});
-    }
-    void reply(size_t i, std::string text) { ready.emplace_back(requests.at(i).answer, std::move(text)); }
-    void poll() override {
-        for (auto& [a, t] : ready) {
-            a->text = t;
-            a->arrival = (1ull << 40) + ++delivered;
-            a->done = true;
-        }
-        ready.clear();
-    }
-    bool busy() const override { return !ready.empty(); }
-    size_t count(const std::string& pathPart) const {
-        size_t n = 0;
-        for (auto& r : requests) n += r.url.find(pathPart) != std::string::npos;
-        return n;
-    }
-};
+using dwtest::ManualWeb;
 
 inline constexpr const char* kBase = "https://scores.test";
 inline constexpr const char* kSecret = "123456";
@@ -95,17 +61,16 @@ struct Rank : dwtest::Played {
         if (!h) throw std::runtime_error("no board in the scene");
         return *h;
     }
-    dw::SceneObject* obj(const std::string& path) { return at(path); }
     std::string rowName(int r) { return text("Canvas/FrameContents/Row" + std::to_string(r) + "/NameBox/Label"); }
     std::string rowPlace(int r) { return text("Canvas/FrameContents/Row" + std::to_string(r) + "/PositionBox/Label"); }
     std::string rowScore(int r) { return text("Canvas/FrameContents/Row" + std::to_string(r) + "/ScoreBox/Label"); }
     bool rowActive(int r) {
-        auto* o = obj("Canvas/FrameContents/Row" + std::to_string(r));
+        auto* o = at("Canvas/FrameContents/Row" + std::to_string(r));
         return o && o->activeSelf();
     }
     // Presses a 3D key with a touch that begins this frame.
     void touchKey(const std::string& key, int finger = 0) {
-        auto* k = obj("Teclado/" + key);
+        auto* k = at("Teclado/" + key);
         ASSERT_NE(k, nullptr) << key;
         engine().input().touchBegin(finger, screenPoint(k->position()));
     }
