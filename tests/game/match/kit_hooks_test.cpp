@@ -63,7 +63,7 @@ struct RoleDeath {
     const char* fields;  // of the KitCharacter
     int onda, score, xp, zombies, totalalive;  // stored before
     int framesBefore;                           // played before the kill
-    int scoreAfter, xpAfter, zombiesAfter, totaliveAfter, encerraAfter;
+    int scoreAfter, xpAfter, zombiesAfter, totalaliveAfter, encerraAfter;
     bool explodeShown, torreShown, removed;
 };
 
@@ -84,7 +84,7 @@ TEST_P(KitDeath, KeysEffectsAndRemovalByRole) {
     EXPECT_EQ(w.store.getInt("score"), r.scoreAfter);
     EXPECT_EQ(w.store.getInt("xp"), r.xpAfter);
     EXPECT_EQ(w.store.getInt("zombies"), r.zombiesAfter);
-    EXPECT_EQ(w.store.getInt("totalalive"), r.totaliveAfter);
+    EXPECT_EQ(w.store.getInt("totalalive"), r.totalaliveAfter);
     EXPECT_EQ(w.store.getInt("encerra"), r.encerraAfter);
     EXPECT_EQ(w.at("C/explode")->activeSelf(), r.explodeShown);
     EXPECT_EQ(w.at("C/torre")->activeSelf(), r.torreShown);
@@ -102,11 +102,13 @@ INSTANTIATE_TEST_SUITE_P(
         // score + wave + 5, xp + 5, one enemy fewer
         RoleDeath{"a wave enemy at wave five", R"(, "modojogo": 2, "tipo": 2)", 5, 100, 7, 3, 0, 2,  //
                   110, 12, 2, 0, 0, true, true, true},
+        // the model hidden, the effect shown, nothing scored
         RoleDeath{"a house", R"(, "modojogo": 4, "tipo": 0, "structure": true)", 3, 20, 9, 4, 0, 1,  //
                   20, 9, 4, 0, 0, true, false, true},
         // one alive fewer, xp + 15, and the match ends
         RoleDeath{"the player as a battle fighter", R"(, "modojogo": 0, "tipo": 1)", 0, 0, 30, 0, 6, 1,  //
                   0, 45, 0, 5, 1, false, true, false},
+        // only the end of the match
         RoleDeath{"the player in another role", R"(, "modojogo": 1, "tipo": 1)", 3, 20, 9, 4, 6, 1,  //
                   20, 9, 4, 6, 1, false, true, false}),
     [](const auto& info) { return dwtest::caseName(info.param.what); });
