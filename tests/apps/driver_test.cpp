@@ -148,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"backspaces beyond the count", "nome",
                 {{"cmd", "type"}, {"path", "Canvas/Ask/Input"}, {"backspace", 1000000000000LL}}, "'backspace'"},
         // What a store key cannot hold.
-        Refusal{"an int just beyond 32 bits", "", {{"cmd", "set"}, {"key", "int"}, {"type", "int"}, {"value", 2147483648LL}},
+        Refusal{"an int just beyond 32 bits", "",
+                {{"cmd", "set"}, {"key", "int"}, {"type", "int"}, {"value", 2147483648LL}},
                 "'value' does not fit a 32-bit integer", true},
         Refusal{"an int just below 32 bits", "",
                 {{"cmd", "set"}, {"key", "int"}, {"type", "int"}, {"value", -2147483649LL}},

@@ -145,7 +145,8 @@ TEST_P(DriverStops, SavesWhatWasUnsavedAndExits) {
     EXPECT_EQ(*disk.find("unsaved"), s.saved);
 }
 
-const std::string kSetThenStep = "{\"cmd\":\"set\",\"key\":\"unsaved\",\"value\":42}\n{\"cmd\":\"step\",\"frames\":100000000}\n";
+const std::string kSetThenStep =
+    "{\"cmd\":\"set\",\"key\":\"unsaved\",\"value\":42}\n{\"cmd\":\"step\",\"frames\":100000000}\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, DriverStops,
