@@ -44,6 +44,11 @@ const Color kHairColours[] = {{0.08f, 0.06f, 0.05f, 1}, {0.28f, 0.17f, 0.09f, 1}
                               {0.5f, 0.2f, 0.08f, 1},   {0.55f, 0.55f, 0.55f, 1}, {0.15f, 0.1f, 0.07f, 1}};
 const Color kTrousers[] = {{0.16f, 0.2f, 0.32f, 1}, {0.2f, 0.2f, 0.22f, 1}, {0.4f, 0.36f, 0.26f, 1},
                            {0.12f, 0.12f, 0.13f, 1}, {0.28f, 0.3f, 0.22f, 1}};
+// The figure's head: its size (times the build's head factor and scale) and
+// its centre over the head joint (as a share of the head bone's length).
+const Vec3 kHeadSize{0.2f, 0.245f, 0.22f};
+constexpr float kHeadRise = 0.5f;
+
 const Color kRags[] = {{0.36f, 0.3f, 0.24f, 1}, {0.26f, 0.3f, 0.36f, 1}, {0.4f, 0.33f, 0.3f, 1},
                        {0.3f, 0.32f, 0.26f, 1}};
 
@@ -141,6 +146,20 @@ FigureLook lookFromMeshes(const std::vector<SourceMesh>& meshes, float height, u
     Skeleton sk = makeSkeleton(b);
     std::array<Mat4, kBoneCount> rest;
     solvePose(sk, Pose{}, Mat4::identity(), rest);
+    // Headgear made for the scene's head, often larger than the figure's, is
+    // fitted to the figure's head: scaled about the head's centre as much as
+    // the head is, so that a band wraps it and a mask sits on the face.
+    float headFit = 1;
+    Vec3 sceneHead, figureHead;
+    if (head >= 0) {
+        const SourceMesh& hm = meshes[static_cast<size_t>(head)];
+        const Vec3 e = halfExtents(hm), f = kHeadSize * (0.5f * b.head * (h / 1.8f));
+        auto ratio = [](float a, float b) { return a / std::max(b, 1e-3f); };
+        headFit = std::clamp(std::cbrt(ratio(f.x, e.x) * ratio(f.y, e.y) * ratio(f.z, e.z)), 0.4f, 1.6f);
+        sceneHead = translation(hm.local);
+        const float Lh = sk.length[static_cast<size_t>(boneIndex(Bone::Head))] / std::max(0.5f, b.head);
+        figureHead = translation(rest[static_cast<size_t>(boneIndex(Bone::Head))]) + Vec3{0, kHeadRise * Lh, 0.01f * (h / 1.8f)};
+    }
     for (size_t i = 0; i < meshes.size(); ++i) {
         if (role[i] != MeshRole::Attached) continue;
         Vec3 c = translation(meshes[i].local);
@@ -158,8 +177,14 @@ FigureLook lookFromMeshes(const std::vector<SourceMesh>& meshes, float height, u
         a.shape = meshes[i].shape;
         a.size = meshes[i].size;
         a.color = meshes[i].color;
+        Mat4 placed = meshes[i].local;
+        if (best == Bone::Head && head >= 0) {
+            const Vec3 at = figureHead + (c - sceneHead) * headFit;
+            placed.m[12] = at.x, placed.m[13] = at.y, placed.m[14] = at.z;
+            a.size = a.size * headFit;
+        }
         a.local = Mat4::trs(translation(rest[static_cast<size_t>(boneIndex(best))]) * -1.0f, Quat::identity(), Vec3::one()) *
-                  meshes[i].local;
+                  placed;
         look.attachments.push_back(a);
     }
     if (roles) *roles = std::move(role);
@@ -219,7 +244,7 @@ void buildFigure(const FigureLook& look, const Skeleton& sk, const std::array<Ma
     }
 
     // Head, face and hair.
-    add(Bone::Head, Shape::Sphere, {0, 0.5f * Lh, 0.01f * s}, Vec3{0.2f, 0.245f, 0.22f} * (hd * s), look.skin);
+    add(Bone::Head, Shape::Sphere, {0, kHeadRise * Lh, 0.01f * s}, kHeadSize * (hd * s), look.skin);
     if (full) {
         Color eye = zombie ? Color{0.85f, 0.9f, 0.6f, 1} : Color{0.08f, 0.07f, 0.07f, 1};
         for (float side : {-1.0f, 1.0f})

@@ -51,6 +51,19 @@ void gatherSources(const SceneObject& character, SourceSet& out) {
     walk(character, Mat4::identity(), out, true);
 }
 
+uint32_t figureSeed(const std::string& name, const std::vector<SourceMesh>& meshes) {
+    uint32_t h = 2166136261u;
+    auto byte = [&h](uint32_t b) { h = (h ^ b) * 16777619u; };
+    for (unsigned char c : name) byte(c);
+    for (const SourceMesh& m : meshes) {
+        uint32_t u;
+        const float f = m.color.r + 2 * m.color.g + 4 * m.color.b + m.size.y;
+        std::memcpy(&u, &f, sizeof u);
+        for (int i = 0; i < 4; ++i) byte((u >> (8 * i)) & 0xffu);
+    }
+    return h;
+}
+
 Style styleOf(const SceneObject& character) {
     SourceSet s;
     gatherSources(character, s);

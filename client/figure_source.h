@@ -2,6 +2,8 @@
 // The meshes a character's scene objects give it, as a figure reads them: every
 // enabled mesh under the character's root, relative to the root, except the
 // weapon models (the figure draws its own) and anything under a camera.
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "client/figure.h"
@@ -24,5 +26,10 @@ void gatherSources(const SceneObject& character, SourceSet& out);
 
 // The figure style its meshes give a character (zombies by their skin).
 Style styleOf(const SceneObject& character);
+
+// The seed a character's figure is read with (lookFromMeshes): from its name
+// and what its meshes show, so that one character always looks the same,
+// wherever it is drawn (in the match, in a portrait).
+uint32_t figureSeed(const std::string& name, const std::vector<SourceMesh>& meshes);
 
 }  // namespace dw::client

@@ -120,11 +120,17 @@ void slotLarge(Painter& p, const Box& b, Color c) {
     p.rect(b.rect(0.5f, 0.32f, 0.58f, 0.46f), darker(c, 0.3f));                      // grip
 }
 
-// Head and shoulders in the hero's colour, over a darker card of the same hue.
+// The hero's head and shoulders over a darker card of the hero's colour: drawn
+// from the hero's figure where the painter has it, else in the hero's colour.
 void portrait(Painter& p, const Box& b, Color c, int hero) {
     const Color body = withAlpha(c, 1.0f), accent = lighter(c, 0.55f);
+    const float edge = std::max(1.0f, b.len(0.04f));
     p.rect(b.rect(0, 0, 1, 1), withAlpha(darker(c, 0.65f), 0.9f * c.a));
-    p.frame(b.rect(0, 0, 1, 1), std::max(1.0f, b.len(0.04f)), withAlpha(accent, c.a));
+    if (p.heroPortrait(hero, b.rect(0, 0, 1, 1), c.a)) {
+        p.frame(b.rect(0, 0, 1, 1), edge, withAlpha(accent, c.a));
+        return;
+    }
+    p.frame(b.rect(0, 0, 1, 1), edge, withAlpha(accent, c.a));
     // Shoulders: a trapezoid that leaves the card at its foot.
     p.quad(b.at(0.12f, 0.04f), b.at(0.88f, 0.04f), b.at(0.76f, 0.4f), b.at(0.24f, 0.4f), withAlpha(body, c.a));
     p.rect(b.rect(0.42f, 0.36f, 0.58f, 0.46f), withAlpha(darker(kSkin, 0.1f), c.a));  // neck

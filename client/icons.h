@@ -1,8 +1,10 @@
 #pragma once
 // The HUD's pictures, drawn from shapes (no image files): the star, potion,
 // elixir and gift counters, the weapon-slot marks, hearts and skulls of the
-// health bars, ticks, and the heroes' portraits (head and shoulders in the
-// hero's colours). An image widget names its picture by its sprite.
+// health bars, ticks, and the heroes' portraits (head and shoulders on a card
+// of the hero's colour: the hero's figure where the painter has it,
+// client/portraits.h, else drawn in the hero's colour). An image widget names
+// its picture by its sprite.
 #include <string>
 
 #include "client/paint.h"

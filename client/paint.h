@@ -21,6 +21,12 @@ public:
     // One line of text centred vertically in `box`, aligned inside its width.
     virtual void text(const std::string& s, const Rect& box, float px, TextAlign align, Color c) = 0;
     virtual float textWidth(const std::string& s, float px) const = 0;
+    // Hero `hero`'s portrait drawn from the hero's figure over `r`, faded by
+    // `alpha`, where this surface has one; false: the caller draws its own.
+    virtual bool heroPortrait(int hero, const Rect& r, float alpha) {
+        (void)hero, (void)r, (void)alpha;
+        return false;
+    }
 
     // --- built from the above
     void frame(const Rect& r, float t, Color c) {

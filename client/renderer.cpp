@@ -17,6 +17,7 @@
 #include "client/notice_overlay.h"
 #include "client/paint.h"
 #include "client/pickups.h"
+#include "client/portraits.h"
 #include "client/scene_look.h"
 #include "client/screen_parts.h"
 #include "client/text3d.h"
@@ -170,6 +171,21 @@ void main() {
         if (vMode > 3.5) a *= 1.0 - d * d;  // soft blob
     }
     fragColor = vec4(vColor.rgb, vColor.a * a);
+}
+)";
+
+// Pictures of the screen pass (the heroes' portraits): a premultiplied,
+// mipmapped texture, faded by the vertex alpha; sharpened a little, as they
+// are mostly drawn much smaller than they were made.
+const char* kPictureFS = R"(
+in vec2 vUV;
+in vec4 vColor;
+in float vMode;
+uniform sampler2D uPicture;
+layout(location = 0) out vec4 fragColor;
+void main() {
+    vec4 t = texture(uPicture, vUV, -0.5);
+    fragColor = vec4(t.rgb / max(t.a, 1e-3), t.a * vColor.a);
 }
 )";
 
@@ -389,7 +405,7 @@ struct CharacterItem {
 
 struct Renderer::Impl {
     bool es = false;
-    GLuint copyProgram = 0;
+    GLuint copyProgram = 0, pictureProgram = 0;
     GLint uCopyScene = -1;
     // The 3D view's own target while it is drawn at a lower resolution.
     GLuint lowFbo = 0, lowColor = 0, lowDepth = 0;
@@ -409,7 +425,7 @@ struct Renderer::Impl {
     };
     SkyProgram skyPrograms[2];  // the sky alone; the sky with the far ground below the horizon
     GLuint flatProgram = 0;
-    GLint uFlatMatrix = -1, uAtlas = -1;
+    GLint uFlatMatrix = -1, uAtlas = -1, uPictureMatrix = -1, uPicture = -1;
 
     // The client's own look over the scene's meshes, and the sun's shadow map.
     SceneLook look;
@@ -430,6 +446,19 @@ struct Renderer::Impl {
     size_t casterCapacity = 0;
     static constexpr int kShadowSize = 2048;
     GLuint atlasTexture = 0;
+    // The heroes' portraits, drawn once from their figures.
+    PortraitAtlas portraits;
+    int portraitsDrawn = 0;
+    // The scene last looked through for portraits (a new scene may take an old one's address).
+    struct {
+        const Scene* scene = nullptr;
+        std::string name;
+        size_t objects = 0;
+    } portraitScene;
+    // Where the screen pass's flat list changes texture: from this vertex on,
+    // that one until the next change (a picture's, drawn by the picture
+    // program, or the glyph atlas); empty: the glyph atlas throughout.
+    std::vector<std::pair<size_t, GLuint>> flatTextures;
     // Streamed buffers are never rewritten while a draw of this or the previous
     // frame may still read them: a software GL would otherwise wait for it.
     static constexpr int kFlatPerFrame = 8;
@@ -486,6 +515,7 @@ struct Renderer::Impl {
         for (auto& p : skyPrograms)
             if (p.id) glDeleteProgram(p.id);
         if (flatProgram) glDeleteProgram(flatProgram);
+        if (pictureProgram) glDeleteProgram(pictureProgram);
     }
 
     GpuMesh& mesh(int key) {
@@ -539,9 +569,48 @@ struct Renderer::Impl {
         }
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), flat.data());
         bindFlatLayout();
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(flat.size()));
-        ++drawCalls;
+        // One draw per run of one texture.
+        size_t from = 0;
+        for (auto [at, texture] : flatTextures) {
+            if (at > from) {
+                glDrawArrays(GL_TRIANGLES, static_cast<GLint>(from), static_cast<GLsizei>(at - from));
+                ++drawCalls;
+            }
+            const bool picture = texture != atlasTexture;
+            glUseProgram(picture ? pictureProgram : flatProgram);
+            if (picture) glUniformMatrix4fv(uPictureMatrix, 1, GL_FALSE, matrix.m);
+            glBindTexture(GL_TEXTURE_2D, texture);
+            from = at;
+        }
+        if (flat.size() > from) {
+            glDrawArrays(GL_TRIANGLES, static_cast<GLint>(from), static_cast<GLsizei>(flat.size() - from));
+            ++drawCalls;
+        }
+        if (!flatTextures.empty()) {
+            glUseProgram(flatProgram);
+            glBindTexture(GL_TEXTURE_2D, atlasTexture);
+        }
+        flatTextures.clear();
         flat.clear();
+    }
+
+    // The texture the flat vertices from here on sample.
+    void useTexture(GLuint texture) {
+        const GLuint now = flatTextures.empty() ? atlasTexture : flatTextures.back().second;
+        if (texture == now) return;
+        if (!flatTextures.empty() && flatTextures.back().first == flat.size()) flatTextures.back().second = texture;
+        else flatTextures.push_back({flat.size(), texture});
+    }
+    // Hero `hero`'s portrait over `r`, if its look is known.
+    bool heroPortrait(int hero, const Rect& r, float alpha) {
+        Rect uv;
+        if (!portraits.cell(hero, uv)) return false;
+        useTexture(portraits.texture());
+        quad({r.x, r.y, 0}, {r.x + r.w, r.y, 0}, {r.x + r.w, r.y + r.h, 0}, {r.x, r.y + r.h, 0}, {1, 1, 1, alpha}, kSolid,
+             uv.x, uv.y, uv.x + uv.w, uv.y + uv.h);
+        useTexture(atlasTexture);
+        ++portraitsDrawn;
+        return true;
     }
 
     void bindFlatLayout() {
@@ -620,6 +689,7 @@ struct Renderer::Impl {
             I.text(str, r, px, static_cast<int>(align), c, false);
         }
         float textWidth(const std::string& str, float px) const override { return I.font->advance(str, px); }
+        bool heroPortrait(int hero, const Rect& r, float alpha) override { return I.heroPortrait(hero, r, alpha); }
     private:
         Impl& I;
     };
@@ -656,6 +726,7 @@ struct Renderer::Impl {
 
     void setUpCameras(Frame& f);
     void cullAndBatch(Frame& f);
+    void preparePortraits(Frame& f);
 
     struct CameraLook {
         Color zenith, horizon, groundHaze;
@@ -714,6 +785,7 @@ const char* Renderer::skyVertexShader() { return kSkyVS; }
 const char* Renderer::skyFragmentShader() { return kSkyFS; }
 const char* Renderer::copyVertexShader() { return kCopyVS; }
 const char* Renderer::copyFragmentShader() { return kCopyFS; }
+const char* Renderer::pictureFragmentShader() { return kPictureFS; }
 
 int Renderer::meshProgramCount() { return kMeshPrograms; }
 const char* Renderer::meshProgramDefines(int i) { return kMeshDefines[std::clamp(i, 0, kMeshPrograms - 1)]; }
@@ -751,6 +823,7 @@ bool Renderer::init(std::string* error, bool es) {
     Impl& I = *impl_;
     I.es = es;
     if (!compileProgram(kCopyVS, kCopyFS, es, I.copyProgram, error)) return false;
+    if (!compileProgram(kFlatVS, kPictureFS, es, I.pictureProgram, error)) return false;
     auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
     for (int i = 0; i < kMeshPrograms; ++i) {
         Impl::MeshProgram& m = I.meshPrograms[i];
@@ -794,6 +867,10 @@ bool Renderer::init(std::string* error, bool es) {
         k.uFogDensity = u(k.id, "uSkyFogDensity");
         k.uFogStart = u(k.id, "uSkyFogStart");
     }
+    I.uPictureMatrix = u(I.pictureProgram, "uMatrix");
+    I.uPicture = u(I.pictureProgram, "uPicture");
+    glUseProgram(I.pictureProgram);
+    glUniform1i(I.uPicture, 0);
     glUseProgram(0);
     I.uCopyScene = u(I.copyProgram, "uScene");
 
@@ -850,11 +927,13 @@ void Renderer::render(Engine& engine, int width, int height, const OverlayState&
     f.resScale = std::isfinite(resolutionScale) ? std::clamp(resolutionScale, 0.25f, 1.0f) : 1.0f;
     stats_ = {};
     I.drawCalls = 0;
+    I.portraitsDrawn = 0;
 
     I.collect(f);
     I.setUpCameras(f);
     I.addLook(f);
     I.cullAndBatch(f);
+    I.preparePortraits(f);
     stats_.traversalMs = msSince(f.start);
 
     f.drawStart = Clock::now();
@@ -1138,6 +1217,28 @@ void Renderer::Impl::cullAndBatch(Frame& f) {
         ci.batchCount = batches.size() - ci.batchFirst;
     }
     f.stats.instances = static_cast<int>(packed.size());
+}
+
+// ------------------------------------------------------------------ portraits
+
+// The heroes' portraits are drawn (into their own texture) before the frame
+// draws anything: in the first frame of a scene that holds one, shown or not
+// (so that the drawing goes with the scene's loading, not with opening the
+// screen that shows it), and again if the GL context lost them.
+void Renderer::Impl::preparePortraits(Frame& f) {
+    if (portraits.current() || !f.scene) return;
+    const bool lost = portraits.drawings() > 0;
+    if (!lost && f.scene == portraitScene.scene && f.scene->name() == portraitScene.name &&
+        f.scene->objectCount() == portraitScene.objects)
+        return;
+    portraitScene = {f.scene, f.scene->name(), f.scene->objectCount()};
+    for (const Image* im : f.scene->findComponentsOf<Image>(true)) {
+        int hero = 0;
+        if (iconForSprite(im->sprite, &hero) == Icon::Portrait && hero > 0) {
+            portraits.prepare(f.engine, es);
+            return;
+        }
+    }
 }
 
 // ------------------------------------------------------------------ world
@@ -1794,6 +1895,7 @@ void Renderer::Impl::endFrame(Frame& f, bool measureGpu) {
     f.stats.traversalMs += f.overlayMs;
     f.stats.submitMs = msSince(f.drawStart) - f.overlayMs;
     f.stats.drawCalls = drawCalls;
+    f.stats.portraits = portraitsDrawn;
     if (measureGpu) {
         auto tg = Clock::now();
         glFinish();

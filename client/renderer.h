@@ -30,6 +30,7 @@ struct FrameStats {
     long long vertices = 0;  // mesh vertices drawn (instances × their mesh's vertices)
     int cameras = 0;
     int widgets = 0;
+    int portraits = 0;       // hero portraits drawn from their figures
 };
 
 struct OverlayState {
@@ -76,6 +77,7 @@ public:
     static const char* skyFragmentShader();
     static const char* copyVertexShader();
     static const char* copyFragmentShader();
+    static const char* pictureFragmentShader();  // with the flat vertex shader
 
 private:
     struct Impl;

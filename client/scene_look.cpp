@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "client/weapon_models.h"
 #include "engine/components.h"
@@ -11,17 +10,6 @@
 namespace dw::client {
 
 namespace {
-
-uint32_t fnv(const std::string& s, uint32_t h = 2166136261u) {
-    for (unsigned char c : s) h = (h ^ c) * 16777619u;
-    return h;
-}
-uint32_t fnvFloat(float f, uint32_t h) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    for (int i = 0; i < 4; ++i) h = (h ^ ((u >> (8 * i)) & 0xffu)) * 16777619u;
-    return h;
-}
 
 Vec3 translation(const Mat4& m) { return {m.m[12], m.m[13], m.m[14]}; }
 
@@ -72,8 +60,7 @@ SceneLook::Figure& SceneLook::figureFor(const SceneObject& o, const CharacterVie
     f.seen = frame_;
     if (f.signature != src.signature || f.skeleton.build.height != v.height) {
         // What the scene shows of the body changed (or it is new): read its look again.
-        uint32_t seed = fnv(v.name);
-        for (const SourceMesh& m : src.meshes) seed = fnvFloat(m.color.r + 2 * m.color.g + 4 * m.color.b + m.size.y, seed);
+        const uint32_t seed = figureSeed(v.name, src.meshes);
         f.look = lookFromMeshes(src.meshes, v.height, seed, &f.roles);
         f.skeleton = makeSkeleton(f.look.build);
         f.drawn = !v.structure && std::find(f.roles.begin(), f.roles.end(), MeshRole::Body) != f.roles.end();

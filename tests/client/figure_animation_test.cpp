@@ -188,6 +188,46 @@ TEST(Figures, LooksComeFromTheScenesCharacters) {
     }
 }
 
+// Headgear made for a scene head larger than the figure's (the roster's
+// figures, the fighters' masks and hats) is fitted to the figure's head: a band
+// wraps it instead of standing out round it, a mask sits on the face.
+TEST(Figures, HeadgearFitsTheFiguresHead) {
+    const Color skin{0.86f, 0.7f, 0.58f, 1}, band{0.9f, 0.1f, 0.1f, 1}, mask{0.1f, 0.1f, 0.9f, 1};
+    auto mesh = [](Shape shape, Vec3 size, Vec3 at, Color c) {
+        return SourceMesh{shape, size, Mat4::trs(at, Quat::identity(), Vec3::one()), c};
+    };
+    const std::vector<SourceMesh> meshes = {
+        mesh(Shape::Capsule, {0.45f, 0.9f, 0.35f}, {0, 0.45f, 0}, {0.2f, 0.2f, 0.22f, 1}),
+        mesh(Shape::Box, {0.6f, 0.7f, 0.35f}, {0, 1.2f, 0}, {0.3f, 0.45f, 0.25f, 1}),
+        mesh(Shape::Sphere, {0.34f, 0.36f, 0.34f}, {0, 1.78f, 0}, skin),
+        mesh(Shape::Box, {0.36f, 0.08f, 0.36f}, {0, 1.86f, 0}, band),
+        mesh(Shape::Box, {0.2f, 0.1f, 0.04f}, {0, 1.8f, 0.17f}, mask),
+    };
+    const FigureLook look = lookFromMeshes(meshes, 1.96f, 3);
+    const Skeleton sk = makeSkeleton(look.build);
+    std::array<Mat4, kBoneCount> j;
+    solvePose(sk, Pose{}, Mat4::identity(), j);
+    DrawList parts;
+    buildFigure(look, sk, j, {}, parts);
+    auto find = [&](Color c, Shape shape) -> const DrawPart* {
+        const DrawPart* best = nullptr;
+        for (const DrawPart& p : parts)
+            if (p.shape == shape && p.color.r == c.r && p.color.g == c.g && p.color.b == c.b &&
+                (!best || p.size.x > best->size.x))
+                best = &p;
+        return best;
+    };
+    const DrawPart *head = find(skin, Shape::Sphere), *b = find(band, Shape::Box), *m = find(mask, Shape::Box);
+    ASSERT_TRUE(head && b && m);
+    const Vec3 h{head->world.m[12], head->world.m[13], head->world.m[14]};
+    const Vec3 bc{b->world.m[12], b->world.m[13], b->world.m[14]}, mc{m->world.m[12], m->world.m[13], m->world.m[14]};
+    EXPECT_LT(b->size.x, head->size.x * 1.25f) << "the band wraps the head";
+    EXPECT_GT(b->size.x, head->size.x * 0.9f);
+    EXPECT_NEAR(bc.y, h.y, 0.5f * head->size.y) << "round the head, not above it";
+    EXPECT_NEAR(mc.z - 0.5f * m->size.z, h.z + 0.5f * head->size.z, 0.02f) << "on the face";
+    EXPECT_NEAR(mc.y, h.y, 0.5f * head->size.y);
+}
+
 TEST(Figures, FarFiguresAreCheaper) {
     FigureLook look = lookFromMeshes({}, 1.8f, 1);
     Skeleton sk = makeSkeleton(look.build);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 
+#include "client/portraits.h"
 #include "client/renderer.h"
 #include "client/world_look.h"
 #include "client/window.h"
@@ -240,7 +241,9 @@ TEST_F(GlFixture, ShadersAlsoBuildAsOpenGlEs3) {
                           {Renderer::flatVertexShader(), Renderer::flatFragmentShader()},
                           {Renderer::skyVertexShader(), Renderer::skyFragmentShader()},
                           {ShadowMap::depthVertexShader(), ShadowMap::depthFragmentShader()},
-                          {Renderer::copyVertexShader(), Renderer::copyFragmentShader()}};
+                          {Renderer::copyVertexShader(), Renderer::copyFragmentShader()},
+                          {Renderer::flatVertexShader(), Renderer::pictureFragmentShader()},
+                          {PortraitAtlas::vertexShader(), PortraitAtlas::fragmentShader()}};
     auto build = [](const char* vs, const char* fs, const char* defines) {
         unsigned prog = 0;
         std::string err;
