@@ -5,8 +5,12 @@
 // LP_NUM_THREADS says otherwise): the
 // whole frame's p50/p99, split into logic (the engine's step), scene traversal
 // (draw lists), GL submission, and waiting for the GL to finish; draw calls
-// per frame. Skipped with a message where no GL context can be made.
+// per frame. Also what the heroes' portraits cost when a scene first shows
+// one: reading the seven looks from their templates and drawing them into
+// their texture, and drawing them alone (a lost context), with the texture's
+// size. Skipped with a message where no GL context can be made.
 #include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
 #include <dlfcn.h>
 
 #include <algorithm>
@@ -14,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+#include "client/portraits.h"
 #include "client/renderer.h"
 #include "client/window.h"
 #include "engine/engine.h"
@@ -135,5 +140,41 @@ BENCHMARK(BM_ClientFrame_WaveMatch)
     ->Args({100, 50})
     ->Iterations(240)
     ->Unit(benchmark::kMillisecond);
+
+void BM_Portraits_ReadAndDraw(benchmark::State& state) {
+    Gl& g = gl();
+    if (!g.ok) {
+        state.SkipWithError(("no OpenGL context: " + g.error).c_str());
+        return;
+    }
+    dw::SettingsStore store;
+    dw::Engine engine(store);
+    std::vector<double> first, redraw;
+    int texBytes = 0;
+    for (auto _ : state) {
+        dw::client::PortraitAtlas atlas;
+        auto t0 = Clock::now();
+        atlas.prepare(engine, g.win.es());
+        glFinish();
+        first.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        // What a lost context costs: the looks are kept, the drawing is not.
+        GLuint gone = atlas.texture();
+        glDeleteTextures(1, &gone);
+        t0 = Clock::now();
+        atlas.prepare(engine, g.win.es());
+        glFinish();
+        redraw.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        if (atlas.drawings() != 2) {
+            state.SkipWithError("the portraits were not drawn");
+            return;
+        }
+        // RGBA8 and its mipmaps (a third more).
+        texBytes = atlas.width() * atlas.height() * 4 * 4 / 3;
+    }
+    state.counters["read_and_draw_p50_ms"] = percentile(first, 0.5);
+    state.counters["draw_only_p50_ms"] = percentile(redraw, 0.5);
+    state.counters["texture_kib"] = texBytes / 1024.0;
+}
+BENCHMARK(BM_Portraits_ReadAndDraw)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -185,7 +185,7 @@ PortraitCamera portraitCamera(const HeroFigure& fig) {
         for (int c = 0; c < 3; ++c) reach += 0.5f * std::fabs(p.world.at(1, c)) * std::fabs(size[c]);
         crown = std::max(crown, p.world.m[13] + reach);
     }
-    const float top = std::min(crown, h + 0.35f * head) + 0.1f * head, bottom = shoulders - 0.5f * head;
+    const float top = std::min(crown, h + 0.35f * head) + 0.2f * head, bottom = shoulders - 0.5f * head;
     const float half = 0.5f * (top - bottom), fov = 24.0f, turn = 20.0f;
     const float distance = half / std::tan(0.5f * fov * kDeg2Rad);
     const Vec3 centre{0, 0.5f * (top + bottom), 0};

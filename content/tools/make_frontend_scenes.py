@@ -612,15 +612,22 @@ def menu_scene():
     ] + slots + [
         button("Done", "DONE", [0.5, 0.08], [0, 0], [180, 50], RED, [(M, "sair"), (EQ, "hide")], font=24),
     ])
+    # A hero of the roster: its portrait over its name, on its colour.
+    def roster_slot(n):
+        slot = button("Slot%d" % n, HERO_NAMES[n], [0.5, 0.42], [(n - 4) * 112, 0], [104, 84],
+                      HERO_LOOKS[n][0], [(M, "slothero%d" % n)], font=16, text_color=ink_on(HERO_LOOKS[n][0]),
+                      children=[
+                          obj("Portrait", [image("portrait_hero%d" % n, (0.5, 1), (0, -30), (52, 52),
+                                                 HERO_LOOKS[n][0])]),
+                          obj("Available", [image("tick", (1, 1), (-10, -10), (18, 18), GREEN)],
+                              active=False)])
+        slot["children"][0]["components"][0].update(anchor=[0.5, 0], offset=[0, 13], size=[104, 22])
+        return slot
+
     roster = panel("Roster", SOLID, BOTTOM["anchor"], BOTTOM["offset"], BOTTOM["size"], children=[
         label("Title", "CHOOSE A HERO FOR THE SELECTED SLOT", font=18, color=DIM, anchor=(0.5, 1),
               offset=(0, -16), size=(720, 26)),
-    ] + [
-        button("Slot%d" % n, HERO_NAMES[n], [0.5, 0.42], [(n - 4) * 112, 0], [104, 84],
-               HERO_LOOKS[n][0], [(M, "slothero%d" % n)], font=17, text_color=ink_on(HERO_LOOKS[n][0]), children=[
-                   obj("Available", [image("tick", (1, 1), (-10, -10), (18, 18), GREEN)],
-                       active=False)])
-        for n in range(1, 8)])
+    ] + [roster_slot(n) for n in range(1, 8)])
     weapons = column("Weapons", RIGHT, [
         obj("Box", box_comp, [sound("Reload0", "reload0"), sound("Reload1", "reload1")] + box_figs),
         label("Title", "WEAPON", font=20, color=DIM, anchor=(0.5, 0.88), size=(150, 28)),

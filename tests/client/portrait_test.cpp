@@ -231,7 +231,7 @@ TEST_F(Portraits, TheScreensThatShowPortraitsDrawThemFromTheFigures) {
     ASSERT_TRUE(target.create(W, H, &err)) << err;
     struct Case { const char* scene; const char* click; int portraits; };
     for (const Case& c : {Case{"wave0", nullptr, 1}, Case{"gameplay", nullptr, 1},
-                          Case{"menu", "Canvas/Home/MenuPanel/Equip", 1}, Case{"menu", "Canvas/Home/MenuPanel/Rank", 10}}) {
+                          Case{"menu", "Canvas/Home/MenuPanel/Equip", 8}, Case{"menu", "Canvas/Home/MenuPanel/Rank", 10}}) {
         SCOPED_TRACE(std::string(c.scene) + (c.click ? std::string(" ") + c.click : ""));
         ASSERT_TRUE(engine.loadSceneNow(c.scene, &err)) << err;
         for (int i = 0; i < 3; ++i) engine.step(1.0f / 60);
