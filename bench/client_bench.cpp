@@ -66,6 +66,7 @@ void BM_ClientFrame_WaveMatch(benchmark::State& state) {
     const int enemies = static_cast<int>(state.range(0));
     g.renderer.resolutionScale = static_cast<float>(state.range(1)) / 100.0f;
     dw::SettingsStore store;
+    store.setInt("hero", 1);  // its portrait on the HUD
     store.setInt("suportehero0", 2);
     store.setInt("suportehero1", 3);
     store.setInt("suportehero2", 4);
@@ -103,7 +104,7 @@ void BM_ClientFrame_WaveMatch(benchmark::State& state) {
     for (int i = 0; i < 30; ++i) engine.step(1.0f / 60);  // past the opening
 
     std::vector<double> frame, logic, traversal, submit, gpu;
-    int draws = 0, instances = 0;
+    int draws = 0, instances = 0, portraits = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
         engine.step(1.0f / 60);
@@ -119,6 +120,7 @@ void BM_ClientFrame_WaveMatch(benchmark::State& state) {
         gpu.push_back(st.gpuMs);
         draws = st.drawCalls;
         instances = st.instances;
+        portraits = st.portraits;
         engine.takeSounds();
     }
     state.counters["frame_p50_ms"] = percentile(frame, 0.5);
@@ -131,6 +133,7 @@ void BM_ClientFrame_WaveMatch(benchmark::State& state) {
     state.counters["gl_p50_ms"] = percentile(gpu, 0.5);
     state.counters["draw_calls"] = draws;
     state.counters["instances_drawn"] = instances;
+    state.counters["portraits_drawn"] = portraits;
     state.counters["enemies_at_end"] = alive();
 }
 BENCHMARK(BM_ClientFrame_WaveMatch)
