@@ -107,6 +107,8 @@ for target in "${targets[@]}"; do
   last=$(grep -E '^#[0-9]+' "$log" | tail -1 || true)
   cov=$(sed -nE 's/.* cov: ([0-9]+).*/\1/p' <<<"$last")
   ft=$(sed -nE 's/.* ft: ([0-9]+).*/\1/p' <<<"$last")
+  took=$(sed -nE 's/.* time: ([0-9]+)s.*/\1/p' <<<"$last")
+  [[ -n "$speed" || -z "$runs" || -z "$took" ]] || speed=$((runs / (took > 0 ? took : 1)))
   peak=$(sed -nE 's/^stat::peak_rss_mb: *([0-9]+).*/\1/p' "$log" | tail -1)
   [[ -n "$peak" ]] || peak=$(sed -nE 's/.* rss: ([0-9]+)Mb.*/\1/p' <<<"$last")
   printf '%-13s %12s %9s %8s %8s %8s %9s\n' "$target" "${runs:-?}" "${speed:-?}" "${cov:-?}" "${ft:-?}" \
