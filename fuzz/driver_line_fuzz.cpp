@@ -1,15 +1,18 @@
 // Fuzzes the driver's line handling: the input is a session, one command per
 // line, played by a fresh driver on an in-memory save. Every line gets exactly
 // one answer: a single line of valid UTF-8 holding a JSON object with "ok"
-// (and an "error" text when it is false).
+// (and an "error" text when it is false). The session is played twice, and the
+// answers must be the same: the same commands give the same game.
 //
 // Whole matches (wavematch, battlematch) are left to the soak, and the score
 // server (scores_online) to its own tests; steps beyond a small budget of frames
 // and loads are skipped, so that one input stays quick.
 #include <cstdint>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "apps/driver/driver.h"
 #include "fuzz/fuzz_checks.h"
@@ -56,10 +59,9 @@ void checkAnswer(const std::string& answer) {
               "a refusal says why");
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string_view session(reinterpret_cast<const char*>(data), size);
+// The answers of one session played by a fresh driver.
+std::vector<std::string> play(std::string_view session) {
+    std::vector<std::string> answers;
     dw::Driver driver;
     driver.host().installHeadlessAds();
     Budget budget;
@@ -70,8 +72,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string line(session.substr(at, end - at));
         at = end + 1;
         if (!budget.take(line)) continue;
-        checkAnswer(driver.handleLine(line));
+        answers.push_back(driver.handleLine(line));
+        checkAnswer(answers.back());
     }
     driver.host().save();
+    return answers;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view session(reinterpret_cast<const char*>(data), size);
+    const auto first = play(session);
+    const auto again = play(session);
+    for (size_t i = 0; i < first.size() && i < again.size(); ++i)
+        if (first[i] != again[i])
+            std::fprintf(stderr, "answer %zu, then again:\n  %s\n  %s\n", i, first[i].c_str(), again[i].c_str());
+    check(first == again, "the same session gives the same answers");
     return 0;
 }
