@@ -5,8 +5,7 @@
 # heroes (wave1) and a battle against zombies, each with its own seed and hero and
 # its own save file; after the match the next scene plays on for 10 s and the save
 # is written. A match fails on a sanitizer report, an error answer, a match that did
-# not end (but for a battle left to allies, which is counted apart), or a driver that
-# did not exit cleanly; its input and output are kept.
+# not end, or a driver that did not exit cleanly; its input and output are kept.
 #
 #   scripts/soak.sh [N=200]
 #
@@ -64,23 +63,14 @@ match() {
   elif grep -q '"ok":false' "$dir/out.jsonl"; then why="error answer"
   elif ! grep -q '"outcome":"scene loaded"' "$dir/out.jsonl"; then why="match did not end"
   fi
-  # A battle whose last fighters all share a side cannot end (allies never fight): the
-  # side draw allows it. Counted apart; anything else that did not end fails.
-  local sides
-  sides=$(grep -o '"standing":\[[^]]*\]' "$dir/out.jsonl" | grep -o '"side":[0-9-]*' | sort -u || true)
-  if [[ "$why" == "match did not end" && -n "$sides" && $(wc -l <<<"$sides") -eq 1 ]]; then
-    echo "allies $i $kind seed $seed hero $hero: the last standing are allies (${sides#\"side\":}), stopped at the time limit"
-    rm -rf "$dir"
-    return
-  fi
   local answer next game
   answer=$(grep '"outcome"' "$dir/out.jsonl" | head -1 || true)
   next=$(sed -nE 's/.*"loaded":"?([a-z0-9]+|null)"?.*/\1/p' <<<"$answer")
   game=$(sed -nE 's/.*"(gameSeconds|survived)":([0-9.]+).*/\2/p' <<<"$answer")
   if [[ -n "$why" ]]; then
-    echo "FAIL   $i $kind seed $seed hero $hero: $why ($dir)"
+    echo "FAIL $i $kind seed $seed hero $hero: $why ($dir)"
   else
-    echo "ok     $i $kind seed $seed hero $hero: ${game:-?} s of play, then ${next:-?}, $((SECONDS - t0)) s"
+    echo "ok   $i $kind seed $seed hero $hero: ${game:-?} s of play, then ${next:-?}, $((SECONDS - t0)) s"
     rm -rf "$dir"
   fi
 }
@@ -98,12 +88,10 @@ done
 wait
 sort -k2 -n "$work/results.txt" -o "$work/results.txt"
 failed=$(grep -c '^FAIL' "$work/results.txt" || true)
-allies=$(grep -c '^allies' "$work/results.txt" || true)
-grep -E '^(FAIL|allies)' "$work/results.txt" || true
+grep '^FAIL' "$work/results.txt" || true
 for k in "${kinds[@]}"; do
   printf '  %-8s %4d played, %d failed\n' "$k" "$(grep -c " $k seed" "$work/results.txt" || true)" \
     "$(grep -c "^FAIL .* $k seed" "$work/results.txt" || true)"
 done
-echo "soak: $((count - failed)) of $count matches clean ($allies of them battles left to allies) in $((SECONDS - start)) s" \
-  "(results: $work/results.txt)"
+echo "soak: $((count - failed)) of $count matches clean in $((SECONDS - start)) s (results: $work/results.txt)"
 ((failed == 0))
