@@ -83,7 +83,7 @@ declare -A timeout=([scene_loader]=30 [driver_line]=60)
 declare -A extra=([driver_line]="$root/content/paths")
 
 status=0
-printf '%-13s %12s %9s %8s %8s %8s %9s\n' target executions exec/s cov ft corpus peak_MB
+printf '%-13s %12s %9s %8s %8s %12s %9s\n' target executions exec/s cov ft corpus peak_MB
 for target in "${targets[@]}"; do
   bin="$build/fuzz/${target}_fuzz"
   corpus="$work/corpus/$target"
@@ -108,10 +108,12 @@ for target in "${targets[@]}"; do
   cov=$(sed -nE 's/.* cov: ([0-9]+).*/\1/p' <<<"$last")
   ft=$(sed -nE 's/.* ft: ([0-9]+).*/\1/p' <<<"$last")
   took=$(sed -nE 's/.* time: ([0-9]+)s.*/\1/p' <<<"$last")
+  # The corpus libFuzzer keeps (inputs, and their size outside fork mode), not every file ever saved.
+  units=$(sed -nE 's/.* corp: ([0-9]+(\/[0-9]+[KMG]?b)?).*/\1/p' <<<"$last")
   [[ -n "$speed" || -z "$runs" || -z "$took" ]] || speed=$((runs / (took > 0 ? took : 1)))
   peak=$(sed -nE 's/^stat::peak_rss_mb: *([0-9]+).*/\1/p' "$log" | tail -1)
   [[ -n "$peak" ]] || peak=$(sed -nE 's/.* rss: ([0-9]+)Mb.*/\1/p' <<<"$last")
-  printf '%-13s %12s %9s %8s %8s %8s %9s\n' "$target" "${runs:-?}" "${speed:-?}" "${cov:-?}" "${ft:-?}" \
-    "$(find "$corpus" -type f | wc -l)" "${peak:-?}"
+  printf '%-13s %12s %9s %8s %8s %12s %9s\n' "$target" "${runs:-?}" "${speed:-?}" "${cov:-?}" "${ft:-?}" \
+    "${units:-?}" "${peak:-?}"
 done
 exit $status

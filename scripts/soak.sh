@@ -27,7 +27,7 @@ if [[ ! -f "$build/build.ninja" ]]; then
 fi
 grep -q '^DUSKWARD_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" ||
   { echo "soak: $build is not a sanitizer build (see scripts/test.sh)" >&2; exit 2; }
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target duskward-driver >/dev/null
+cmake --build "$build" -j "${DUSKWARD_JOBS:-$(nproc 2>/dev/null || echo 2)}" --target duskward-driver >/dev/null
 driver="$build/apps/duskward-driver"
 
 work="$build/soak"
