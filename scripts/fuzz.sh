@@ -10,6 +10,7 @@
 #   scripts/fuzz.sh [SECONDS_PER_TARGET=60] [WORK_DIR=build-fuzz] [TARGET...]
 #
 # FUZZ_JOBS=N runs N fuzzing processes per target (libFuzzer's fork mode; default 1).
+# DUSKWARD_JOBS=N compiles with N jobs (default: every core).
 # The corpus grows in WORK_DIR/corpus/TARGET from run to run; the seeds in
 # fuzz/seeds/TARGET (and the real content) start it. Exits non-zero on any
 # crash, hang, leak or sanitizer report; the input is kept in WORK_DIR/artifacts/TARGET/.

@@ -11,7 +11,7 @@
 #
 # SOAK_JOBS matches run at once (default 2); match i plays seed SOAK_SEED + i (default
 # 1000); SOAK_TIMEOUT is the real time a match may take (default 1800 s);
-# DUSKWARD_TEST_BUILD is the build (default build-test).
+# DUSKWARD_TEST_BUILD is the build (default build-test), DUSKWARD_JOBS its compile jobs.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 count="${1:-200}"
