@@ -8,7 +8,9 @@
 // per frame. Also what the heroes' portraits cost when a scene first shows
 // one: reading the seven looks from their templates and drawing them into
 // their texture, and drawing them alone (a lost context), with the texture's
-// size. Skipped with a message where no GL context can be made.
+// size. And the main menu's frame at 1280×720 (its stage, with the hero
+// figures), on the home view and on the team screen with its three heroes.
+// Skipped with a message where no GL context can be made.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <dlfcn.h>
@@ -24,6 +26,7 @@
 #include "engine/engine.h"
 #include "engine/scene.h"
 #include "engine/store.h"
+#include "engine/ui.h"
 
 namespace {
 
@@ -181,3 +184,60 @@ void BM_Portraits_ReadAndDraw(benchmark::State& state) {
 BENCHMARK(BM_Portraits_ReadAndDraw)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+void BM_ClientFrame_Menu(benchmark::State& state) {
+    Gl& g = gl();
+    if (!g.ok) {
+        state.SkipWithError(("no OpenGL context: " + g.error).c_str());
+        return;
+    }
+    g.renderer.resolutionScale = 1.0f;
+    dw::SettingsStore store;
+    store.setString("nomeuser", "ANA");
+    store.setInt("hero", 2);
+    store.setInt("suportehero0", 2);
+    store.setInt("suportehero1", 3);
+    store.setInt("suportehero2", 4);
+    dw::Engine engine(store);
+    std::string err;
+    if (!engine.loadSceneNow("menu", &err)) {
+        state.SkipWithError(("menu does not load: " + err).c_str());
+        return;
+    }
+    engine.setScreenSize(1280, 720);
+    for (int i = 0; i < 5; ++i) engine.step(1.0f / 60);
+    if (state.range(0) == 1) {
+        dw::SceneObject* equip = engine.scene()->findPath("Canvas/Home/MenuPanel/Equip");
+        dw::Button* b = equip ? equip->getComponent<dw::Button>() : nullptr;
+        if (!b || !b->click()) {
+            state.SkipWithError("the menu has no team button");
+            return;
+        }
+    }
+    for (int i = 0; i < 30; ++i) engine.step(1.0f / 60);
+
+    std::vector<double> frame, traversal, submit, gpu;
+    int draws = 0, instances = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        engine.step(1.0f / 60);
+        g.target.bind();
+        g.renderer.render(engine, 1280, 720);
+        frame.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        const auto& st = g.renderer.stats();
+        traversal.push_back(st.traversalMs);
+        submit.push_back(st.submitMs);
+        gpu.push_back(st.gpuMs);
+        draws = st.drawCalls;
+        instances = st.instances;
+        engine.takeSounds();
+    }
+    state.counters["frame_p50_ms"] = percentile(frame, 0.5);
+    state.counters["frame_p99_ms"] = percentile(frame, 0.99);
+    state.counters["traversal_p50_ms"] = percentile(traversal, 0.5);
+    state.counters["submit_p50_ms"] = percentile(submit, 0.5);
+    state.counters["gl_p50_ms"] = percentile(gpu, 0.5);
+    state.counters["draw_calls"] = draws;
+    state.counters["instances_drawn"] = instances;
+}
+BENCHMARK(BM_ClientFrame_Menu)->ArgName("team_screen")->Arg(0)->Arg(1)->Iterations(240)->Unit(benchmark::kMillisecond);

@@ -70,7 +70,7 @@ FigureLook lookFromMeshes(const std::vector<SourceMesh>& meshes, float height, u
     Dice dice{seed * 2654435761u + 12345u};
     std::vector<MeshRole> role(meshes.size(), MeshRole::Passthrough);
 
-    int body = -1, legs = -1, head = -1, arm = -1;
+    int body = -1, legs = -1, head = -1, arm = -1, belt = -1;
     float bodyVolume = 0, headSize = 0;
     for (size_t i = 0; i < meshes.size(); ++i) {
         const SourceMesh& m = meshes[i];
@@ -82,6 +82,12 @@ FigureLook lookFromMeshes(const std::vector<SourceMesh>& meshes, float height, u
             role[i] = MeshRole::Body;
             if (c.y + e.y < 0.62f * h && c.y > 0) legs = static_cast<int>(i);  // legs that stop at the hip
             else if (e.x * e.y * e.z > bodyVolume) { bodyVolume = e.x * e.y * e.z; body = static_cast<int>(i); }
+            continue;
+        }
+        if (m.shape == Shape::Box && centred && 2 * e.y < 0.07f * h && 2 * e.x > 0.2f * h && 2 * e.x < 0.5f * h &&
+            c.y > 0.38f * h && c.y < 0.56f * h) {
+            role[i] = MeshRole::Body;  // a band round the waist: the belt's colour
+            belt = static_cast<int>(i);
             continue;
         }
         if (m.shape == Shape::Sphere && centred && c.y > 0.72f * h && 2 * e.x < 0.3f * h && e.x > headSize) {
@@ -139,7 +145,8 @@ FigureLook lookFromMeshes(const std::vector<SourceMesh>& meshes, float height, u
         look.trousers = legs >= 0 ? meshes[static_cast<size_t>(legs)].color
                                   : (dice.next() < 0.35f ? darker(bodyColour, 0.45f) : kTrousers[dice.pick(5)]);
         look.shoes = darker(look.trousers, 0.45f);
-        look.belt = mixC(darker(bodyColour, 0.3f), {0.15f, 0.1f, 0.06f, 1}, 0.5f);
+        look.belt = belt >= 0 ? meshes[static_cast<size_t>(belt)].color
+                              : mixC(darker(bodyColour, 0.3f), {0.15f, 0.1f, 0.06f, 1}, 0.5f);
     }
 
     // Everything attached keeps its place relative to the nearest bone at rest.

@@ -1,9 +1,12 @@
 #include "client/figure_source.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "engine/components.h"
 #include "engine/object.h"
+#include "kit/mannequin.h"
 #include "kit/weapons.h"
 
 namespace dw::client {
@@ -17,11 +20,14 @@ uint64_t bits(float f) {
     return u;
 }
 
-void walk(const SceneObject& o, const Mat4& local, SourceSet& out, bool root) {
+using Models = std::array<const SceneObject*, 3>;
+
+void walk(const SceneObject& o, const Mat4& local, SourceSet& out, bool root, const Models& models) {
     if (!o.activeSelf()) return;
-    if (!root && (o.getComponent<kit::Weapon>() || o.getComponent<Camera>())) {
-        if (o.getComponent<kit::Weapon>()) out.weaponModels.push_back(&o);
-        return;
+    if (!root) {
+        const bool model = o.getComponent<kit::Weapon>() || std::find(models.begin(), models.end(), &o) != models.end();
+        if (model) out.weaponModels.push_back(&o);
+        if (model || o.getComponent<Camera>()) return;
     }
     for (auto& c : o.components()) {
         auto* mr = dynamic_cast<const MeshRenderer*>(c.get());
@@ -38,7 +44,7 @@ void walk(const SceneObject& o, const Mat4& local, SourceSet& out, bool root) {
         out.signature = mixHash(h, bits(mr->size.x) ^ bits(mr->size.y) << 5 ^ bits(mr->size.z) << 11);
     }
     for (const SceneObject* ch : o.children())
-        walk(*ch, local * Mat4::trs(ch->localPosition(), ch->localRotation(), ch->localScale()), out, false);
+        walk(*ch, local * Mat4::trs(ch->localPosition(), ch->localRotation(), ch->localScale()), out, false, models);
 }
 
 }  // namespace
@@ -48,7 +54,11 @@ void gatherSources(const SceneObject& character, SourceSet& out) {
     out.renderers.clear();
     out.weaponModels.clear();
     out.signature = 1469598103934665603ull;
-    walk(character, Mat4::identity(), out, true);
+    // A mannequin's weapon models are the scene's, like a kit character's.
+    const auto* mannequin = character.getComponent<kit::Mannequin>();
+    // Relative to the root but at its size: a figure is drawn as tall as the object shows it.
+    walk(character, Mat4::trs({}, Quat::identity(), character.lossyScale()), out, true,
+         mannequin ? mannequin->weaponModels() : Models{});
 }
 
 uint32_t figureSeed(const std::string& name, const std::vector<SourceMesh>& meshes) {

@@ -1,7 +1,8 @@
 #pragma once
 // The meshes a character's scene objects give it, as a figure reads them: every
 // enabled mesh under the character's root, relative to the root, except the
-// weapon models (the figure draws its own) and anything under a camera.
+// weapon models (a kit weapon's, a mannequin's: the figure draws its own) and
+// anything under a camera.
 #include <cstdint>
 #include <string>
 #include <vector>

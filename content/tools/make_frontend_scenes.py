@@ -96,12 +96,25 @@ def ink_on(colour):
     return WHITE if 0.299 * r + 0.587 * g + 0.114 * b < 0.55 else [0.08, 0.08, 0.1, 1]
 
 
+# How tall a figure's parts reach (the head's top); the client draws it that tall.
+FIGURE_HEIGHT = 1.96
+# The kind of weapon each look's own weapon is, as a figure holds it.
+WEAPON_KINDS = {"rifle": "largeGun", "pistol": "pistol", "sniper": "largeGun", "cannon": "largeGun",
+                "blade": "melee"}
+
+
+def figure_marker(**weapons):
+    """Marks a figure the client draws as an articulated character (presentation only)."""
+    return dict({"type": "Mannequin", "height": FIGURE_HEIGHT}, **weapons)
+
+
 def hero_figure_parts(name, n, position, scale=1.0, active=False, rotation=(0, 180, 0), lite=False):
-    """A hero's figure built in place; `lite` keeps four parts (small figures)."""
+    """A hero's figure built in place; `lite` keeps four parts (small figures). Its
+    weapon is not part of it (see hero_weapon)."""
     body, accent, weapon, build = HERO_LOOKS[n]
     b = build
     if lite:
-        return obj(name, [], [
+        return obj(name, [figure_marker()], [
             part("Legs", "capsule", [0.45 * b, 0.9, 0.35 * b], [0.2, 0.2, 0.22, 1], [0, 0.45, 0]),
             part("Torso", "box", [0.7 * b, 0.7, 0.35 * b], body, [0, 1.2, 0]),
             part("Head", "sphere", [0.34, 0.36, 0.34], [0.86, 0.7, 0.58, 1], [0, 1.78, 0]),
@@ -116,23 +129,25 @@ def hero_figure_parts(name, n, position, scale=1.0, active=False, rotation=(0, 1
         part("ArmL", "capsule", [0.16, 0.6, 0.16], body, [-0.42 * b, 1.15, 0]),
         part("ArmR", "capsule", [0.16, 0.6, 0.16], body, [0.42 * b, 1.15, 0]),
     ]
-    if weapon == "rifle":
-        kids.append(part("Weapon", "box", [0.08, 0.1, 0.8], [0.12, 0.12, 0.12, 1], [0.45, 1.05, 0.35]))
-    elif weapon == "pistol":
-        kids.append(part("Weapon", "box", [0.07, 0.14, 0.3], [0.1, 0.1, 0.1, 1], [0.45, 0.95, 0.2]))
-    elif weapon == "sniper":
-        kids.append(part("Weapon", "cylinder", [0.06, 1.3, 0.06], [0.1, 0.1, 0.1, 1], [0.45, 1.1, 0.5],
-                         rotation=[90, 0, 0]))
-    elif weapon == "cannon":
-        kids.append(part("Weapon", "cylinder", [0.22, 0.9, 0.22], accent, [0.55, 1.2, 0.3],
-                         rotation=[90, 0, 0]))
+    if weapon == "cannon":
         kids.append(part("Pack", "box", [0.5, 0.6, 0.3], [0.3, 0.3, 0.32, 1], [0, 1.25, -0.3]))
-    elif weapon == "blade":
-        kids.append(part("Weapon", "box", [0.05, 0.9, 0.1], [0.85, 0.88, 0.92, 1], [0.48, 1.1, 0.25],
-                         rotation=[20, 0, 0]))
-    return obj(name, [], kids, active=active, position=position, rotation=list(rotation),
+    return obj(name, [figure_marker()], kids, active=active, position=position, rotation=list(rotation),
                scale=scale)
 
+
+def hero_weapon(n):
+    """Hero n's own weapon, in its figure's right hand."""
+    _, accent, weapon, _ = HERO_LOOKS[n]
+    if weapon == "rifle":
+        return part("Weapon", "box", [0.08, 0.1, 0.8], [0.12, 0.12, 0.12, 1], [0.45, 1.05, 0.35])
+    if weapon == "pistol":
+        return part("Weapon", "box", [0.07, 0.14, 0.3], [0.1, 0.1, 0.1, 1], [0.45, 0.95, 0.2])
+    if weapon == "sniper":
+        return part("Weapon", "cylinder", [0.06, 1.3, 0.06], [0.1, 0.1, 0.1, 1], [0.45, 1.1, 0.5],
+                    rotation=[90, 0, 0])
+    if weapon == "cannon":
+        return part("Weapon", "cylinder", [0.22, 0.9, 0.22], accent, [0.55, 1.2, 0.3], rotation=[90, 0, 0])
+    return part("Weapon", "box", [0.05, 0.9, 0.1], [0.85, 0.88, 0.92, 1], [0.48, 1.1, 0.25], rotation=[20, 0, 0])
 
 
 def hero_template_name(n, lite=False):
@@ -147,11 +162,20 @@ def hero_template(n, lite=False):
     return doc
 
 
-def hero_figure(name, n, position, scale=1.0, active=False, rotation=(0, 180, 0), lite=False, children=None):
-    """A copy of hero n's figure template, placed."""
-    return obj(name, template=hero_template_name(n, lite), position=position, rotation=list(rotation),
-               scale=scale if scale != 1.0 else None, active=active if active is False else None,
-               children=children)
+def hero_figure(name, n, position, scale=1.0, active=False, rotation=(0, 180, 0), lite=False, children=None,
+                path=None):
+    """A copy of hero n's figure template, placed. With `path` (its own path)
+    it holds its own weapon; else `children` may give it another."""
+    weapon = {}
+    if path is not None:
+        children = [hero_weapon(n)] + (children or [])
+        weapon = {WEAPON_KINDS[HERO_LOOKS[n][2]]: path + "/Weapon"}
+    o = obj(name, template=hero_template_name(n, lite), position=position, rotation=list(rotation),
+            scale=scale if scale != 1.0 else None, active=active if active is False else None,
+            children=children)
+    if weapon:
+        o["Mannequin"] = weapon
+    return o
 
 
 # Where a figure's right hand holds its weapon, in the figure's own frame.
@@ -160,7 +184,10 @@ HAND = [0.42, 0.95, 0.2]
 
 def armed_figure(name, n, position, path, area, **kw):
     """A hero figure holding the weapon chosen for its area (`path` is the figure's parent's)."""
-    return hero_figure(name, n, position, children=[weapon_choice(path + "/" + name + "/Arms", area, HAND)], **kw)
+    arms = path + "/" + name + "/Arms"
+    o = hero_figure(name, n, position, children=[weapon_choice(arms, area, HAND)], **kw)
+    o["Mannequin"] = {"melee": arms + "/arma1", "pistol": arms + "/arma2", "largeGun": arms + "/arma3"}
+    return o
 
 
 # ----------------------------------------------------------------- avatar (outfits and masks)
@@ -195,6 +222,7 @@ def avatar_template():
     return {
         "comment": "The player's figure with its 15 outfits and 31 masks (one of each shown by the appearance scripts).",
         "name": "menu_avatar",
+        "components": [figure_marker()],
         "children": [
             part("Legs", "capsule", [0.45, 0.9, 0.35], [0.18, 0.18, 0.2, 1], [0, 0.45, 0]),
             part("Head", "sphere", [0.34, 0.36, 0.34], [0.86, 0.7, 0.58, 1], [0, 1.78, 0]),
@@ -245,8 +273,8 @@ def intro_scene():
         [
             camera("Main Camera", [0, 2.2, -9], [6, 0, 0], fov=55),
             night_backdrop(),
-            hero_figure("Hero", 1, [1.8, 0, -2], scale=1.0, active=True, rotation=(0, 200, 0)),
-            hero_figure("Partner", 4, [-2.2, 0, -1], scale=1.0, active=True, rotation=(0, 160, 0)),
+            hero_figure("Hero", 1, [1.8, 0, -2], scale=1.0, active=True, rotation=(0, 200, 0), path="Hero"),
+            hero_figure("Partner", 4, [-2.2, 0, -1], scale=1.0, active=True, rotation=(0, 160, 0), path="Partner"),
             obj("Game", [{"type": "intro", "cena": "nome"}, {"type": "rsetar"}]),
             obj("Canvas", children=[
                 panel("Shade", [0, 0, 0, 0.35], [0.5, 0.5], [0, 0], [4000, 4000], sprite="gradient"),  # any window
@@ -349,7 +377,8 @@ def menu_scene():
         part("Lamp", "sphere", [0.6, 0.6, 0.6], [1, 0.85, 0.5, 1], [0.6, 4.5, 1], emissive=True),
     ])
     figures = obj(heroes_root, children=[
-        hero_figure("hero%d" % n, n, [0.6, 0.3, 0], active=False) for n in range(1, 8)])
+        hero_figure("hero%d" % n, n, [0.6, 0.3, 0], active=False, path="%s/hero%d" % (heroes_root, n))
+        for n in range(1, 8)])
     avatar = obj("Avatar", [dict({"type": "MUDARPLAYER"}, **appearance_fields("Avatar"))],
                  template="menu_avatar", position=[-2.4, 0, 0.8], rotation=[0, 200, 0])
     rank_figure = obj("RankFigure", active=False, position=[-1.5, 0, 0.8], scale=[0.8, 0.8, 0.8], children=[
