@@ -123,7 +123,9 @@ Pose Animator::pose(Style style, float height) const {
 
     // --- locomotion: idle breathing under a walk/run cycle weighted by speed
     const float breathe = std::sin(time_ * 1.7f);
-    at(p, Bone::Torso) = {1.5f * breathe * (1 - moving), 0, 0};
+    // Standing still, the weight shifts slowly from foot to foot: a small sway.
+    const float sway = std::sin(time_ * 0.55f) * (1 - moving);
+    at(p, Bone::Torso) = {1.5f * breathe * (1 - moving), 2.0f * sway, 1.6f * sway};
     at(p, Bone::UpperArmL) = {0, 0, -5};
     at(p, Bone::UpperArmR) = {0, 0, 5};
     at(p, Bone::LowerArmL) = at(p, Bone::LowerArmR) = {-10, 0, 0};
