@@ -54,8 +54,10 @@ void gatherSources(const SceneObject& character, SourceSet& out) {
     out.renderers.clear();
     out.weaponModels.clear();
     out.signature = 1469598103934665603ull;
+    out.seed = 0;
     // A mannequin's weapon models are the scene's, like a kit character's.
     const auto* mannequin = character.getComponent<kit::Mannequin>();
+    if (mannequin) out.seed = static_cast<uint32_t>(mannequin->seed);
     // Relative to the root but at its size: a figure is drawn as tall as the object shows it.
     walk(character, Mat4::trs({}, Quat::identity(), character.lossyScale()), out, true,
          mannequin ? mannequin->weaponModels() : Models{});
@@ -72,6 +74,12 @@ uint32_t figureSeed(const std::string& name, const std::vector<SourceMesh>& mesh
         for (int i = 0; i < 4; ++i) byte((u >> (8 * i)) & 0xffu);
     }
     return h;
+}
+
+uint32_t figureSeed(const std::string& name, const SourceSet& src) {
+    if (src.seed == 0) return figureSeed(name, src.meshes);
+    uint32_t h = src.seed * 2654435761u;
+    return h ^ (h >> 15);
 }
 
 Style styleOf(const SceneObject& character) {

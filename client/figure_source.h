@@ -21,6 +21,7 @@ struct SourceSet {
     std::vector<const MeshRenderer*> renderers;    // one per mesh
     std::vector<const SceneObject*> weaponModels;  // skipped: the scene's own weapon meshes
     uint64_t signature = 0;                        // changes when what is shown changes
+    uint32_t seed = 0;                             // the character's own (a mannequin's), 0: none
 };
 
 void gatherSources(const SceneObject& character, SourceSet& out);
@@ -32,5 +33,7 @@ Style styleOf(const SceneObject& character);
 // and what its meshes show, so that one character always looks the same,
 // wherever it is drawn (in the match, in a portrait).
 uint32_t figureSeed(const std::string& name, const std::vector<SourceMesh>& meshes);
+// The same for gathered sources: the character's own seed where it has one.
+uint32_t figureSeed(const std::string& name, const SourceSet& src);
 
 }  // namespace dw::client

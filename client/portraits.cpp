@@ -156,7 +156,7 @@ bool heroFigure(Engine& engine, int hero, HeroFigure& out) {
         else view.height = meshTop(src.meshes);
         if (view.structure) continue;
         std::vector<MeshRole> roles;
-        const uint32_t seed = figureSeed(view.name, src.meshes);
+        const uint32_t seed = figureSeed(view.name, src);
         FigureLook look = lookFromMeshes(src.meshes, view.height, seed, &roles);
         if (std::find(roles.begin(), roles.end(), MeshRole::Body) == roles.end()) continue;
         out.look = std::move(look);

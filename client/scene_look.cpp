@@ -60,7 +60,7 @@ SceneLook::Figure& SceneLook::figureFor(const SceneObject& o, const CharacterVie
     f.seen = frame_;
     if (f.signature != src.signature || f.skeleton.build.height != v.height) {
         // What the scene shows of the body changed (or it is new): read its look again.
-        const uint32_t seed = figureSeed(v.name, src.meshes);
+        const uint32_t seed = figureSeed(v.name, src);
         f.look = lookFromMeshes(src.meshes, v.height, seed, &f.roles);
         f.skeleton = makeSkeleton(f.look.build);
         f.drawn = !v.structure && std::find(f.roles.begin(), f.roles.end(), MeshRole::Body) != f.roles.end();

@@ -7,7 +7,7 @@
 namespace dw::kit {
 
 void Mannequin::describe(ScriptInfo<Mannequin>& s) {
-    DW_FIELDS(s, height, melee, pistol, largeGun);
+    DW_FIELDS(s, height, seed, melee, pistol, largeGun);
 }
 DW_REGISTER(Mannequin);
 

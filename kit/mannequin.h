@@ -17,6 +17,10 @@ class Mannequin : public Component, public CharacterPresenter {
     DW_COMPONENT(Mannequin)
 public:
     float height = 1.8f;  // feet to the top of the head, before the object's scale
+    // Figures with one seed share what their meshes do not say (hair, build),
+    // wherever they stand and whatever they wear: a hero's number, the
+    // player's own figure one of its own. 0: read from the meshes.
+    int seed = 0;
     // The weapon models it may hold (melee, pistol, large gun), each shown or
     // hidden by the scene; the first one shown is the one in its hand.
     ObjRef melee, pistol, largeGun;

@@ -103,9 +103,14 @@ WEAPON_KINDS = {"rifle": "largeGun", "pistol": "pistol", "sniper": "largeGun", "
                 "blade": "melee"}
 
 
-def figure_marker(**weapons):
-    """Marks a figure the client draws as an articulated character (presentation only)."""
-    return dict({"type": "Mannequin", "height": FIGURE_HEIGHT}, **weapons)
+# The seed of the player's own figure (the heroes' are their numbers).
+AVATAR_SEED = 100
+
+
+def figure_marker(seed):
+    """Marks a figure the client draws as an articulated character (presentation
+    only); figures with one seed look alike where the scene does not say."""
+    return {"type": "Mannequin", "height": FIGURE_HEIGHT, "seed": seed}
 
 
 def hero_figure_parts(name, n, position, scale=1.0, active=False, rotation=(0, 180, 0), lite=False):
@@ -114,7 +119,7 @@ def hero_figure_parts(name, n, position, scale=1.0, active=False, rotation=(0, 1
     body, accent, weapon, build = HERO_LOOKS[n]
     b = build
     if lite:
-        return obj(name, [figure_marker()], [
+        return obj(name, [figure_marker(n)], [
             part("Legs", "capsule", [0.45 * b, 0.9, 0.35 * b], [0.2, 0.2, 0.22, 1], [0, 0.45, 0]),
             part("Torso", "box", [0.7 * b, 0.7, 0.35 * b], body, [0, 1.2, 0]),
             part("Head", "sphere", [0.34, 0.36, 0.34], [0.86, 0.7, 0.58, 1], [0, 1.78, 0]),
@@ -131,7 +136,7 @@ def hero_figure_parts(name, n, position, scale=1.0, active=False, rotation=(0, 1
     ]
     if weapon == "cannon":
         kids.append(part("Pack", "box", [0.5, 0.6, 0.3], [0.3, 0.3, 0.32, 1], [0, 1.25, -0.3]))
-    return obj(name, [figure_marker()], kids, active=active, position=position, rotation=list(rotation),
+    return obj(name, [figure_marker(n)], kids, active=active, position=position, rotation=list(rotation),
                scale=scale)
 
 
@@ -222,7 +227,7 @@ def avatar_template():
     return {
         "comment": "The player's figure with its 15 outfits and 31 masks (one of each shown by the appearance scripts).",
         "name": "menu_avatar",
-        "components": [figure_marker()],
+        "components": [figure_marker(AVATAR_SEED)],
         "children": [
             part("Legs", "capsule", [0.45, 0.9, 0.35], [0.18, 0.18, 0.2, 1], [0, 0.45, 0]),
             part("Head", "sphere", [0.34, 0.36, 0.34], [0.86, 0.7, 0.58, 1], [0, 1.78, 0]),
