@@ -25,10 +25,32 @@ void Metrics::request(Endpoint e, int status, double seconds) {
     for (size_t i = 0; i + 1 < kStatuses.size(); ++i)
         if (kStatuses[i] == status) s = i;
     p.byStatus[s].fetch_add(1, std::memory_order_relaxed);
+    p.latency.add(seconds);
+}
+
+void Histogram::add(double seconds) {
     size_t b = 0;
-    while (b < kBuckets.size() && seconds > kBuckets[b]) ++b;
-    p.buckets[b].fetch_add(1, std::memory_order_relaxed);
-    p.microseconds.fetch_add(static_cast<uint64_t>(seconds * 1e6), std::memory_order_relaxed);
+    while (b < bounds_.size() && seconds > bounds_[b]) ++b;
+    buckets_[b].fetch_add(1, std::memory_order_relaxed);
+    microseconds_.fetch_add(static_cast<uint64_t>(seconds * 1e6), std::memory_order_relaxed);
+}
+
+void Histogram::render(std::string& out, const char* name, const char* labels) const {
+    char line[256];
+    const char* comma = *labels ? "," : "";
+    unsigned long long cumulative = 0;
+    for (size_t b = 0; b <= bounds_.size(); ++b) {
+        cumulative += buckets_[b].load(std::memory_order_relaxed);
+        if (b < bounds_.size())
+            std::snprintf(line, sizeof line, "%s_bucket{%s%sle=\"%g\"} %llu\n", name, labels, comma, bounds_[b], cumulative);
+        else
+            std::snprintf(line, sizeof line, "%s_bucket{%s%sle=\"+Inf\"} %llu\n", name, labels, comma, cumulative);
+        out += line;
+    }
+    const double sum = static_cast<double>(microseconds_.load(std::memory_order_relaxed)) / 1e6;
+    if (*labels) std::snprintf(line, sizeof line, "%s_sum{%s} %.6f\n%s_count{%s} %llu\n", name, labels, sum, name, labels, cumulative);
+    else std::snprintf(line, sizeof line, "%s_sum %.6f\n%s_count %llu\n", name, sum, name, cumulative);
+    out += line;
 }
 
 uint64_t Metrics::requests(Endpoint e) const {
@@ -58,16 +80,8 @@ std::string Metrics::render() const {
     out += "# HELP duskward_request_duration_seconds Time from a whole request read to its answer written.\n"
            "# TYPE duskward_request_duration_seconds histogram\n";
     for (size_t e = 0; e < kEndpoints; ++e) {
-        unsigned long long cumulative = 0;
-        for (size_t b = 0; b <= kBuckets.size(); ++b) {
-            cumulative += get(endpoints_[e].buckets[b]);
-            if (b < kBuckets.size())
-                add("duskward_request_duration_seconds_bucket{endpoint=\"%s\",le=\"%g\"} %llu\n", endpointName(e), kBuckets[b], cumulative);
-            else
-                add("duskward_request_duration_seconds_bucket{endpoint=\"%s\",le=\"+Inf\"} %llu\n", endpointName(e), cumulative);
-        }
-        add("duskward_request_duration_seconds_sum{endpoint=\"%s\"} %.6f\n", endpointName(e), get(endpoints_[e].microseconds) / 1e6);
-        add("duskward_request_duration_seconds_count{endpoint=\"%s\"} %llu\n", endpointName(e), cumulative);
+        const std::string labels = std::string("endpoint=\"") + endpointName(e) + "\"";
+        endpoints_[e].latency.render(out, "duskward_request_duration_seconds", labels.c_str());
     }
     out += "# HELP duskward_refusals_total Requests and connections refused, by reason.\n"
            "# TYPE duskward_refusals_total counter\n";
@@ -81,6 +95,13 @@ std::string Metrics::render() const {
         "# TYPE duskward_posts_duplicate_total counter\nduskward_posts_duplicate_total %llu\n", get(postsDuplicate));
     add("# HELP duskward_commits_total Database transactions committed for posts (one per group of posts).\n"
         "# TYPE duskward_commits_total counter\nduskward_commits_total %llu\n", get(commits));
+    out += "# HELP duskward_commit_duration_seconds Time to store one group of posts durably (statements, log write, flush).\n"
+           "# TYPE duskward_commit_duration_seconds histogram\n";
+    commitDuration.render(out, "duskward_commit_duration_seconds", "");
+    add("# HELP duskward_checkpoints_total Copies of the write-ahead log into the database file, by where they ran.\n"
+        "# TYPE duskward_checkpoints_total counter\n"
+        "duskward_checkpoints_total{thread=\"background\"} %llu\nduskward_checkpoints_total{thread=\"writer\"} %llu\n",
+        get(checkpoints), get(inlineCheckpoints));
     add("# HELP duskward_posts_pending Posts waiting for the database.\n# TYPE duskward_posts_pending gauge\n"
         "duskward_posts_pending %lld\n", static_cast<long long>(postsPending.load()));
     add("# HELP duskward_connections_open Connections open now.\n# TYPE duskward_connections_open gauge\n"

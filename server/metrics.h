@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace dw::scoreserver {
@@ -18,6 +19,21 @@ enum class Refusal {
 };
 const char* refusalName(Refusal r);
 
+// Durations in seconds counted into fixed buckets (at most 15 bounds).
+class Histogram {
+public:
+    explicit Histogram(std::span<const double> bounds) : bounds_(bounds) {}
+    void add(double seconds);
+    // Prometheus `name_bucket`, `name_sum` and `name_count` lines; `labels` as
+    // `a="b"` or empty.
+    void render(std::string& out, const char* name, const char* labels) const;
+
+private:
+    std::span<const double> bounds_;
+    std::array<std::atomic<uint64_t>, 16> buckets_{};  // bounds_.size(): above every bound
+    std::atomic<uint64_t> microseconds_{0};
+};
+
 class Metrics {
 public:
     void request(Endpoint e, int status, double seconds);
@@ -28,6 +44,9 @@ public:
     std::atomic<uint64_t> connectionsAccepted{0};
     std::atomic<int64_t> connectionsOpen{0}, postsPending{0};
     std::atomic<uint64_t> certificateReloads{0}, certificateReloadFailures{0};
+    std::atomic<uint64_t> checkpoints{0}, inlineCheckpoints{0};
+    // One group of posts stored: its statements, the log write and the flush.
+    Histogram commitDuration{kCommitBuckets};
 
     uint64_t refusals(Refusal r) const { return refusals_[static_cast<size_t>(r)].load(std::memory_order_relaxed); }
     uint64_t requests(Endpoint e) const;
@@ -35,14 +54,15 @@ public:
 
     static constexpr std::array<double, 13> kBuckets = {0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025, 0.05,
                                                         0.1,    0.25,  0.5,    1,     2.5,   5};
+    static constexpr std::array<double, 15> kCommitBuckets = {0.0005, 0.001, 0.0015, 0.002, 0.003, 0.004, 0.005, 0.0075,
+                                                              0.01,   0.015, 0.02,   0.03,  0.05,  0.1,   0.5};
     static constexpr std::array<int, 14> kStatuses = {200, 204, 400, 403, 404, 405, 408, 413, 429, 431, 500, 503, 505, 0};
 
 private:
     static constexpr size_t kEndpoints = static_cast<size_t>(Endpoint::count);
     struct PerEndpoint {
         std::array<std::atomic<uint64_t>, kStatuses.size()> byStatus{};
-        std::array<std::atomic<uint64_t>, kBuckets.size() + 1> buckets{};  // last: above every bucket
-        std::atomic<uint64_t> microseconds{0};
+        Histogram latency{kBuckets};
     };
     std::array<PerEndpoint, kEndpoints> endpoints_{};
     std::array<std::atomic<uint64_t>, static_cast<size_t>(Refusal::count)> refusals_{};

@@ -6,6 +6,7 @@
 //   one table.
 // Every value reaches SQL as a bound parameter. Failures throw DatabaseError.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -24,6 +25,11 @@ enum class PostOutcome { stored, duplicate, banned, failed };
 
 struct DatabaseOptions {
     int busyTimeoutMs = 5000;
+    // SQLite: the server's writer copies its write-ahead log into the database
+    // file on a thread of its own, so a commit never waits for that copy and
+    // its flush (unless the log has grown far behind).
+    bool checkpointInBackground = false;
+    std::function<void(bool inlined)> onCheckpoint;  // on either thread
 };
 
 class ScoreDatabase {

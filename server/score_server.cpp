@@ -10,10 +10,12 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <malloc.h>
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <chrono>
 #include <optional>
@@ -59,6 +61,13 @@ struct Request {
     bool expectContinue = false;
     std::string origin, forwardedFor, requestMethod;
     std::string body;
+    // For the next request on the connection; the texts keep their memory.
+    void reset() {
+        method = http::verb::unknown;
+        version = 11;
+        keepAlive = expectContinue = false;
+        for (auto* t : {&methodText, &target, &origin, &forwardedFor, &requestMethod, &body}) t->clear();
+    }
 };
 
 class RequestParser final : public http::basic_parser<true> {
@@ -136,6 +145,45 @@ std::string printable(std::string_view s, size_t max = 200) {
     return out;
 }
 
+// The cores this process may run on (taskset, cgroups' cpusets), not all the
+// machine has: more network threads than that only take turns on them.
+int usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+    return static_cast<int>(std::thread::hardware_concurrency());
+}
+
+// One answer as HTTP/1.x bytes, appended to what the connection is about to
+// write: the answers to pipelined requests leave together.
+void appendAnswer(std::string& out, int version, int status, bool keepAlive,
+                  const std::vector<std::pair<http::field, std::string>>& extra, std::string_view allow,
+                  std::string_view body) {
+    char number[24];
+    out += version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ";
+    out.append(number, std::to_chars(number, number + sizeof number, status).ptr);
+    out += ' ';
+    out += http::obsolete_reason(static_cast<http::status>(status));
+    out += "\r\nContent-Type: text/plain; charset=utf-8\r\n";
+    for (const auto& [name, value] : extra) {
+        out += http::to_string(name);
+        out += ": ";
+        out += value;
+        out += "\r\n";
+    }
+    if (status == 405) {
+        out += "Allow: ";
+        out += allow;
+        out += "\r\n";
+    }
+    if (version == 10 && keepAlive) out += "Connection: keep-alive\r\n";
+    if (version != 10 && !keepAlive) out += "Connection: close\r\n";
+    out += "Content-Length: ";
+    out.append(number, std::to_chars(number, number + sizeof number, body.size()).ptr);
+    out += "\r\n\r\n";
+    out += body;
+}
+
 std::shared_ptr<ssl::context> loadTls(const ServerConfig& c) {
     auto ctx = std::make_shared<ssl::context>(ssl::context::tls_server);
     ctx->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
@@ -170,6 +218,11 @@ struct Worker {
     std::unordered_set<SessionBase*> sessions;  // outlives ctx: handlers it destroys end sessions
     net::io_context ctx{1};
     std::thread thread;
+    ServerLog::Channel* log = nullptr;
+    // This thread's own reference to the ready table, renewed when its version
+    // changes: a fetch touches nothing that other threads write.
+    std::shared_ptr<const ScoreService::Table> table;
+    uint64_t tableVersion = 0;
 };
 
 struct ScoreServer::Impl {
@@ -221,8 +274,8 @@ struct ScoreServer::Impl {
         });
     }
     void onAccepted(Listener& l, Worker& w, tcp::socket socket);
-    using Answer = std::function<void(int, std::string, Endpoint, std::optional<Refusal>)>;
-    void handle(class SessionBase& s, Request& req, const Answer& answer);
+    // Answers through s.respond(), at once or once the database has answered.
+    void handle(class SessionBase& s, Request& req);
 };
 
 // The parts of a session that do not depend on TLS or plain TCP.
@@ -246,6 +299,10 @@ public:
     virtual void close() = 0;
     // Runs f on this session's thread (callable from any thread).
     virtual void post(std::function<void()> f) = 0;
+    // The answer to the request being handled, on this session's thread.
+    virtual void respond(int status, std::string_view body, Endpoint e, std::optional<Refusal> refusal) = 0;
+    virtual std::shared_ptr<SessionBase> self() = 0;
+    Worker& worker() { return worker_; }
     void addHeader(http::field f, std::string v) { extraHeaders_.emplace_back(f, std::move(v)); }
     void setAllow(std::string v) { allow_ = std::move(v); }
 
@@ -303,9 +360,28 @@ public:
         lowest().socket().shutdown(tcp::socket::shutdown_both, ec);
         lowest().close();
     }
+    void post(std::function<void()> f) override { net::post(lowest().get_executor(), std::move(f)); }
+    void respond(int status, std::string_view body, Endpoint e, std::optional<Refusal> refusal) override {
+        answer(status, body, e, refusal, false);
+    }
+    std::shared_ptr<SessionBase> self() override { return this->shared_from_this(); }
 
 private:
     static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
+    // Answers to pipelined requests are gathered up to this size before they
+    // are written.
+    static constexpr size_t kGatherBytes = 32768;
+    using Step = void (Session::*)();
+
+    // An answer queued or being written, for the metrics and the access log
+    // once it is out.
+    struct Answered {
+        Endpoint endpoint;
+        int status;
+        Clock::time_point started;
+        const char* reason;
+        std::string line;  // the access line up to its milliseconds; empty when not logging
+    };
 
     Stream makeStream(tcp::socket socket) {
         if constexpr (kTls) return Stream(std::move(socket), *tls_);
@@ -321,13 +397,22 @@ private:
         waitForRequest();
     }
 
+    bool headerBuffered() const {
+        const auto data = buffer_.data();
+        return std::string_view(static_cast<const char*>(data.data()), data.size()).find("\r\n\r\n") !=
+               std::string_view::npos;
+    }
+    bool outputPending() const { return writing_ || !out_.empty(); }
+
     // Before each request: wait for its first byte (a new connection gets the
     // request deadline for that, a kept-alive one the idle timeout), then give
     // the whole request the request deadline. A connection in this wait holds
-    // nothing of value and is the first to go when draining.
+    // nothing of value and is the first to go when draining. Every step that
+    // waits for the client first writes what is answered already.
     void waitForRequest() {
         if (server_.draining) return shutdownConnection();
         if (buffer_.size() > 0) return readHeader();
+        if (outputPending()) return flushThen(&Session::waitForRequest);
         if (buffer_.capacity() > 16384) buffer_.shrink_to_fit();
         state_ = State::idle;
         lowest().expires_after(spread(served_ == 0 ? server_.config.requestTimeout : server_.config.idleTimeout));
@@ -343,13 +428,15 @@ private:
 
     void readHeader() {
         if (server_.draining && served_ > 0) return shutdownConnection();
+        const bool whole = headerBuffered();
+        if (!whole && outputPending()) return flushThen(&Session::readHeader);
         state_ = State::reading;
-        req_ = Request{};
+        req_.reset();
         parser_.emplace(req_, server_.config.maxHeaders);
         parser_->header_limit(static_cast<std::uint32_t>(server_.config.maxHeaderBytes));
         parser_->body_limit(static_cast<std::uint64_t>(server_.config.maxBodyBytes));
         lowest().expires_after(span(server_.config.requestTimeout));
-        ackAtOnce();
+        if (!whole) ackAtOnce();
         http::async_read_header(stream_, buffer_, *parser_,
                                 [self = this->shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
     }
@@ -363,26 +450,28 @@ private:
         if (parser_->is_done()) return onRequest();
         if (req_.expectContinue && req_.version == 11) {
             // A client that waits for this would otherwise stall before its body.
-            auto cont = std::make_shared<std::string>("HTTP/1.1 100 Continue\r\n\r\n");
-            net::async_write(stream_, net::buffer(*cont), [self = this->shared_from_this(), cont](beast::error_code ec, size_t) {
-                if (ec) return self->close();
-                self->readBody();
-            });
-            return;
+            out_ += "HTTP/1.1 100 Continue\r\n\r\n";
+            return flushThen(&Session::readBody);
         }
         readBody();
     }
 
     // Clients that write a request's header and body separately (the game's
     // HTTP client does) and leave Nagle on wait for our ACK of the header before
-    // sending the body; a delayed ACK would cost them ~40 ms a request.
+    // sending the body; a delayed ACK would cost them ~40 ms a request. Only
+    // while a request is incomplete: an ACK sent by itself is a packet more for
+    // both sides, and an answer carries the ACK anyway.
     void ackAtOnce() {
         const int one = 1;
         ::setsockopt(lowest().socket().native_handle(), IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
     }
 
     void readBody() {
-        ackAtOnce();
+        const auto remaining = parser_->content_length_remaining();
+        if (!remaining || buffer_.size() < *remaining) {
+            if (outputPending()) return flushThen(&Session::readBody);
+            ackAtOnce();
+        }
         http::async_read(stream_, buffer_, *parser_, [self = this->shared_from_this()](beast::error_code ec, size_t) {
             if (ec) return self->onReadError(ec);
             self->onRequest();
@@ -415,58 +504,78 @@ private:
     void onRequest() {
         state_ = State::handling;
         started_ = Clock::now();
-        lowest().expires_never();
-        server_.handle(*this, req_, [self = this->shared_from_this()](int status, std::string body, Endpoint e,
-                                                                       std::optional<Refusal> refusal) {
-            // Called on this session's thread, at once or after the database answered.
-            self->answer(status, std::move(body), e, refusal, false);
-        });
+        lowest().expires_never();  // a write still going keeps its own deadline
+        server_.handle(*this, req_);
+        // The answer waits for the database: what is answered already goes out meanwhile.
+        if (state_ == State::handling) send();
     }
 
-public:
-    void post(std::function<void()> f) override { net::post(lowest().get_executor(), std::move(f)); }
-
-private:
-    void answer(int status, std::string body, Endpoint endpoint, std::optional<Refusal> refusal, bool closeAfter) {
+    void answer(int status, std::string_view body, Endpoint endpoint, std::optional<Refusal> refusal, bool closeAfter) {
         if (state_ == State::closing) return;
         unreadInput_ = closeAfter && state_ == State::reading;
         if (state_ != State::handling) started_ = Clock::now();
         if (refusal) server_.metrics.refuse(*refusal);
         state_ = State::writing;
         const bool keepAlive = req_.keepAlive && !closeAfter && !server_.draining;
-        res_ = {};
-        res_.version(req_.version);
-        res_.result(static_cast<http::status>(status));
-        res_.set(http::field::content_type, "text/plain; charset=utf-8");
-        for (auto& [k, v] : extraHeaders_) res_.set(k, v);
+        appendAnswer(out_, req_.version, status, keepAlive, extraHeaders_, allow_, body);
         extraHeaders_.clear();
-        if (status == 405) res_.set(http::field::allow, allow_);
-        res_.body() = std::move(body);
-        res_.keep_alive(keepAlive);
-        res_.prepare_payload();
-        endpoint_ = endpoint;
-        reason_ = refusal ? refusalName(*refusal) : "-";
-        lowest().expires_after(span(server_.config.writeTimeout));
-        http::async_write(stream_, res_, [self = this->shared_from_this(), keepAlive](beast::error_code ec, size_t n) {
-            self->onWritten(ec, n, keepAlive);
-        });
-    }
-
-    void onWritten(beast::error_code ec, size_t, bool keepAlive) {
-        const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
-        const int status = res_.result_int();
-        server_.metrics.request(endpoint_, status, seconds);
+        Answered a{endpoint, status, started_, refusal ? refusalName(*refusal) : "-", {}};
         if (server_.log.accessEnabled()) {
             char line[512];
-            std::snprintf(line, sizeof line, "%s \"%s %s HTTP/1.%d\" %d %zu %.3f %s", clientAddress(req_).c_str(),
-                          printable(req_.methodText, 16).c_str(), printable(path()).c_str(), req_.version % 10, status,
-                          res_.body().size(), seconds * 1000.0, reason_);
-            server_.log.access(line);
+            const int n = std::snprintf(line, sizeof line, "%s \"%s %s HTTP/1.%d\" %d %zu", clientAddress(req_).c_str(),
+                                        printable(req_.methodText, 16).c_str(), printable(path()).c_str(),
+                                        req_.version % 10, status, body.size());
+            a.line.assign(line, static_cast<size_t>(std::clamp(n, 0, static_cast<int>(sizeof line) - 1)));
         }
+        answered_.push_back(std::move(a));
         ++served_;
-        if (ec) return close();
         if (!keepAlive) return shutdownConnection();
+        // The next request is here whole already (pipelined): answer it first,
+        // so both answers go out in one write.
+        if (buffer_.size() > 0 && out_.size() < kGatherBytes && headerBuffered()) return readHeader();
         waitForRequest();
+    }
+
+    // Writes what is queued; answers queued meanwhile follow in the next write.
+    void send() {
+        if (writing_ || out_.empty() || state_ == State::closing) return;
+        wire_.swap(out_);
+        inWire_ = answered_.size();
+        writing_ = true;
+        lowest().expires_after(span(server_.config.writeTimeout));
+        net::async_write(stream_, net::buffer(wire_),
+                         [self = this->shared_from_this()](beast::error_code ec, size_t) { self->onSent(ec); });
+    }
+
+    void onSent(beast::error_code ec) {
+        writing_ = false;
+        const auto now = Clock::now();
+        for (size_t i = 0; i < inWire_; ++i) record(answered_[i], now);
+        answered_.erase(answered_.begin(), answered_.begin() + static_cast<std::ptrdiff_t>(inWire_));
+        inWire_ = 0;
+        wire_.clear();
+        if (wire_.capacity() > 4 * kGatherBytes) wire_.shrink_to_fit();
+        if (ec) return close();
+        if (state_ == State::closing) return;
+        if (!out_.empty()) return send();
+        if (const Step next = std::exchange(next_, nullptr)) (this->*next)();
+    }
+
+    // Runs `next` once everything answered so far is written.
+    void flushThen(Step next) {
+        if (!outputPending()) return (this->*next)();
+        next_ = next;
+        send();
+    }
+
+    void record(Answered& a, Clock::time_point now) {
+        const double seconds = std::chrono::duration<double>(now - a.started).count();
+        server_.metrics.request(a.endpoint, a.status, seconds);
+        if (a.line.empty()) return;
+        char tail[64];
+        std::snprintf(tail, sizeof tail, " %.3f %s", seconds * 1000.0, a.reason);
+        a.line += tail;
+        server_.log.access(*worker_.log, a.line);
     }
 
     // After refusing a request that is still arriving (a body too large, say):
@@ -492,6 +601,7 @@ private:
     }
 
     void shutdownConnection() {
+        if (outputPending()) return flushThen(&Session::shutdownConnection);
         state_ = State::closing;
         if (unreadInput_) return linger();
         if constexpr (kTls) {
@@ -507,10 +617,12 @@ private:
     beast::flat_buffer buffer_;
     Request req_;
     std::optional<RequestParser> parser_;
-    http::response<http::string_body> res_;
+    std::string out_, wire_;  // answers queued; answers being written
+    std::vector<Answered> answered_;
+    size_t inWire_ = 0;  // answered_[0 .. inWire_) are in wire_
+    bool writing_ = false;
+    Step next_ = nullptr;
     Clock::time_point started_{};
-    Endpoint endpoint_ = Endpoint::other;
-    const char* reason_ = "-";
     uint64_t served_ = 0;
     bool unreadInput_ = false;
 };
@@ -568,12 +680,16 @@ void ScoreServer::Impl::onAccepted(Listener& l, Worker& w, tcp::socket socket) {
     });
 }
 
-// `answerFn` holds the session alive: a post waiting for the database keeps
-// its connection until the answer is written.
-void ScoreServer::Impl::handle(SessionBase& s, Request& req, const Answer& answerFn) {
+// A request waiting for the database holds its session (s.self()) until the
+// answer is back on the session's thread; a session never ends on a database
+// thread. `req` is not touched after s.respond(): the session may be reading
+// the next request by then.
+void ScoreServer::Impl::handle(SessionBase& s, Request& req) {
     auto addHeader = [&](http::field f, std::string v) { s.addHeader(f, std::move(v)); };
     auto setAllow = [&](std::string v) { s.setAllow(std::move(v)); };
-    auto later = [&s](std::function<void()> f) { s.post(std::move(f)); };
+    auto answerFn = [&s](int status, std::string_view body, Endpoint e, std::optional<Refusal> r) {
+        s.respond(status, body, e, r);
+    };
 
     std::string_view target = req.target;
     const size_t q = target.find('?');
@@ -629,14 +745,18 @@ void ScoreServer::Impl::handle(SessionBase& s, Request& req, const Answer& answe
 
     if (path == kFetchPath) {
         const int limit = fetchLimit(form.get("limit"));
-        std::string body;
-        if (service->cached(limit, body)) return answerFn(200, std::move(body), Endpoint::fetch, std::nullopt);
-        // The answer (and with it the session) moves back to the session's
-        // thread: a session must never end on a database thread.
-        const bool queued = service->fetch(limit, [answerFn, later](bool ok, std::string body) mutable {
-            later([answerFn = std::move(answerFn), ok, body = std::move(body)]() mutable {
-                if (ok) answerFn(200, std::move(body), Endpoint::fetch, std::nullopt);
-                else answerFn(503, "", Endpoint::fetch, Refusal::notStored);
+        if (const uint64_t version = service->tableVersion()) {
+            Worker& w = s.worker();
+            if (w.tableVersion != version) {
+                w.table = service->table();
+                w.tableVersion = version;
+            }
+            return answerFn(200, w.table->rows(limit), Endpoint::fetch, std::nullopt);
+        }
+        const bool queued = service->fetch(limit, [self = s.self()](bool ok, std::string body) {
+            self->post([self, ok, body = std::move(body)] {
+                if (ok) self->respond(200, body, Endpoint::fetch, std::nullopt);
+                else self->respond(503, "", Endpoint::fetch, Refusal::notStored);
             });
         });
         if (!queued) return answerFn(503, "", Endpoint::fetch, Refusal::queueFull);
@@ -651,13 +771,13 @@ void ScoreServer::Impl::handle(SessionBase& s, Request& req, const Answer& answe
     auto checked = checkPost(form.get("name"), form.get("score"), form.get("score2"), form.get("hash"), config.secretKey);
     if (checked.result == PostCheck::badScore) return answerFn(400, "bad score", Endpoint::post, Refusal::badScore);
     if (checked.result == PostCheck::badHash) return answerFn(403, "bad hash", Endpoint::post, Refusal::badHash);
-    const bool queued = service->submit(std::move(checked.row), [answerFn, later](PostOutcome o) mutable {
-        later([answerFn = std::move(answerFn), o] {
+    const bool queued = service->submit(std::move(checked.row), [self = s.self()](PostOutcome o) {
+        self->post([self, o] {
             switch (o) {
                 case PostOutcome::stored:
-                case PostOutcome::duplicate: return answerFn(200, "done", Endpoint::post, std::nullopt);
-                case PostOutcome::banned: return answerFn(403, "banned", Endpoint::post, Refusal::banned);
-                case PostOutcome::failed: return answerFn(503, "not stored", Endpoint::post, Refusal::notStored);
+                case PostOutcome::duplicate: return self->respond(200, "done", Endpoint::post, std::nullopt);
+                case PostOutcome::banned: return self->respond(403, "banned", Endpoint::post, Refusal::banned);
+                case PostOutcome::failed: return self->respond(503, "not stored", Endpoint::post, Refusal::notStored);
             }
         });
     });
@@ -695,8 +815,11 @@ void ScoreServer::start() {
         im.log.error("only " + std::to_string(nofile.rlim_cur) + " file descriptors for " +
                      std::to_string(c.maxConnections) + " connections; raise the limit (LimitNOFILE=)");
 
-    const int threads = c.threads > 0 ? c.threads : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
-    for (int i = 0; i < threads; ++i) im.workers.push_back(std::make_unique<Worker>());
+    const int threads = c.threads > 0 ? c.threads : std::clamp(usableCores(), 1, 8);
+    for (int i = 0; i < threads; ++i) {
+        im.workers.push_back(std::make_unique<Worker>());
+        im.workers.back()->log = &im.log.channel();
+    }
     auto bind = [&](const std::string& host, int port, bool tls) {
         beast::error_code ec;
         const auto address = net::ip::make_address(host, ec);

@@ -7,10 +7,6 @@ namespace dw::scoreserver {
 
 namespace {
 constexpr size_t kMaxBatch = 4096;
-// When the last group was large, its posters are about to send their next
-// posts: wait this long for them to gather rather than flushing a few alone.
-constexpr auto kGatherWait = std::chrono::microseconds(1000);
-constexpr auto kGatherPause = std::chrono::microseconds(200);  // no new post for this long: go
 constexpr auto kPollInterval = std::chrono::milliseconds(200);
 
 int64_t unixNow() {
@@ -21,7 +17,12 @@ int64_t unixNow() {
 
 ScoreService::ScoreService(ServiceOptions options, Metrics& metrics, ServerLog& log)
     : options_(std::move(options)), metrics_(metrics), log_(log) {
-    writerDb_ = openScoreDatabase(options_.database, options_.db);
+    DatabaseOptions writerOptions = options_.db;
+    writerOptions.checkpointInBackground = true;
+    writerOptions.onCheckpoint = [&m = metrics_](bool inlined) {
+        (inlined ? m.inlineCheckpoints : m.checkpoints).fetch_add(1, std::memory_order_relaxed);
+    };
+    writerDb_ = openScoreDatabase(options_.database, writerOptions);
     describe_ = writerDb_->describe();
     shared_ = writerDb_->shared();
     if (shared_) {
@@ -47,13 +48,9 @@ bool ScoreService::submit(ScoreRow row, PostDone done) {
     return true;
 }
 
-bool ScoreService::cached(int limit, std::string& body) const {
-    if (shared_) return false;
-    const auto t = table_.load(std::memory_order_acquire);
-    if (!t) return false;
-    const size_t rows = std::min(static_cast<size_t>(std::max(limit, 0)), t->ends.size());
-    body.assign(t->body, 0, rows ? t->ends[rows - 1] : 0);
-    return true;
+std::string_view ScoreService::Table::rows(int limit) const {
+    const size_t n = std::min(static_cast<size_t>(std::max(limit, 0)), ends.size());
+    return std::string_view(body).substr(0, n ? ends[n - 1] : 0);
 }
 
 bool ScoreService::fetch(int limit, FetchDone done) {
@@ -73,34 +70,29 @@ void ScoreService::refresh() {
         t->body += tableBody(std::span(&r, 1));
         t->ends.push_back(t->body.size());
     }
+    tableRows_ = rows.size();
+    tableFloor_ = rows.empty() ? 0 : rows.back().score;
     table_.store(std::move(t), std::memory_order_release);
+    tableVersion_.fetch_add(1, std::memory_order_release);
 }
 
 void ScoreService::writerLoop() {
     std::vector<Pending> batch;
     std::vector<ScoreRow> rows;
     std::vector<PostOutcome> outcomes;
-    size_t lastGroup = 0;
     for (;;) {
         {
+            // No waiting for more posts to gather: those that come while this
+            // group is stored form the next one.
             std::unique_lock lock(mutex_);
             wake_.wait_for(lock, kPollInterval, [&] { return stopping_ || !posts_.empty(); });
             if (posts_.empty() && stopping_) return;
-            // Gather while posts keep coming, up to the last group's size.
-            const auto gatherEnd = std::chrono::steady_clock::now() + kGatherWait;
-            for (size_t seen = posts_.size(); !stopping_ && seen > 0 && seen < lastGroup;) {
-                if (!wake_.wait_for(lock, kGatherPause, [&] { return stopping_ || posts_.size() >= lastGroup; }) &&
-                    (posts_.size() == seen || std::chrono::steady_clock::now() >= gatherEnd))
-                    break;
-                seen = posts_.size();
-            }
             const size_t n = std::min(posts_.size(), kMaxBatch);
             batch.clear();
             for (size_t i = 0; i < n; ++i) {
                 batch.push_back(std::move(posts_.front()));
                 posts_.pop_front();
             }
-            lastGroup = n;
         }
         bool changed = false;
         if (!batch.empty()) {
@@ -115,7 +107,9 @@ void ScoreService::writerLoop() {
                                       ? now - static_cast<int64_t>(options_.duplicateWindow)
                                       : std::numeric_limits<int64_t>::max();
             try {
+                const auto began = std::chrono::steady_clock::now();
                 writerDb_->storeBatch(rows, since, outcomes);
+                metrics_.commitDuration.add(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
                 metrics_.commits.fetch_add(1, std::memory_order_relaxed);
                 healthy_ = true;
             } catch (const std::exception& e) {
@@ -124,10 +118,13 @@ void ScoreService::writerLoop() {
                 healthy_ = false;
                 log_.error(std::string("storing ") + std::to_string(batch.size()) + " posts failed: " + e.what());
             }
-            for (auto o : outcomes) {
+            for (size_t i = 0; i < outcomes.size(); ++i) {
+                const auto o = outcomes[i];
                 if (o == PostOutcome::stored) {
                     metrics_.postsStored.fetch_add(1, std::memory_order_relaxed);
-                    changed = true;
+                    // Equal scores place the later post first, so a post equal
+                    // to the lowest shown enters the table.
+                    if (tableRows_ < static_cast<size_t>(kMaxLimit) || rows[i].score >= tableFloor_) changed = true;
                 } else if (o == PostOutcome::duplicate) {
                     metrics_.postsDuplicate.fetch_add(1, std::memory_order_relaxed);
                 }
@@ -139,7 +136,11 @@ void ScoreService::writerLoop() {
                 const uint64_t v = writerDb_->otherWriters();
                 if (v != otherVersion_) changed = true;
                 otherVersion_ = v;
-                if (changed) refresh();
+                if (changed || tableStale_) {
+                    tableStale_ = true;  // until it has been read
+                    refresh();
+                    tableStale_ = false;
+                }
             } catch (const std::exception& e) {
                 metrics_.databaseErrors.fetch_add(1, std::memory_order_relaxed);
                 log_.error(std::string("reading the table failed: ") + e.what());

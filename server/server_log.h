@@ -1,23 +1,36 @@
 #pragma once
 // Access and error log lines. Access lines are buffered and written by a
-// background thread (a busy server must not wait on its log); error lines go
-// to standard error at once. No line ever holds the secret: requests are logged
-// by path only, never by their query or body.
+// background thread (a busy server must not wait on its log); each network
+// thread writes into a channel of its own, so threads never queue for one lock.
+// Error lines go to standard error at once. No line ever holds the secret:
+// requests are logged by path only, never by their query or body.
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace dw::scoreserver {
 
 class ServerLog {
 public:
+    // The access lines of one thread. Its lock is shared only with the log's
+    // own thread, which takes what has gathered every 100 ms.
+    class Channel {
+        friend class ServerLog;
+        std::mutex mutex_;
+        std::string pending_;
+    };
+
     // accessTarget: "-" standard error, "off", or a file (appended).
     explicit ServerLog(std::string accessTarget);
     ~ServerLog();
     bool accessEnabled() const { return accessTarget_ != "off"; }
-    void access(std::string line);  // without the time stamp or line end
+    Channel& channel();  // a new channel, kept as long as the log
+    void access(Channel& channel, std::string_view line);  // without the time stamp or line end
     void error(const std::string& line);
     void reopen();  // SIGHUP: the access file may have been rotated
     void flush();
@@ -25,10 +38,11 @@ public:
 
 private:
     void writerLoop();
+    std::string collect();
     std::string accessTarget_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::string pending_;
+    std::vector<std::unique_ptr<Channel>> channels_;
     bool stopping_ = false, reopen_ = false;
     FILE* file_ = nullptr;
     std::thread writer_;

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "server/score_database.h"
@@ -57,6 +59,76 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
+// Log frames (pages) after which the write-ahead log is copied into the
+// database file: SQLite's own default.
+constexpr int kCheckpointFrames = 1000;
+// The log starts over only when a copy has caught up with it between two
+// commits, which a steady stream of posts never allows: past this size
+// (~64 MB of 4 KiB pages) the writer copies the rest itself, once.
+constexpr int kInlineCheckpointFrames = 16000;
+
+// Copies the write-ahead log into the database file on a connection and a
+// thread of its own. A copy (PASSIVE) never holds the write lock, so commits
+// go on meanwhile; it flushes the database file before the log may start over.
+class Checkpointer {
+public:
+    Checkpointer(const std::string& file, std::function<void(bool)> report) : report_(std::move(report)) {
+        if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
+            sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            const std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+            sqlite3_close(db_);
+            throw DatabaseError("cannot open " + file + " for checkpoints: " + msg);
+        }
+        thread_ = std::thread([this] { loop(); });
+    }
+    ~Checkpointer() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        sqlite3_interrupt(db_);
+        wake_.notify_one();
+        thread_.join();
+        sqlite3_close(db_);
+    }
+    // After each commit: the frames the log holds now.
+    void logged(int frames) {
+        {
+            std::lock_guard lock(mutex_);
+            frames_ = frames;
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void loop() {
+        int attemptedAt = 0;  // frames in the log at the last copy
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] {
+                if (frames_ < attemptedAt) attemptedAt = 0;  // the log started over
+                return stop_ || frames_ - attemptedAt >= kCheckpointFrames;
+            });
+            if (stop_) return;
+            attemptedAt = frames_;
+            lock.unlock();
+            // Busy: the writer is copying itself; the next commit asks again.
+            if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) == SQLITE_OK &&
+                report_)
+                report_(false);
+            lock.lock();
+        }
+    }
+
+    sqlite3* db_ = nullptr;
+    std::function<void(bool)> report_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    int frames_ = 0;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
 class SqliteDatabase final : public ScoreDatabase {
 public:
     SqliteDatabase(const std::string& file, const DatabaseOptions& options) : file_(file), busyMs_(options.busyTimeoutMs) {
@@ -88,6 +160,11 @@ public:
             top_ = std::make_unique<Statement>(
                 db_, "SELECT id, name, score, score2, created FROM scores ORDER BY score DESC, id DESC LIMIT ?1");
             version_ = std::make_unique<Statement>(db_, "PRAGMA data_version");
+            if (options.checkpointInBackground) {
+                report_ = options.onCheckpoint;
+                checkpointer_ = std::make_unique<Checkpointer>(file, report_);
+                sqlite3_wal_hook(db_, &SqliteDatabase::onCommit, this);  // in place of the copy inside each commit
+            }
         } catch (...) {
             close();
             throw;
@@ -207,6 +284,16 @@ private:
         return 1;
     }
 
+    static int onCommit(void* self, sqlite3* db, const char*, int frames) {
+        auto* me = static_cast<SqliteDatabase*>(self);
+        if (frames >= kInlineCheckpointFrames &&
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) == SQLITE_OK &&
+            me->report_)
+            me->report_(true);
+        me->checkpointer_->logged(frames);
+        return SQLITE_OK;
+    }
+
     void exec(const char* sql) {
         char* err = nullptr;
         if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
@@ -229,6 +316,8 @@ private:
     }
 
     void close() {
+        if (db_) sqlite3_wal_hook(db_, nullptr, nullptr);
+        checkpointer_.reset();
         banned_.reset();
         insert_.reset();
         top_.reset();
@@ -243,6 +332,8 @@ private:
     std::atomic<bool> interrupted_{false};
     std::chrono::steady_clock::time_point busySince_{};
     std::unique_ptr<Statement> banned_, insert_, top_, version_;
+    std::function<void(bool)> report_;
+    std::unique_ptr<Checkpointer> checkpointer_;
 };
 
 }  // namespace
