@@ -209,6 +209,10 @@ struct HttpsWebService::Impl {
         client->set_write_timeout(sec, usec);
         client->set_follow_location(false);
         client->set_keep_alive(false);
+        // The header and the body go out as separate writes (TLS records): with
+        // Nagle on, the body waits for the server's ACK of the header, up to a
+        // delayed ACK's 40 ms on servers that do not ACK at once.
+        client->set_tcp_nodelay(true);
 
         {
             std::lock_guard lock(clientsMutex);

@@ -36,6 +36,11 @@ namespace net = boost::asio;
 namespace ssl = net::ssl;
 using tcp = net::ip::tcp;
 using Clock = std::chrono::steady_clock;
+// A connection's socket and stream are tied to the io_context of their thread
+// by type, not through a type-erased executor that every operation copies.
+using Executor = net::io_context::executor_type;
+using Socket = net::basic_stream_socket<tcp, Executor>;
+using TcpStream = beast::basic_stream<tcp, Executor>;
 
 namespace {
 
@@ -215,6 +220,7 @@ class SessionBase;
 // One network thread: its own io_context, and the sessions that live on it
 // (touched only from that thread).
 struct Worker {
+    size_t index = 0;
     std::unordered_set<SessionBase*> sessions;  // outlives ctx: handlers it destroys end sessions
     net::io_context ctx{1};
     std::thread thread;
@@ -273,7 +279,19 @@ struct ScoreServer::Impl {
             trimLater();
         });
     }
-    void onAccepted(Listener& l, Worker& w, tcp::socket socket);
+    // The answers of a group of posts reach each network thread in one hand-over
+    // rather than one wake-up per post. Touched only by the writer thread.
+    std::vector<std::vector<std::function<void()>>> handover;
+    void handOver() {
+        for (size_t i = 0; i < handover.size(); ++i) {
+            if (handover[i].empty()) continue;
+            net::post(workers[i]->ctx, [answers = std::move(handover[i])] {
+                for (const auto& a : answers) a();
+            });
+            handover[i].clear();
+        }
+    }
+    void onAccepted(Listener& l, Worker& w, Socket socket);
     // Answers through s.respond(), at once or once the database has answered.
     void handle(class SessionBase& s, Request& req);
 };
@@ -333,7 +351,7 @@ template <class Stream>
 class Session final : public SessionBase, public std::enable_shared_from_this<Session<Stream>> {
 public:
     // TLS sessions keep their certificate context alive for as long as they run.
-    Session(ScoreServer::Impl& server, Worker& worker, tcp::socket socket, AddressKey key, std::string peer,
+    Session(ScoreServer::Impl& server, Worker& worker, Socket socket, AddressKey key, std::string peer,
             bool peerLoopback, std::shared_ptr<ssl::context> tls)
         : SessionBase(server, worker, std::move(key), std::move(peer), peerLoopback),
           tls_(std::move(tls)),
@@ -367,7 +385,7 @@ public:
     std::shared_ptr<SessionBase> self() override { return this->shared_from_this(); }
 
 private:
-    static constexpr bool kTls = !std::is_same_v<Stream, beast::tcp_stream>;
+    static constexpr bool kTls = !std::is_same_v<Stream, TcpStream>;
     // Answers to pipelined requests are gathered up to this size before they
     // are written.
     static constexpr size_t kGatherBytes = 32768;
@@ -383,11 +401,11 @@ private:
         std::string line;  // the access line up to its milliseconds; empty when not logging
     };
 
-    Stream makeStream(tcp::socket socket) {
+    Stream makeStream(Socket socket) {
         if constexpr (kTls) return Stream(std::move(socket), *tls_);
         else return Stream(std::move(socket));
     }
-    beast::tcp_stream& lowest() { return beast::get_lowest_layer(stream_); }
+    TcpStream& lowest() { return beast::get_lowest_layer(stream_); }
 
     void onHandshake(beast::error_code ec) {
         if (ec) {
@@ -627,12 +645,12 @@ private:
     bool unreadInput_ = false;
 };
 
-using PlainSession = Session<beast::tcp_stream>;
-using TlsSession = Session<beast::ssl_stream<beast::tcp_stream>>;
+using PlainSession = Session<TcpStream>;
+using TlsSession = Session<beast::ssl_stream<TcpStream>>;
 
 void ScoreServer::Impl::accept(Listener& l) {
     Worker& w = *workers[nextWorker.fetch_add(1) % workers.size()];
-    l.acceptor->async_accept(w.ctx, [this, &l, &w](beast::error_code ec, tcp::socket socket) {
+    l.acceptor->async_accept(w.ctx, [this, &l, &w](beast::error_code ec, Socket socket) {
         if (ec == net::error::operation_aborted || !l.acceptor->is_open()) return;
         if (ec) {
             // Out of descriptors, most likely: pause instead of spinning.
@@ -648,7 +666,7 @@ void ScoreServer::Impl::accept(Listener& l) {
     });
 }
 
-void ScoreServer::Impl::onAccepted(Listener& l, Worker& w, tcp::socket socket) {
+void ScoreServer::Impl::onAccepted(Listener& l, Worker& w, Socket socket) {
     beast::error_code ec;
     const auto remote = socket.remote_endpoint(ec);
     if (ec) return;
@@ -771,8 +789,8 @@ void ScoreServer::Impl::handle(SessionBase& s, Request& req) {
     auto checked = checkPost(form.get("name"), form.get("score"), form.get("score2"), form.get("hash"), config.secretKey);
     if (checked.result == PostCheck::badScore) return answerFn(400, "bad score", Endpoint::post, Refusal::badScore);
     if (checked.result == PostCheck::badHash) return answerFn(403, "bad hash", Endpoint::post, Refusal::badHash);
-    const bool queued = service->submit(std::move(checked.row), [self = s.self()](PostOutcome o) {
-        self->post([self, o] {
+    const bool queued = service->submit(std::move(checked.row), [this, self = s.self()](PostOutcome o) {
+        handover[self->worker().index].push_back([self, o] {
             switch (o) {
                 case PostOutcome::stored:
                 case PostOutcome::duplicate: return self->respond(200, "done", Endpoint::post, std::nullopt);
@@ -793,6 +811,7 @@ ScoreServer::ScoreServer(ServerConfig config) : impl_(std::make_unique<Impl>(std
     so.duplicateWindow = c.duplicateWindow;
     so.maxPending = c.maxPendingPosts;
     so.readers = c.databaseReaders;
+    so.answered = [im = impl_.get()] { im->handOver(); };
     try {
         impl_->service = std::make_unique<ScoreService>(so, impl_->metrics, impl_->log);
     } catch (const std::exception& e) {
@@ -818,8 +837,10 @@ void ScoreServer::start() {
     const int threads = c.threads > 0 ? c.threads : std::clamp(usableCores(), 1, 8);
     for (int i = 0; i < threads; ++i) {
         im.workers.push_back(std::make_unique<Worker>());
+        im.workers.back()->index = static_cast<size_t>(i);
         im.workers.back()->log = &im.log.channel();
     }
+    im.handover.resize(im.workers.size());
     auto bind = [&](const std::string& host, int port, bool tls) {
         beast::error_code ec;
         const auto address = net::ip::make_address(host, ec);

@@ -101,7 +101,7 @@ void ScoreService::writerLoop() {
             rows.clear();
             for (auto& p : batch) {
                 p.row.created = now;
-                rows.push_back(p.row);
+                rows.push_back(std::move(p.row));
             }
             const int64_t since = options_.duplicateWindow > 0
                                       ? now - static_cast<int64_t>(options_.duplicateWindow)
@@ -148,6 +148,7 @@ void ScoreService::writerLoop() {
         }
         // Answers go out only now: the rows are durable and the table shows them.
         for (size_t i = 0; i < batch.size(); ++i) batch[i].done(outcomes[i]);
+        if (!batch.empty() && options_.answered) options_.answered();
         batch.clear();
     }
 }

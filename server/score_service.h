@@ -32,6 +32,9 @@ struct ServiceOptions {
     double duplicateWindow = 10;
     int maxPending = 20000;
     int readers = 2;
+    // On the writer thread, after the answers of one group: lets the caller
+    // hand them on together.
+    std::function<void()> answered;
 };
 
 class ScoreService {

@@ -62,10 +62,13 @@ private:
 // Log frames (pages) after which the write-ahead log is copied into the
 // database file: SQLite's own default.
 constexpr int kCheckpointFrames = 1000;
-// The log starts over only when a copy has caught up with it between two
-// commits, which a steady stream of posts never allows: past this size
-// (~64 MB of 4 KiB pages) the writer copies the rest itself, once.
-constexpr int kInlineCheckpointFrames = 16000;
+// The log starts over (instead of growing) only once a copy has caught up with
+// it between two commits, which a steady stream of posts never allows. Past
+// this length (~32 MB of 4 KiB pages) the writer copies the short rest itself
+// right after a background copy, and the log starts over.
+constexpr int kRestartFrames = 8000;
+// However far behind the copies are, the log never grows past this (~256 MB).
+constexpr int kMaxFrames = 64000;
 
 // Copies the write-ahead log into the database file on a connection and a
 // thread of its own. A copy (PASSIVE) never holds the write lock, so commits
@@ -91,14 +94,17 @@ public:
         thread_.join();
         sqlite3_close(db_);
     }
-    // After each commit: the frames the log holds now.
-    void logged(int frames) {
+    // After each commit, on the writer's connection: the frames the log holds
+    // now. True when the writer should copy the rest itself.
+    bool logged(int frames) {
         {
             std::lock_guard lock(mutex_);
             frames_ = frames;
         }
         wake_.notify_one();
+        return frames >= kMaxFrames || (frames >= kRestartFrames && caughtUp_.exchange(false));
     }
+    const std::function<void(bool)>& report() const { return report_; }
 
 private:
     void loop() {
@@ -112,10 +118,12 @@ private:
             if (stop_) return;
             attemptedAt = frames_;
             lock.unlock();
+            int logFrames = 0, copied = 0;
             // Busy: the writer is copying itself; the next commit asks again.
-            if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) == SQLITE_OK &&
-                report_)
-                report_(false);
+            if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied) == SQLITE_OK) {
+                if (report_) report_(false);
+                if (logFrames >= kRestartFrames) caughtUp_ = true;
+            }
             lock.lock();
         }
     }
@@ -126,6 +134,7 @@ private:
     std::condition_variable wake_;
     int frames_ = 0;
     bool stop_ = false;
+    std::atomic<bool> caughtUp_{false};  // a copy has just ended with the log long
     std::thread thread_;
 };
 
@@ -161,8 +170,7 @@ public:
                 db_, "SELECT id, name, score, score2, created FROM scores ORDER BY score DESC, id DESC LIMIT ?1");
             version_ = std::make_unique<Statement>(db_, "PRAGMA data_version");
             if (options.checkpointInBackground) {
-                report_ = options.onCheckpoint;
-                checkpointer_ = std::make_unique<Checkpointer>(file, report_);
+                checkpointer_ = std::make_unique<Checkpointer>(file, options.onCheckpoint);
                 sqlite3_wal_hook(db_, &SqliteDatabase::onCommit, this);  // in place of the copy inside each commit
             }
         } catch (...) {
@@ -285,12 +293,11 @@ private:
     }
 
     static int onCommit(void* self, sqlite3* db, const char*, int frames) {
-        auto* me = static_cast<SqliteDatabase*>(self);
-        if (frames >= kInlineCheckpointFrames &&
+        auto& checkpointer = *static_cast<SqliteDatabase*>(self)->checkpointer_;
+        if (checkpointer.logged(frames) &&
             sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) == SQLITE_OK &&
-            me->report_)
-            me->report_(true);
-        me->checkpointer_->logged(frames);
+            checkpointer.report())
+            checkpointer.report()(true);
         return SQLITE_OK;
     }
 
@@ -332,7 +339,6 @@ private:
     std::atomic<bool> interrupted_{false};
     std::chrono::steady_clock::time_point busySince_{};
     std::unique_ptr<Statement> banned_, insert_, top_, version_;
-    std::function<void(bool)> report_;
     std::unique_ptr<Checkpointer> checkpointer_;
 };
 

@@ -1,19 +1,25 @@
-// score-probe: asks the score server for the table the way the game does, on
-// a new TLS connection per request, and prints latency percentiles.
+// score-probe: talks to a score server the way the game does, through the
+// game's own web layer (a new verified TLS connection per request, one
+// request at a time), and prints latency percentiles.
 //   score-probe --port N [--host H] [--ca FILE] [--seconds S] [--interval-ms MS] [--label TEXT]
-#include <httplib.h>
-
+//               [--post SECRET]
+// Without --post it asks for the table (limit=100); with it, it posts unique
+// scores signed with SECRET and counts only the answer "done".
 #include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/web.h"
+#include "game/highscores/score_protocol.h"
+
 int main(int argc, char** argv) {
-    std::string host = "127.0.0.1", ca, label = "probe";
+    std::string host = "127.0.0.1", ca, label = "probe", secret;
     int port = 0, intervalMs = 20;
     double seconds = 10;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -24,27 +30,50 @@ int main(int argc, char** argv) {
         else if (a == "--seconds") seconds = std::stod(v);
         else if (a == "--interval-ms") intervalMs = std::stoi(v);
         else if (a == "--label") label = v;
+        else if (a == "--post") secret = v;
     }
     if (port <= 0) {
-        std::fprintf(stderr, "usage: score-probe --port N [--host H] [--ca FILE] [--seconds S] [--interval-ms MS]\n");
+        std::fprintf(stderr,
+                     "usage: score-probe --port N [--host H] [--ca FILE] [--seconds S] [--interval-ms MS] [--post SECRET]\n");
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);  // a refused connection counts as a failure, not an exit
+    namespace proto = dw::scoreproto;
+    dw::HttpsOptions options;
+    options.caCertPath = ca;
+    options.connectTimeout = 5;
+    options.readTimeout = 5;
+    dw::HttpsWebService web(options);
+    const std::string base = "https://" + host + ":" + std::to_string(port);
+    const std::string tag = std::to_string(std::chrono::system_clock::now().time_since_epoch().count() % 1000000);
+
     using Clock = std::chrono::steady_clock;
     std::vector<double> ms;
     int failures = 0;
     const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-    while (Clock::now() < end) {
+    for (int n = 0; Clock::now() < end; ++n) {
+        std::string url;
+        dw::FormFields form;
+        if (secret.empty()) {
+            url = base + proto::kFetchPath;
+            form = {{"limit", "100"}};
+        } else {
+            const std::string name = "probe" + tag + "-" + std::to_string(n), score = std::to_string(1000 + n % 5000),
+                              score2 = std::to_string(1 + n % 7);
+            url = base + proto::kPostPath;
+            form = {{"name", name}, {"score", score}, {"score2", score2},
+                    {"hash", proto::toLower(proto::CreateHash(name + score + score2 + secret))}};
+        }
+        auto answer = std::make_shared<dw::WebAnswer>();
         const auto t0 = Clock::now();
-        httplib::SSLClient c(host, port);
-        c.enable_server_certificate_verification(!ca.empty());
-        if (!ca.empty()) c.set_ca_cert_path(ca.c_str());
-        c.set_keep_alive(false);
-        c.set_connection_timeout(5, 0);
-        c.set_read_timeout(5, 0);
-        auto r = c.Post("/duskward/PHP/getHighscore.php", "limit=100", "application/x-www-form-urlencoded");
+        web.post(url, form, answer);
+        while (!answer->done) {
+            web.poll();
+            if (!answer->done) std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
         const double took = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-        if (r && r->status == 200 && !r->body.empty()) ms.push_back(took);
+        const bool ok = secret.empty() ? !answer->text.empty() : proto::isPostAccepted(answer->text);
+        if (ok) ms.push_back(took);
         else ++failures;
         std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));
     }
