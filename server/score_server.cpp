@@ -202,7 +202,10 @@ std::shared_ptr<ssl::context> loadTls(const ServerConfig& c) {
                             "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305");
     static const unsigned char sid[] = "duskward-score";
     SSL_CTX_set_session_id_context(raw, sid, sizeof sid - 1);
-    SSL_CTX_set_num_tickets(raw, 1);  // the game opens a connection per request and resumes with one
+    // The game opens a connection per request and resumes with a ticket. The
+    // session sends it with its first answer (one write) instead of as a
+    // write of its own when the handshake ends.
+    SSL_CTX_set_num_tickets(raw, 0);
     beast::error_code ec;
     ctx->use_certificate_chain_file(c.cert, ec);
     if (ec) throw std::runtime_error("cannot load the certificate " + c.cert + ": " + ec.message());
@@ -557,6 +560,11 @@ private:
     // Writes what is queued; answers queued meanwhile follow in the next write.
     void send() {
         if (writing_ || out_.empty() || state_ == State::closing) return;
+        if constexpr (kTls) {
+            if (!ticketSent_ && SSL_version(stream_.native_handle()) == TLS1_3_VERSION)
+                SSL_new_session_ticket(stream_.native_handle());
+            ticketSent_ = true;
+        }
         wire_.swap(out_);
         inWire_ = answered_.size();
         writing_ = true;
@@ -639,6 +647,7 @@ private:
     std::vector<Answered> answered_;
     size_t inWire_ = 0;  // answered_[0 .. inWire_) are in wire_
     bool writing_ = false;
+    bool ticketSent_ = false;
     Step next_ = nullptr;
     Clock::time_point started_{};
     uint64_t served_ = 0;

@@ -91,6 +91,22 @@ TEST(ScoreServerHttp, PipelinedRequestsAreAnsweredInOrderAndHttp10As10) {
     EXPECT_EQ(replies[3].body, "p2\t40\t2\np1\t30\t1\n");
     for (const auto& r : replies) EXPECT_EQ(r.version, "HTTP/1.1");
 
+    // Answers to pipelined requests leave together, but never wait for the
+    // rest of a request that is still arriving behind them.
+    Conn split(s.port);
+    const std::string next = request("POST", kPost, postForm("p3", "10", "3"));
+    const size_t headerEnd = next.find("\r\n\r\n") + 4;
+    for (size_t cut : {headerEnd / 2, headerEnd, next.size() - 1}) {
+        ASSERT_TRUE(split.send(request("POST", kFetch, "limit=1") + next.substr(0, cut)));
+        auto got = parseReplies(split.receive(2));
+        ASSERT_EQ(got.size(), 1u) << "the rest of the next request held back after byte " << cut;
+        EXPECT_EQ(got[0].body, "p2\t40\t2\n");
+        ASSERT_TRUE(split.send(next.substr(cut)));
+        got = parseReplies(split.receive(2));
+        ASSERT_EQ(got.size(), 1u) << cut;
+        EXPECT_EQ(got[0].body, "done");
+    }
+
     Conn old(s.port);
     old.send(request("POST", kFetch, "limit=1", {}, "HTTP/1.0"));
     const auto closed = parseReplies(old.receiveUntilClosed(2));

@@ -232,7 +232,19 @@ TEST(ScoreServerProcess, KillNineLosesNoPostItAnsweredDone) {
                 }
             }
         });
-    std::this_thread::sleep_for(700ms);
+    // Posts go on until the log has been copied into the database file on the
+    // server's second connection at least once, so the kill may land during a
+    // copy as well as during a commit.
+    bool copied = false;
+    for (const auto until = std::chrono::steady_clock::now() + 10s; !copied && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(50ms);
+        const std::string metrics = ask(p.httpPort, request("GET", "/metrics", "")).body;
+        const std::string line = "duskward_checkpoints_total{thread=\"background\"} ";
+        const size_t at = metrics.find(line);
+        copied = at != std::string::npos && metrics.compare(at + line.size(), 2, "0\n") != 0;
+    }
+    EXPECT_TRUE(copied) << "no copy of the log in 10 s of posts";
+    std::this_thread::sleep_for(300ms);
     p.signal(SIGKILL);
     EXPECT_EQ(p.wait(5), 128 + SIGKILL);
     stop = true;
