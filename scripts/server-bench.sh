@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
 # The score server side by side with the PHP peer (nginx + php-fpm + SQLite),
 # TLS on both, same machine, one run: wrk fetches and unique posts at -c16 and
-# -c256 with keep-alive, a probe that opens a new connection per request (as the
-# game does) alone and under -c256 load, the probe under 1,000 slow-header and
-# 10,000 idle connections, and the server's memory under a header flood.
-# Everything goes to loopback only and stops by itself.
+# -c256 with keep-alive, a probe that talks as the game does (its own web
+# layer, a new connection per request) alone and under -c256 load, the probe
+# under 1,000 slow-header and 10,000 idle connections, and the server's memory
+# under a header flood. Everything goes to loopback only and stops by itself.
+#
+# The servers and the load run on separate cores (taskset), so that neither
+# takes the other's: SERVER_CPUS for both servers (ours and nginx + php-fpm, one
+# after the other), CLIENT_CPUS for wrk, the probe and the floods. Each line
+# says what the machine's load was when it ran: other work on the same cores
+# shows as a wide tail.
 #
 #   bash scripts/server-bench.sh            (BENCH_SECONDS=10 per wrk run)
 #   PHP_PEER_DIR=... to point at the peer's folder
+#   SERVER_CPUS=0-3 CLIENT_CPUS=4-7         (the defaults with 8 cores or more; unset: no pinning)
+#   SERVER_BIN=path                         a server binary to measure instead of this tree's
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${DUSKWARD_BENCH_BUILD:-$here/build-bench}"
@@ -18,6 +26,17 @@ for candidate in "$here/../shared/peers/php-scores" "/work/shared/peers/php-scor
   [[ -z "$peer_src" && -d "$candidate" ]] && peer_src="$candidate"
 done
 [[ -d "$peer_src" ]] || { echo "server-bench: no PHP peer folder (set PHP_PEER_DIR)"; exit 1; }
+if [[ -z "${SERVER_CPUS+set}" && -z "${CLIENT_CPUS+set}" && $(nproc) -ge 8 ]]; then
+  SERVER_CPUS=0-3 CLIENT_CPUS=4-7
+fi
+server_cpus="${SERVER_CPUS:-}" client_cpus="${CLIENT_CPUS:-}"
+on_server=(); [[ -n "$server_cpus" ]] && on_server=(taskset -c "$server_cpus")
+on_client=(); [[ -n "$client_cpus" ]] && on_client=(taskset -c "$client_cpus")
+wrk_threads=4
+if [[ -n "$client_cpus" ]]; then
+  wrk_threads=$(taskset -c "$client_cpus" nproc)
+  ((wrk_threads > 8)) && wrk_threads=8
+fi
 
 need=()
 for p in wrk nginx php-fpm php-sqlite3 python3; do
@@ -32,7 +51,7 @@ if [[ ! -f "$build/CMakeCache.txt" ]]; then
   "$here/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DDUSKWARD_CLIENT=OFF >/dev/null
 fi
 cmake --build "$build" -j 8 --target duskward-score-server score-probe score-flood >/dev/null
-server="$build/apps/server/duskward-score-server"
+server="${SERVER_BIN:-$build/apps/server/duskward-score-server}"
 probe="$build/bench/server/score-probe"
 flood="$build/bench/server/score-flood"
 
@@ -48,37 +67,44 @@ cleanup() {
 }
 trap cleanup EXIT
 
+load() { cut -d' ' -f1 /proc/loadavg; }
+echo "== $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min); servers on cores ${server_cpus:-any}, load tools on ${client_cpus:-any}, wrk -t$wrk_threads"
+
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -subj /CN=localhost \
   -addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
 cp -r "$peer_src" "$work/peer" && chmod -R u+w "$work/peer"
 
-# The posts come from one address here, so the per-address rate limit is off.
-DUSKWARD_SCORE_SECRET_KEY=$secret "$server" --cert "$work/cert.pem" --key "$work/key.pem" --port "$ours_port" \
-  --database "$work/ours.sqlite" --post-rate 0 --access-log "$work/access.log" >"$work/ours.out" 2>"$work/ours.err" &
-ours_pid=$!
+start_ours() {
+  # The posts come from one address here, so the per-address rate limit is off.
+  DUSKWARD_SCORE_SECRET_KEY=$secret "${on_server[@]}" "$server" --cert "$work/cert.pem" --key "$work/key.pem" \
+    --port "$ours_port" --database "$work/ours.sqlite" --post-rate 0 --access-log "$work/access.log" \
+    >"$work/ours.out" 2>"$work/ours.err" &
+  ours_pid=$!
+  for _ in $(seq 100); do grep -q "serving on" "$work/ours.out" 2>/dev/null && break; sleep 0.05; done
+  grep -q "serving on" "$work/ours.out" || { cat "$work/ours.err"; exit 1; }
+}
+start_ours
 TLS_PORT=$peer_tls TLS_CERT="$work/cert.pem" TLS_KEY="$work/key.pem" SCORES_SECRET=$secret \
-  "$work/peer/run.sh" start "$peer_plain" "$work/peerdb" >/dev/null
-for _ in $(seq 100); do grep -q "serving on" "$work/ours.out" 2>/dev/null && break; sleep 0.05; done
-grep -q "serving on" "$work/ours.out" || { cat "$work/ours.err"; exit 1; }
+  "${on_server[@]}" "$work/peer/run.sh" start "$peer_plain" "$work/peerdb" >/dev/null
 for _ in $(seq 100); do  # the peer's first request creates its table
   curl -sfk -d limit=1 "https://127.0.0.1:$peer_tls/duskward/PHP/getHighscore.php" >/dev/null 2>&1 && break
   sleep 0.1
 done
 
 # ~10k rows in each, and the unique post bodies of every wrk run.
-python3 - "$work" "$secret" <<'PY'
+python3 - "$work" "$secret" "$wrk_threads" <<'PY'
 import hashlib, random, sqlite3, sys, urllib.parse
-work, secret = sys.argv[1], sys.argv[2]
+work, secret, threads = sys.argv[1], sys.argv[2], int(sys.argv[3])
 rng = random.Random(7)
 rows = [("seed%05d" % i, rng.randrange(0, 500000), rng.randrange(1, 8)) for i in range(10000)]
 for db in (work + "/ours.sqlite", work + "/peerdb/scores.db"):
     c = sqlite3.connect(db, timeout=30)
     c.executemany("INSERT INTO scores (name, score, score2) VALUES (?, ?, ?)", rows)
     c.commit(); c.close()
-for label, per_thread in (("ours16", 150000), ("ours256", 150000), ("peer16", 30000), ("peer256", 30000)):
-    for t in range(1, 5):
+for label, total in (("ours16", 600000), ("ours256", 600000), ("peer16", 120000), ("peer256", 120000)):
+    for t in range(1, threads + 1):
         with open("%s/%s-%d.txt" % (work, label, t), "w") as f:
-            for i in range(per_thread):
+            for i in range(total // threads):
                 name, score, score2 = "%s-%d-%d" % (label, t, i), str(rng.randrange(0, 1000000)), str(rng.randrange(1, 8))
                 h = hashlib.md5((name + score + score2 + secret).encode()).hexdigest()
                 f.write(urllib.parse.urlencode({"name": name, "score": score, "score2": score2, "hash": h}) + "\n")
@@ -88,50 +114,120 @@ sleep 0.5
 count() { python3 -c "import sqlite3,sys; print(sqlite3.connect(sys.argv[1]).execute('select count(*) from scores').fetchone()[0])" "$1"; }
 db_of() { [[ $1 == ours ]] && echo "$work/ours.sqlite" || echo "$work/peerdb/scores.db"; }
 port_of() { [[ $1 == ours ]] && echo "$ours_port" || echo "$peer_tls"; }
+# CPU seconds used so far by a server: ours, or nginx and php-fpm with all their workers.
+cpu_of() {
+  local pids
+  if [[ $1 == ours ]]; then pids=$ours_pid
+  else
+    local masters; masters="$(cat "$work/peerdb/nginx.pid" "$work/peerdb/fpm.pid")"
+    pids="$masters $(for m in $masters; do ps -o pid= --ppid "$m"; done)"
+  fi
+  # shellcheck disable=SC2086
+  for p in $pids; do cat "/proc/$p/stat" 2>/dev/null; done |
+    awk -v hz="$(getconf CLK_TCK)" '{sub(/^.*\) /, ""); t += $12 + $13} END {printf "%.3f", t / hz}'
+}
+metrics() { curl -sk "https://127.0.0.1:$ours_port/metrics"; }
+# Commits during one run, from two snapshots of the histogram.
+commit_figures() {
+  python3 - "$1" "$2" <<'PY'
+import re, sys
+def read(path):
+    b, s, n = {}, 0.0, 0
+    for line in open(path):
+        m = re.match(r'duskward_commit_duration_seconds_bucket\{le="([^"]+)"\} (\d+)', line)
+        if m: b[m.group(1)] = int(m.group(2))
+        elif line.startswith("duskward_commit_duration_seconds_sum "): s = float(line.split()[1])
+        elif line.startswith("duskward_commit_duration_seconds_count "): n = int(line.split()[1])
+    return b, s, n
+(b0, s0, n0), (b1, s1, n1) = read(sys.argv[1]), read(sys.argv[2])
+n = n1 - n0
+if n <= 0: print("no commits"); sys.exit()
+keys = sorted((k for k in b1 if k != "+Inf"), key=float) + ["+Inf"]
+def at_most(p):
+    for k in keys:
+        if b1[k] - b0.get(k, 0) >= p * n: return "<= %g ms" % (float(k) * 1000) if k != "+Inf" else "> 500 ms"
+print("%d commits, mean %.2f ms, p50 %s, p90 %s, p99 %s" % (n, (s1 - s0) / n * 1000, at_most(.5), at_most(.9), at_most(.99)))
+PY
+}
 
 summary=()
 run_wrk() {  # who kind conns
-  local who=$1 kind=$2 c=$3 out before after
+  local who=$1 kind=$2 c=$3 out before after cpu0 cpu1 l
   before=$(count "$(db_of "$who")")
+  [[ $who == ours ]] && metrics >"$work/m0.txt"
+  l=$(load); cpu0=$(cpu_of "$who")
   if [[ $kind == fetch ]]; then
-    out=$(wrk -t4 -c"$c" -d"${secs}s" --latency -s "$here/bench/server/wrk_fetch.lua" "https://127.0.0.1:$(port_of "$who")")
+    out=$("${on_client[@]}" wrk -t"$wrk_threads" -c"$c" -d"${secs}s" --latency -s "$here/bench/server/wrk_fetch.lua" \
+      "https://127.0.0.1:$(port_of "$who")")
   else
-    out=$(wrk -t4 -c"$c" -d"${secs}s" --latency -s "$here/bench/server/wrk_post.lua" "https://127.0.0.1:$(port_of "$who")" -- "$work/$who$c-")
+    out=$("${on_client[@]}" wrk -t"$wrk_threads" -c"$c" -d"${secs}s" --latency -s "$here/bench/server/wrk_post.lua" \
+      "https://127.0.0.1:$(port_of "$who")" -- "$work/$who$c-")
   fi
+  cpu1=$(cpu_of "$who")
   after=$(count "$(db_of "$who")")
-  local rps p50 p99 errs
+  local rps p50 p99 errs n us
   rps=$(awk '/Requests\/sec/ {print $2}' <<<"$out")
+  n=$(awk '/requests in/ {print $1}' <<<"$out")
   p50=$(awk '$1=="50%" {print $2}' <<<"$out"); p99=$(awk '$1=="99%" {print $2}' <<<"$out")
   errs=$(awk '/Non-2xx/ {print $5}' <<<"$out"); errs=${errs:-0}
+  us=$(awk -v a="$cpu0" -v b="$cpu1" -v n="$n" 'BEGIN {printf "%.1f", n > 0 ? (b - a) * 1e6 / n : 0}')
   local line
-  line=$(printf '%-5s %-6s -c%-4s %10s req/s  p50 %9s  p99 %9s  non-2xx %s' "$who" "$kind" "$c" "$rps" "$p50" "$p99" "$errs")
+  line=$(printf '%-5s %-6s -c%-4s %10s req/s  p50 %9s  p99 %9s  cpu %6s us/req  non-2xx %s' "$who" "$kind" "$c" "$rps" "$p50" "$p99" "$us" "$errs")
   [[ $kind == post ]] && line+="  rows stored $((after - before))"
+  line+="  (load $l)"
   echo "$line"; summary+=("$line")
+  if [[ $who == ours && $kind == post ]]; then
+    metrics >"$work/m1.txt"
+    line="      the commits of that run: $(commit_figures "$work/m0.txt" "$work/m1.txt")"
+    echo "$line"; summary+=("$line")
+  fi
 }
 
-echo "== wrk, keep-alive, TLS, -t4, ${secs}s each"
+echo "== the disk: one durable commit of one row (SQLite WAL, synchronous=FULL) in the servers' folder, 500 times"
+line=$(python3 - "$work/disk.sqlite" <<'PY'
+import sqlite3, sys, time
+c = sqlite3.connect(sys.argv[1], isolation_level=None)
+c.execute("PRAGMA journal_mode=WAL"); c.execute("PRAGMA synchronous=FULL"); c.execute("CREATE TABLE t (x)")
+ms = []
+for i in range(500):
+    t = time.perf_counter(); c.execute("BEGIN IMMEDIATE"); c.execute("INSERT INTO t VALUES (?)", (i,)); c.execute("COMMIT")
+    ms.append((time.perf_counter() - t) * 1000)
+ms.sort()
+print("disk: one-row durable commit p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms" % (ms[250], ms[450], ms[495], ms[-1]))
+PY
+)
+line+="  (load $(load))"
+echo "$line"; summary+=("$line")
+
+echo "== wrk, keep-alive, TLS, -t$wrk_threads, ${secs}s each"
 for who in ours peer; do
   for c in 16 256; do run_wrk "$who" fetch "$c"; run_wrk "$who" post "$c"; done
 done
 
-echo "== probe: a new TLS connection per request"
+echo "== probe: as the game asks, a new TLS connection per request"
 for who in ours peer; do
-  line=$("$probe" --port "$(port_of "$who")" --ca "$work/cert.pem" --seconds 5 --label "$who probe, idle server"); echo "$line"; summary+=("$line")
+  line=$("${on_client[@]}" "$probe" --port "$(port_of "$who")" --ca "$work/cert.pem" --seconds 5 --label "$who probe, idle server")
+  echo "$line  (load $(load))"; summary+=("$line  (load $(load))")
+  line=$("${on_client[@]}" "$probe" --port "$(port_of "$who")" --ca "$work/cert.pem" --seconds 5 --post "$secret" \
+    --label "$who probe posting, idle server")
+  echo "$line  (load $(load))"; summary+=("$line  (load $(load))")
 done
 for who in ours peer; do
-  wrk -t4 -c256 -d"$((secs + 2))s" -s "$here/bench/server/wrk_fetch.lua" "https://127.0.0.1:$(port_of "$who")" >/dev/null &
+  "${on_client[@]}" wrk -t"$wrk_threads" -c256 -d"$((secs + 2))s" -s "$here/bench/server/wrk_fetch.lua" "https://127.0.0.1:$(port_of "$who")" >/dev/null &
   wrk_pid=$!
   sleep 1
-  line=$("$probe" --port "$(port_of "$who")" --ca "$work/cert.pem" --seconds "$secs" --label "$who probe under wrk -c256"); echo "$line"; summary+=("$line")
+  line=$("${on_client[@]}" "$probe" --port "$(port_of "$who")" --ca "$work/cert.pem" --seconds "$secs" --label "$who probe under wrk -c256")
+  echo "$line  (load $(load))"; summary+=("$line  (load $(load))")
   wait "$wrk_pid"
 done
 
 echo "== probe under 1,000 slow-header and 10,000 idle connections"
 for who in ours peer; do
-  "$flood" --port "$(port_of "$who")" --idle 10000 --slow 1000 --seconds "$flood_secs" --sources 64 2>"$work/flood-$who.log" >"$work/flood-$who.out" &
+  "${on_client[@]}" "$flood" --port "$(port_of "$who")" --idle 10000 --slow 1000 --seconds "$flood_secs" --sources 64 \
+    2>"$work/flood-$who.log" >"$work/flood-$who.out" &
   flood_pid=$!
   sleep 6
-  line=$("$probe" --port "$(port_of "$who")" --ca "$work/cert.pem" --seconds 10 --label "$who probe under the flood")
+  line=$("${on_client[@]}" "$probe" --port "$(port_of "$who")" --ca "$work/cert.pem" --seconds 10 --label "$who probe under the flood")
   held=$(grep open "$work/flood-$who.log" | sort -t' ' -k2 -n | tail -n1)  # the most held open at once
   echo "$line   [$held]"; summary+=("$line   [$held]")
   wait "$flood_pid" || true
@@ -140,17 +236,14 @@ done
 
 echo "== memory under a header flood (a fresh server; 100 connections sending header fields as fast as they can)"
 kill "$ours_pid"; wait "$ours_pid" 2>/dev/null || true
-DUSKWARD_SCORE_SECRET_KEY=$secret "$server" --cert "$work/cert.pem" --key "$work/key.pem" --port "$ours_port" \
-  --database "$work/ours.sqlite" --post-rate 0 --access-log "$work/access.log" >"$work/ours.out" 2>"$work/ours.err" &
-ours_pid=$!
-for _ in $(seq 100); do grep -q "serving on" "$work/ours.out" 2>/dev/null && break; sleep 0.05; done
+start_ours
 rss_of() { awk '/VmRSS/ {print $2}' "/proc/$1/status"; }
 start_rss=$(rss_of "$ours_pid")
-"$flood" --port "$ours_port" --headers 100 --seconds 15 --sources 64 2>"$work/hflood.log" >/dev/null &
+"${on_client[@]}" "$flood" --port "$ours_port" --headers 100 --seconds 15 --sources 64 2>"$work/hflood.log" >/dev/null &
 hflood=$!
 max=0
 sleep 1
-"$probe" --port "$ours_port" --ca "$work/cert.pem" --seconds 10 --label "ours probe during the header flood" >"$work/hprobe.out" &
+"${on_client[@]}" "$probe" --port "$ours_port" --ca "$work/cert.pem" --seconds 10 --label "ours probe during the header flood" >"$work/hprobe.out" &
 hprobe=$!
 for _ in $(seq 50); do r=$(rss_of "$ours_pid"); ((r > max)) && max=$r; sleep 0.25; done
 wait "$hprobe"; line=$(cat "$work/hprobe.out")
@@ -161,7 +254,7 @@ line2=$(printf 'ours RSS under the header flood: %d kB before, %d kB at most sam
 echo "$line"; echo "$line2"; summary+=("$line" "$line2")
 
 echo
-echo "== summary"
+echo "== summary (load at the end $(cut -d' ' -f1-3 /proc/loadavg))"
 printf '%s\n' "${summary[@]}"
 echo "server metrics (refusals):"
-curl -sk "https://127.0.0.1:$ours_port/metrics" | grep -E '^duskward_(refusals_total|commits_total|posts_stored_total|database_errors_total)' | grep -v ' 0$' || true
+metrics | grep -E '^duskward_(refusals_total|commits_total|posts_stored_total|database_errors_total|checkpoints_total)' | grep -v ' 0$' || true
