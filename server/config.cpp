@@ -87,7 +87,7 @@ const std::vector<Setting>& settings() {
              return std::string();
          }},
         {"allow_default_secret", "", "serve with the public default secret (local testing only)", boolean(&ServerConfig::allowDefaultSecret)},
-        {"threads", "N", "network threads (default 0: one per core, at most 8)", integer(&ServerConfig::threads, 0, 256)},
+        {"threads", "N", "network threads (default 0: one per core this process may run on, at most 8)", integer(&ServerConfig::threads, 0, 256)},
         {"backlog", "N", "listen backlog (default 1024, at least 511)", integer(&ServerConfig::backlog, 511, 65535)},
         {"max_connections", "N", "open connections at most (default 16384)", integer(&ServerConfig::maxConnections, 1, 1000000)},
         {"max_connections_per_address", "N", "open connections per client address (IPv6: per /64) (default 1024)",
