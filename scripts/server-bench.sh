@@ -257,4 +257,4 @@ echo
 echo "== summary (load at the end $(cut -d' ' -f1-3 /proc/loadavg))"
 printf '%s\n' "${summary[@]}"
 echo "server metrics (refusals):"
-metrics | grep -E '^duskward_(refusals_total|commits_total|posts_stored_total|database_errors_total|checkpoints_total)' | grep -v ' 0$' || true
+metrics | grep -E '^duskward_(refusals_total|commits_total|posts_stored_total|database_errors_total|checkpoint_duration_seconds_count)' | grep -v ' 0$' || true

@@ -98,10 +98,11 @@ std::string Metrics::render() const {
     out += "# HELP duskward_commit_duration_seconds Time to store one group of posts durably (statements, log write, flush).\n"
            "# TYPE duskward_commit_duration_seconds histogram\n";
     commitDuration.render(out, "duskward_commit_duration_seconds", "");
-    add("# HELP duskward_checkpoints_total Copies of the write-ahead log into the database file, by where they ran.\n"
-        "# TYPE duskward_checkpoints_total counter\n"
-        "duskward_checkpoints_total{thread=\"background\"} %llu\nduskward_checkpoints_total{thread=\"writer\"} %llu\n",
-        get(checkpoints), get(inlineCheckpoints));
+    out += "# HELP duskward_checkpoint_duration_seconds Copies of the write-ahead log into the database file, by the"
+           " thread that ran them (the writer holds the next group back meanwhile).\n"
+           "# TYPE duskward_checkpoint_duration_seconds histogram\n";
+    backgroundCheckpoints.render(out, "duskward_checkpoint_duration_seconds", "thread=\"background\"");
+    writerCheckpoints.render(out, "duskward_checkpoint_duration_seconds", "thread=\"writer\"");
     add("# HELP duskward_posts_pending Posts waiting for the database.\n# TYPE duskward_posts_pending gauge\n"
         "duskward_posts_pending %lld\n", static_cast<long long>(postsPending.load()));
     add("# HELP duskward_connections_open Connections open now.\n# TYPE duskward_connections_open gauge\n"

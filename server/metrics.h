@@ -44,9 +44,11 @@ public:
     std::atomic<uint64_t> connectionsAccepted{0};
     std::atomic<int64_t> connectionsOpen{0}, postsPending{0};
     std::atomic<uint64_t> certificateReloads{0}, certificateReloadFailures{0};
-    std::atomic<uint64_t> checkpoints{0}, inlineCheckpoints{0};
     // One group of posts stored: its statements, the log write and the flush.
     Histogram commitDuration{kCommitBuckets};
+    // Copies of the write-ahead log into the database file: beside the writer,
+    // or by the writer itself (which holds the next group back meanwhile).
+    Histogram backgroundCheckpoints{kCommitBuckets}, writerCheckpoints{kCommitBuckets};
 
     uint64_t refusals(Refusal r) const { return refusals_[static_cast<size_t>(r)].load(std::memory_order_relaxed); }
     uint64_t requests(Endpoint e) const;

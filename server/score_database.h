@@ -29,7 +29,7 @@ struct DatabaseOptions {
     // file on a thread of its own, so a commit never waits for that copy and
     // its flush (unless the log has grown far behind).
     bool checkpointInBackground = false;
-    std::function<void(bool inlined)> onCheckpoint;  // on either thread
+    std::function<void(bool inlined, double seconds)> onCheckpoint;  // on either thread
 };
 
 class ScoreDatabase {

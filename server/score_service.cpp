@@ -19,8 +19,8 @@ ScoreService::ScoreService(ServiceOptions options, Metrics& metrics, ServerLog& 
     : options_(std::move(options)), metrics_(metrics), log_(log) {
     DatabaseOptions writerOptions = options_.db;
     writerOptions.checkpointInBackground = true;
-    writerOptions.onCheckpoint = [&m = metrics_](bool inlined) {
-        (inlined ? m.inlineCheckpoints : m.checkpoints).fetch_add(1, std::memory_order_relaxed);
+    writerOptions.onCheckpoint = [&m = metrics_](bool inlined, double seconds) {
+        (inlined ? m.writerCheckpoints : m.backgroundCheckpoints).add(seconds);
     };
     writerDb_ = openScoreDatabase(options_.database, writerOptions);
     describe_ = writerDb_->describe();

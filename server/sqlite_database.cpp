@@ -59,14 +59,21 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
 };
 
+double secondsSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
 // Log frames (pages) after which the write-ahead log is copied into the
 // database file: SQLite's own default.
 constexpr int kCheckpointFrames = 1000;
 // The log starts over (instead of growing) only once a copy has caught up with
 // it between two commits, which a steady stream of posts never allows. Past
-// this length (~32 MB of 4 KiB pages) the writer copies the short rest itself
-// right after a background copy, and the log starts over.
-constexpr int kRestartFrames = 8000;
+// this length (~64 MB of 4 KiB pages) the copier copies again at once until
+// little is left (the commits of one copy), and the writer copies that short
+// rest itself, holding its next group back for a moment: then the log starts
+// over.
+constexpr int kRestartFrames = 16000;
+constexpr int kShortRest = 400;
 // However far behind the copies are, the log never grows past this (~256 MB).
 constexpr int kMaxFrames = 64000;
 
@@ -75,7 +82,7 @@ constexpr int kMaxFrames = 64000;
 // go on meanwhile; it flushes the database file before the log may start over.
 class Checkpointer {
 public:
-    Checkpointer(const std::string& file, std::function<void(bool)> report) : report_(std::move(report)) {
+    Checkpointer(const std::string& file, std::function<void(bool, double)> report) : report_(std::move(report)) {
         if (sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK ||
             sqlite3_exec(db_, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK) {
             const std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -104,32 +111,38 @@ public:
         wake_.notify_one();
         return frames >= kMaxFrames || (frames >= kRestartFrames && caughtUp_.exchange(false));
     }
-    const std::function<void(bool)>& report() const { return report_; }
+    const std::function<void(bool, double)>& report() const { return report_; }
 
 private:
     void loop() {
         int attemptedAt = 0;  // frames in the log at the last copy
+        bool again = false;   // the log is long and much of it is not copied yet
         std::unique_lock lock(mutex_);
         for (;;) {
             wake_.wait(lock, [&] {
                 if (frames_ < attemptedAt) attemptedAt = 0;  // the log started over
-                return stop_ || frames_ - attemptedAt >= kCheckpointFrames;
+                return stop_ || again || frames_ - attemptedAt >= kCheckpointFrames;
             });
             if (stop_) return;
             attemptedAt = frames_;
             lock.unlock();
             int logFrames = 0, copied = 0;
+            const auto began = std::chrono::steady_clock::now();
             // Busy: the writer is copying itself; the next commit asks again.
+            again = false;
             if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copied) == SQLITE_OK) {
-                if (report_) report_(false);
-                if (logFrames >= kRestartFrames) caughtUp_ = true;
+                if (report_) report_(false, secondsSince(began));
+                if (logFrames >= kRestartFrames) {
+                    again = logFrames - copied > kShortRest;
+                    caughtUp_ = !again;
+                }
             }
             lock.lock();
         }
     }
 
     sqlite3* db_ = nullptr;
-    std::function<void(bool)> report_;
+    std::function<void(bool, double)> report_;
     std::mutex mutex_;
     std::condition_variable wake_;
     int frames_ = 0;
@@ -294,10 +307,11 @@ private:
 
     static int onCommit(void* self, sqlite3* db, const char*, int frames) {
         auto& checkpointer = *static_cast<SqliteDatabase*>(self)->checkpointer_;
-        if (checkpointer.logged(frames) &&
-            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) == SQLITE_OK &&
+        if (!checkpointer.logged(frames)) return SQLITE_OK;
+        const auto began = std::chrono::steady_clock::now();
+        if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr) == SQLITE_OK &&
             checkpointer.report())
-            checkpointer.report()(true);
+            checkpointer.report()(true, secondsSince(began));
         return SQLITE_OK;
     }
 

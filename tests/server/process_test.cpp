@@ -239,7 +239,7 @@ TEST(ScoreServerProcess, KillNineLosesNoPostItAnsweredDone) {
     for (const auto until = std::chrono::steady_clock::now() + 10s; !copied && std::chrono::steady_clock::now() < until;) {
         std::this_thread::sleep_for(50ms);
         const std::string metrics = ask(p.httpPort, request("GET", "/metrics", "")).body;
-        const std::string line = "duskward_checkpoints_total{thread=\"background\"} ";
+        const std::string line = "duskward_checkpoint_duration_seconds_count{thread=\"background\"} ";
         const size_t at = metrics.find(line);
         copied = at != std::string::npos && metrics.compare(at + line.size(), 2, "0\n") != 0;
     }
