@@ -2,7 +2,8 @@
 # The score server side by side with the PHP peer (nginx + php-fpm + SQLite),
 # TLS on both, same machine, one run: wrk fetches and unique posts at -c16 and
 # -c256 with keep-alive, a probe that talks as the game does (its own web
-# layer, a new connection per request) alone and under -c256 load, the probe
+# layer, a new connection per request; and as older game builds did, with
+# Nagle on) alone and under -c256 load, the probe
 # under 1,000 slow-header and 10,000 idle connections, and the server's memory
 # under a header flood. Everything goes to loopback only and stops by itself.
 #
@@ -126,6 +127,29 @@ cpu_of() {
   for p in $pids; do cat "/proc/$p/stat" 2>/dev/null; done |
     awk -v hz="$(getconf CLK_TCK)" '{sub(/^.*\) /, ""); t += $12 + $13} END {printf "%.3f", t / hz}'
 }
+# Busy time of the servers' cores in seconds, whoever ran on them (all cores
+# when unpinned): less a server's own CPU time, what other work took there.
+cores_busy() {
+  python3 - "$server_cpus" "$(getconf CLK_TCK)" <<'PY'
+import sys
+spec, hz = sys.argv[1], int(sys.argv[2])
+cpus = set()
+for part in filter(None, spec.split(",")):
+    a, _, b = part.partition("-")
+    cpus.update(range(int(a), int(b or a) + 1))
+t = 0
+for line in open("/proc/stat"):
+    f = line.split()
+    if f[0].startswith("cpu") and f[0] != "cpu" and (not cpus or int(f[0][3:]) in cpus):
+        t += sum(int(x) for x in f[1:4] + f[6:9])  # user nice system, irq softirq steal
+print("%.3f" % (t / hz))
+PY
+}
+# Times the server's threads were taken off a core they still wanted.
+preempted_of() {
+  [[ $1 == ours ]] || { echo 0; return; }
+  cat /proc/"$ours_pid"/task/*/status 2>/dev/null | awk '/^nonvoluntary_ctxt_switches/ {n += $2} END {print n + 0}'
+}
 metrics() { curl -sk "https://127.0.0.1:$ours_port/metrics"; }
 # Commits during one run, from two snapshots of the histogram.
 commit_figures() {
@@ -155,7 +179,7 @@ run_wrk() {  # who kind conns
   local who=$1 kind=$2 c=$3 out before after cpu0 cpu1 l
   before=$(count "$(db_of "$who")")
   [[ $who == ours ]] && metrics >"$work/m0.txt"
-  l=$(load); cpu0=$(cpu_of "$who")
+  l=$(load); cpu0=$(cpu_of "$who"); busy0=$(cores_busy); pre0=$(preempted_of "$who")
   if [[ $kind == fetch ]]; then
     out=$("${on_client[@]}" wrk -t"$wrk_threads" -c"$c" -d"${secs}s" --latency -s "$here/bench/server/wrk_fetch.lua" \
       "https://127.0.0.1:$(port_of "$who")")
@@ -163,18 +187,22 @@ run_wrk() {  # who kind conns
     out=$("${on_client[@]}" wrk -t"$wrk_threads" -c"$c" -d"${secs}s" --latency -s "$here/bench/server/wrk_post.lua" \
       "https://127.0.0.1:$(port_of "$who")" -- "$work/$who$c-")
   fi
-  cpu1=$(cpu_of "$who")
+  cpu1=$(cpu_of "$who"); busy1=$(cores_busy); pre1=$(preempted_of "$who")
   after=$(count "$(db_of "$who")")
-  local rps p50 p99 errs n us
+  local rps p50 p99 errs n us others
   rps=$(awk '/Requests\/sec/ {print $2}' <<<"$out")
   n=$(awk '/requests in/ {print $1}' <<<"$out")
   p50=$(awk '$1=="50%" {print $2}' <<<"$out"); p99=$(awk '$1=="99%" {print $2}' <<<"$out")
   errs=$(awk '/Non-2xx/ {print $5}' <<<"$out"); errs=${errs:-0}
-  us=$(awk -v a="$cpu0" -v b="$cpu1" -v n="$n" 'BEGIN {printf "%.1f", n > 0 ? (b - a) * 1e6 / n : 0}')
+  us=$(awk -v a="$cpu0" -v b="$cpu1" -v n="$n" 'BEGIN {printf "%.1f", (n > 0 ? (b - a) * 1e6 / n : 0)}')
+  others=$(awk -v a="$busy0" -v b="$busy1" -v c0="$cpu0" -v c1="$cpu1" -v s="$secs" \
+    'BEGIN {o = (b - a) - (c1 - c0); printf "%.2f", (o > 0 ? o / s : 0)}')
   local line
   line=$(printf '%-5s %-6s -c%-4s %10s req/s  p50 %9s  p99 %9s  cpu %6s us/req  non-2xx %s' "$who" "$kind" "$c" "$rps" "$p50" "$p99" "$us" "$errs")
   [[ $kind == post ]] && line+="  rows stored $((after - before))"
-  line+="  (load $l)"
+  line+="  (load $l; other work on the servers' cores: $others cores"
+  [[ $who == ours ]] && line+=", our threads preempted $(((pre1 - pre0) / secs))/s"
+  line+=")"
   echo "$line"; summary+=("$line")
   if [[ $who == ours && $kind == post ]]; then
     metrics >"$work/m1.txt"
@@ -210,6 +238,9 @@ for who in ours peer; do
   echo "$line  (load $(load))"; summary+=("$line  (load $(load))")
   line=$("${on_client[@]}" "$probe" --port "$(port_of "$who")" --ca "$work/cert.pem" --seconds 5 --post "$secret" \
     --label "$who probe posting, idle server")
+  echo "$line  (load $(load))"; summary+=("$line  (load $(load))")
+  line=$("${on_client[@]}" "$probe" --port "$(port_of "$who")" --ca "$work/cert.pem" --seconds 5 --post "$secret" --nagle 1 \
+    --label "$who probe posting with Nagle on (older game builds), idle server")
   echo "$line  (load $(load))"; summary+=("$line  (load $(load))")
 done
 for who in ours peer; do

@@ -415,6 +415,10 @@ private:
             if (ec != net::error::operation_aborted) server_.metrics.refuse(Refusal::handshakeFailed);
             return close();
         }
+        // The client's last handshake record waits for an ACK, and a client
+        // with Nagle on holds its request back until it comes: the session
+        // ticket no longer carries it, so the ACK goes out at once.
+        ackAtOnce();
         waitForRequest();
     }
 

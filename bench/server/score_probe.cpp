@@ -2,9 +2,12 @@
 // game's own web layer (a new verified TLS connection per request, one
 // request at a time), and prints latency percentiles.
 //   score-probe --port N [--host H] [--ca FILE] [--seconds S] [--interval-ms MS] [--label TEXT]
-//               [--post SECRET]
+//               [--post SECRET] [--nagle 1]
 // Without --post it asks for the table (limit=100); with it, it posts unique
-// scores signed with SECRET and counts only the answer "done".
+// scores signed with SECRET and counts only the answer "done". --nagle 1 asks
+// through the same HTTPS client library directly, with Nagle on, as game
+// builds before the web layer turned it off still do.
+#include <httplib.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -21,6 +24,7 @@
 int main(int argc, char** argv) {
     std::string host = "127.0.0.1", ca, label = "probe", secret;
     int port = 0, intervalMs = 20;
+    bool nagle = false;
     double seconds = 10;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string a = argv[i], v = argv[i + 1];
@@ -31,10 +35,12 @@ int main(int argc, char** argv) {
         else if (a == "--interval-ms") intervalMs = std::stoi(v);
         else if (a == "--label") label = v;
         else if (a == "--post") secret = v;
+        else if (a == "--nagle") nagle = v == "1";
     }
     if (port <= 0) {
         std::fprintf(stderr,
-                     "usage: score-probe --port N [--host H] [--ca FILE] [--seconds S] [--interval-ms MS] [--post SECRET]\n");
+                     "usage: score-probe --port N [--host H] [--ca FILE] [--seconds S] [--interval-ms MS] [--post SECRET]"
+                     " [--nagle 1]\n");
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);  // a refused connection counts as a failure, not an exit
@@ -66,10 +72,23 @@ int main(int argc, char** argv) {
         }
         auto answer = std::make_shared<dw::WebAnswer>();
         const auto t0 = Clock::now();
-        web.post(url, form, answer);
-        while (!answer->done) {
-            web.poll();
-            if (!answer->done) std::this_thread::sleep_for(std::chrono::microseconds(50));
+        if (nagle) {
+            httplib::SSLClient c(host, port);
+            c.enable_server_certificate_verification(!ca.empty());
+            if (!ca.empty()) c.set_ca_cert_path(ca.c_str());
+            c.set_keep_alive(false);
+            c.set_connection_timeout(5, 0);
+            c.set_read_timeout(5, 0);
+            std::string body;  // the probe's names and hashes need no escaping
+            for (const auto& [k, v] : form) body += (body.empty() ? "" : "&") + k + "=" + v;
+            if (auto r = c.Post(url.substr(base.size()), body, "application/x-www-form-urlencoded"); r && r->status == 200)
+                answer->text = r->body;
+        } else {
+            web.post(url, form, answer);
+            while (!answer->done) {
+                web.poll();
+                if (!answer->done) std::this_thread::sleep_for(std::chrono::microseconds(50));
+            }
         }
         const double took = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         const bool ok = secret.empty() ? !answer->text.empty() : proto::isPostAccepted(answer->text);
