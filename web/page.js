@@ -23,7 +23,7 @@
   if (params.get('height')) args[7] = params.get('height');
 
   var state = (window.duskward = {
-    ready: false, scene: '', firstFrameMs: 0, log: [], ended: false, saves: 0,
+    ready: false, otherTab: false, scene: '', firstFrameMs: 0, log: [], ended: false, saves: 0,
     getInt: function (key) { return Module.ccall('dw_web_get_int', 'number', ['string'], [key]); },
     getString: function (key) { return Module.ccall('dw_web_get_string', 'string', ['string'], [key]); },
   });
@@ -34,7 +34,7 @@
     duskwardSettings: window.duskwardSettings || {},
     print: function (line) { state.log.push(line); console.log(line); },
     printErr: function (line) { state.log.push(line); console.warn(line); },
-    setStatus: function (text) { if (text) status.textContent = text; },
+    setStatus: function (text) { if (text && !state.otherTab) status.textContent = text; },
     locateFile: function (path) { return path; },
     onRuntimeInitialized: function () { status.style.display = 'none'; state.ready = true; },
     onAbort: function (what) {
@@ -42,6 +42,11 @@
       status.textContent = 'the game stopped: ' + what;
     },
     duskwardSaved: function () { state.saves++; },
+    // Another tab has the game (and its save) open: this one waits for it.
+    duskwardOtherTab: function (waiting) {
+      state.otherTab = waiting;
+      status.textContent = waiting ? 'The game is open in another tab.\nClose that tab to play here.' : 'loading…';
+    },
     duskwardEnded: function () {
       state.ended = true;
       status.style.display = 'flex';

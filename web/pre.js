@@ -20,11 +20,43 @@ Module.preRun.push(function () {
   FS.mkdir('/save');
   FS.mount(IDBFS, {}, '/save');
   addRunDependency('duskward-save');
-  FS.syncfs(true, function (err) {
-    if (err) console.warn('duskward: the stored save could not be read (' + err + '); starting without it');
-    removeRunDependency('duskward-save');
+  Module.duskwardHoldSave(function () {
+    FS.syncfs(true, function (err) {
+      if (err) console.warn('duskward: the stored save could not be read (' + err + '); starting without it');
+      removeRunDependency('duskward-save');
+    });
   });
 });
+
+// One running copy per save, as on the desktop: every tab of this site shares
+// the one stored save, so a tab reads it only once it holds the save's lock,
+// and keeps the lock until it closes. A second tab waits, says why on the page,
+// and takes over (reading what the first one stored) when the first closes.
+Module.duskwardHoldSave = function (start) {
+  var locks = typeof navigator !== 'undefined' && navigator.locks;
+  if (!locks) {  // an older browser, or a page not served over HTTPS or from localhost
+    console.warn('duskward: this browser cannot tell other tabs of the game apart; ' +
+                 'a second tab would share the save');
+    start();
+    return;
+  }
+  var name = 'duskward-save', held = false;
+  function hold() {
+    held = true;
+    if (Module.duskwardOtherTab) Module.duskwardOtherTab(false);
+    start();
+    return new Promise(function () {});  // held for the page's life
+  }
+  locks.request(name, { ifAvailable: true }, function (lock) {
+    if (lock) return hold();
+    // A reload's own previous page may still be letting go: a moment's grace
+    // before the page says another tab has the game.
+    setTimeout(function () {
+      if (!held && Module.duskwardOtherTab) Module.duskwardOtherTab(true);
+    }, 300);
+    locks.request(name, hold);
+  });
+};
 
 (function () {
   // One copy to IndexedDB at a time: a write that comes during one is copied

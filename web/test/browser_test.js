@@ -78,13 +78,18 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 class Game {
   constructor(page, cdp) { this.page = page; this.cdp = cdp; this.fingers = 0; }
-  static async open(browser, url) {
+  // A new tab; open() also loads the game in it and waits for its first scene.
+  static async tab(browser) {
     const page = await browser.newPage();
     await page.emulate({ viewport: phone, userAgent: await browser.userAgent() });
     const errors = [];
     page.on('pageerror', (e) => errors.push(String(e)));
     const game = new Game(page, await page.createCDPSession());
     game.errors = errors;
+    return game;
+  }
+  static async open(browser, url) {
+    const game = await Game.tab(browser);
     await game.load(url);
     return game;
   }
@@ -215,6 +220,53 @@ async function reloadKeepsTheSave(game, url) {
   return `name '${now.name}', ${now.stars} stars kept`;
 }
 
+// The game open in a second tab of the same site: that tab waits, saying why,
+// while the first keeps playing, and takes over with the first one's save once
+// it closes. Returns the second tab, which the later steps play in.
+async function secondTab(browser, first, url) {
+  const second = await Game.tab(browser);
+  await second.page.goto(url);
+  await second.page.waitForFunction(() => window.duskward && window.duskward.otherTab, { timeout: 60000 })
+    .catch(() => { throw new Error('the second tab does not say the game is open in another tab'); });
+  await sleep(1500);
+  const told = await second.page.evaluate(() => ({
+    ready: window.duskward.ready, text: document.getElementById('status').textContent,
+    shown: getComputedStyle(document.getElementById('status')).display !== 'none',
+  }));
+  if (told.ready) throw new Error('the second tab started the game while the first had it open');
+  if (!told.shown || !/open in another tab/.test(told.text))
+    throw new Error(`the second tab shows '${told.shown ? told.text : '(nothing)'}'`);
+  await screenshot(second.page, 'second-tab-waits');
+  // The first tab plays on, and stores something more before it closes.
+  const scene = await first.scene();
+  if (!(await first.page.evaluate(() => window.duskward.ready)) || !scene)
+    throw new Error('the first tab stopped when a second one opened');
+  const kept = { name: await first.getString('nomeuser'), stars: await first.getInt('star') };
+  const saves = await first.page.evaluate(() => {
+    FS.writeFile('/save/last-words', 'stored by the first tab as it closes');
+    Module.duskwardSyncSave();
+    return window.duskward.saves;
+  });
+  // A tab in the background draws no frames: look by the clock, not by frame.
+  await first.page.waitForFunction((n) => window.duskward.saves > n, { timeout: 10000, polling: 100 }, saves)
+    .catch(() => { throw new Error('the first tab, in the background, stored nothing'); });
+  if (first.errors.length) throw new Error(`the first tab reported: ${first.errors.join('; ')}`);
+  await first.page.close();
+  await second.page.waitForFunction(() => window.duskward.ready && window.duskward.scene, { timeout: 60000 })
+    .catch(() => { throw new Error('the second tab did not take over when the first closed'); });
+  const now = await second.page.evaluate(() => ({
+    name: window.duskward.getString('nomeuser'), stars: window.duskward.getInt('star'),
+    lastWords: FS.analyzePath('/save/last-words').exists, otherTab: window.duskward.otherTab,
+  }));
+  if (now.otherTab) throw new Error('the second tab still says the game is open elsewhere');
+  if (!now.lastWords) throw new Error('the second tab read the save from before the first tab last stored it');
+  if (now.name !== kept.name || now.stars !== kept.stars)
+    throw new Error(`the second tab reads ${JSON.stringify(now)}, the first had ${JSON.stringify(kept)}`);
+  await second.waitScene(await second.scene());
+  await screenshot(second.page, 'second-tab-took-over');
+  return { game: second, note: `waited, then took over in '${await second.scene()}' as '${now.name}'` };
+}
+
 async function boardKeyboard(game, url) {
   // A match with a score to enter: the autoplay plays until it has one, then Finish.
   await game.load(`${url}?scene=wave0&autoplay=1`);
@@ -336,6 +388,11 @@ async function main() {
     ['the name typed on the phone keyboard is saved, then the menu', inGame(typeName)],
     ['PLAY: a match, moved with the stick and fired at once, then back to the menu', inGame(playAMatch)],
     ['a reload keeps the name and the stars', inGame(reloadKeepsTheSave)],
+    ['a second tab waits while the game is open in the first, and takes over when it closes', inGame(async () => {
+      const { game: second, note } = await secondTab(browser, game, url);
+      game = second;
+      return note;
+    })],
     ['the score board\'s 3D keyboard takes taps', inGame(boardKeyboard)],
     ['the installed copy plays offline', inGame(playsOffline)],
     ['a spoilt stored save is moved aside and reported, and the game starts afresh', inGame(corruptSaveMovedAside)],
