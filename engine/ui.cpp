@@ -1,10 +1,34 @@
 #include "engine/ui.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "engine/engine.h"
 
 namespace dw {
+
+void setText(const Ref<Text>& label, long long number) {
+    Text* t = label.get();
+    if (!t) return;
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    const std::string_view text(digits, static_cast<size_t>(end - digits));
+    if (t->text != text) t->text.assign(text);
+}
+
+void setText(const Ref<Text>& label, std::initializer_list<std::string_view> parts) {
+    Text* t = label.get();
+    if (!t) return;
+    size_t at = 0;
+    bool same = true;
+    for (std::string_view p : parts) {
+        if (t->text.compare(at, p.size(), p) != 0) { same = false; break; }
+        at += p.size();
+    }
+    if (same && at == t->text.size()) return;
+    t->text.clear();
+    for (std::string_view p : parts) t->text.append(p);
+}
 
 void Widget::describe(ScriptInfo<Widget>& s) {
     DW_FIELDS(s, anchor, pivot, offset, size, color);

@@ -10,6 +10,7 @@
 // it from its CharacterView (engine/character_view.h), and text placed in the
 // world is a Text3D.
 #include <array>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,10 +43,16 @@ public:
     static void describe(ScriptInfo<Text>& s);
 };
 
-// Sets a label's text; a label the scene leaves out is skipped.
+// Sets a label's text; a label the scene leaves out is skipped. Scripts set
+// their labels every frame and most frames they read the same, so the forms
+// below compare in place and build a string only when the text changes.
 inline void setText(const Ref<Text>& label, std::string text) {
-    if (Text* t = label.get()) t->text = std::move(text);
+    if (Text* t = label.get(); t && t->text != text) t->text = std::move(text);
 }
+// A whole number in plain decimal ("-12").
+void setText(const Ref<Text>& label, long long number);
+// Parts read one after another: setText(label, {"Next in ", n, " s"}).
+void setText(const Ref<Text>& label, std::initializer_list<std::string_view> parts);
 
 class Image : public Widget {
     DW_COMPONENT(Image)

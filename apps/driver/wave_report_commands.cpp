@@ -99,8 +99,9 @@ json wavematch(dw::Driver& d, const dw::DriverArgs& a) {
             wavesOut.push_back(line);
             emit(line);
         }
-        // The end as the controller shows it: houses gone, time slowed.
-        if (end.is_null() && housesStanding(*e.scene()) == 0 && e.timeScale() < 1.0f) {
+        // The end as the controller shows it: houses gone, time slowed (the
+        // cheap test first: finding the controller looks through every object).
+        if (end.is_null() && e.timeScale() < 1.0f && housesStanding(*e.scene()) == 0) {
             end = snapshot(d, "end", startTime);
             end["timeScale"] = e.timeScale();
             emit(end);

@@ -101,7 +101,7 @@ void gerenciarpartida::update() {
         }
     }
 
-    setText(totaltx, std::to_string(totalalive));
+    setText(totaltx, totalalive);
 
     encerra = st.get(dw::keys::encerra);
     if (encerra == 1) {

@@ -93,11 +93,11 @@ void waves::update() {
     st.set(keys::CurrentScore2, hero11);
     highscore = st.get(keys::highscore);                                    // 4
     if (score > highscore) st.set(keys::highscore, score);
-    setText(scoretx, std::to_string(score));                                      // 5
+    setText(scoretx, score);                                                // 5
     elixir = st.get(keys::elixir);                                          // 6
     saude = st.get(keys::saude);
-    setText(saudetx, std::to_string(saude));
-    setText(elixirtx, std::to_string(elixir));
+    setText(saudetx, saude);
+    setText(elixirtx, elixir);
     setText(tempo2tx, dw::format::hashes(tempo2, "##"));
     if (podemeta == 1 && zombies <= 0) {                                       // 7
         tempo2 = 30.0f;
@@ -135,13 +135,13 @@ void waves::update() {
         setActive(musicaintro, true);
     }
     star = st.get(keys::star);                                              // 13
-    setText(startx, std::to_string(star));
-    setText(nexttx, "Next Wave in " + dw::format::hashes(tempo, "##") + " seconds");  // 14
+    setText(startx, star);
+    setText(nexttx, {"Next Wave in ", dw::format::hashes(tempo, "##"), " seconds"});  // 14
     if (tempo >= 0) tempo -= deltaTime();                                      // 15
     else tempo = 60.0f + 2.0f * static_cast<float>(onda);
     zombies = st.get(keys::zombies);                                        // 16
-    setText(wavetx, std::to_string(onda));
-    setText(zombiestx, std::to_string(zombies));
+    setText(wavetx, onda);
+    setText(zombiestx, zombies);
     slot = st.get(keys::slot);                                              // 17
     setActive(slotalerta1, slot == 0);
     setActive(slotalerta2, slot == 1);
