@@ -40,22 +40,29 @@ Module.duskwardHoldSave = function (start) {
     start();
     return;
   }
-  var name = 'duskward-save', held = false;
+  var name = 'duskward-save', held = false, told = false;
   function hold() {
     held = true;
-    if (Module.duskwardOtherTab) Module.duskwardOtherTab(false);
+    if (told && Module.duskwardOtherTab) Module.duskwardOtherTab(false);
     start();
     return new Promise(function () {});  // held for the page's life
+  }
+  function refused(e) {  // a page the browser gives no locks to (a sandboxed frame...)
+    if (held) return;
+    console.warn('duskward: no lock on the save (' + e + '); a second tab would share it');
+    hold();
   }
   locks.request(name, { ifAvailable: true }, function (lock) {
     if (lock) return hold();
     // A reload's own previous page may still be letting go: a moment's grace
     // before the page says another tab has the game.
     setTimeout(function () {
-      if (!held && Module.duskwardOtherTab) Module.duskwardOtherTab(true);
+      if (held) return;
+      told = true;
+      if (Module.duskwardOtherTab) Module.duskwardOtherTab(true);
     }, 300);
-    locks.request(name, hold);
-  });
+    locks.request(name, hold).catch(refused);
+  }).catch(refused);
 };
 
 (function () {
