@@ -80,6 +80,7 @@ std::vector<std::string> Log::take() {
 // ---------------------------------------------------------------- Input
 
 float Input::getAxis(std::string_view axis) const {
+    if (axes_.empty() && heldAxes_.empty()) return 0;
     std::string k(axis);
     float v = 0;
     if (auto it = axes_.find(k); it != axes_.end()) v += it->second;

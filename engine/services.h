@@ -69,9 +69,11 @@ struct Touch {
 class Input {
 public:
     // --- read by scripts
-    bool getKey(std::string_view key) const { return held_.count(std::string(key)) > 0; }
-    bool getKeyDown(std::string_view key) const { return down_.count(std::string(key)) > 0; }
-    bool getKeyUp(std::string_view key) const { return up_.count(std::string(key)) > 0; }
+    // Scripts ask every frame and mostly nothing is held: an empty set answers
+    // without making and hashing the key's string.
+    bool getKey(std::string_view key) const { return !held_.empty() && held_.count(std::string(key)) > 0; }
+    bool getKeyDown(std::string_view key) const { return !down_.empty() && down_.count(std::string(key)) > 0; }
+    bool getKeyUp(std::string_view key) const { return !up_.empty() && up_.count(std::string(key)) > 0; }
     float getAxis(std::string_view axis) const;
     bool getMouseButton(int b) const { return b >= 0 && b < 3 && button_[b]; }
     bool getMouseButtonDown(int b) const { return b >= 0 && b < 3 && buttonDown_[b]; }
