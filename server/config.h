@@ -37,6 +37,9 @@ struct ServerConfig {
     double idleTimeout = 30;       // keep-alive wait for the next request
     double writeTimeout = 10;
     double drainTimeout = 4;       // SIGTERM: in-flight requests get this long
+    // Refused connections that read their client's rest for a moment, so it
+    // sees the refusal rather than a reset; past this many at once they close.
+    int maxLingering = 64;
     int maxHeaderBytes = 8192;
     int maxHeaders = 64;
     int maxBodyBytes = 16384;

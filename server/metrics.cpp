@@ -107,6 +107,9 @@ std::string Metrics::render() const {
         "duskward_posts_pending %lld\n", static_cast<long long>(postsPending.load()));
     add("# HELP duskward_connections_open Connections open now.\n# TYPE duskward_connections_open gauge\n"
         "duskward_connections_open %lld\n", static_cast<long long>(connectionsOpen.load()));
+    add("# HELP duskward_connections_lingering Refused connections reading their client's rest before they close.\n"
+        "# TYPE duskward_connections_lingering gauge\nduskward_connections_lingering %lld\n",
+        static_cast<long long>(connectionsLingering.load()));
     add("# HELP duskward_connections_total Connections accepted.\n# TYPE duskward_connections_total counter\n"
         "duskward_connections_total %llu\n", get(connectionsAccepted));
     add("# HELP duskward_certificate_reloads_total Certificate reloads, by result.\n"

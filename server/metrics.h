@@ -43,6 +43,8 @@ public:
     std::atomic<uint64_t> postsStored{0}, postsDuplicate{0}, commits{0};
     std::atomic<uint64_t> connectionsAccepted{0};
     std::atomic<int64_t> connectionsOpen{0}, postsPending{0};
+    // Refused connections still reading their client's rest before closing.
+    std::atomic<int64_t> connectionsLingering{0};
     std::atomic<uint64_t> certificateReloads{0}, certificateReloadFailures{0};
     // One group of posts stored: its statements, the log write and the flush.
     Histogram commitDuration{kCommitBuckets};

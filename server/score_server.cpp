@@ -267,15 +267,18 @@ struct ScoreServer::Impl {
     void accept(Listener& l);
     // After a flood of connections ends, hand the memory they held back to the
     // system (the allocator keeps freed memory otherwise).
+    static constexpr size_t kTrimFreeBytes = 16u << 20;
     void trimLater() {
-        trimTimer->expires_after(std::chrono::seconds(2));
+        trimTimer->expires_after(std::chrono::seconds(1));
         trimTimer->async_wait([this](beast::error_code ec) {
             if (ec) return;
             const int64_t open = metrics.connectionsOpen.load();
             trimHigh = std::max(trimHigh, open);
             // Only once a flood is over: trimming a large heap stalls every
             // thread's allocations for a moment.
-            if (trimHigh >= 512 && open < trimHigh / 4) {
+            // Or when freed memory piles up anyway: connections that come and
+            // go by the thousand a second leave holes the allocator keeps.
+            if ((trimHigh >= 512 && open < trimHigh / 4) || mallinfo2().fordblks > kTrimFreeBytes) {
                 malloc_trim(0);
                 trimHigh = open;
             }
@@ -360,6 +363,9 @@ public:
           tls_(std::move(tls)),
           stream_(makeStream(std::move(socket))),
           buffer_(static_cast<size_t>(server.config.maxHeaderBytes) + 16384) {}
+    ~Session() override {
+        if (lingering_) server_.metrics.connectionsLingering.fetch_sub(1, std::memory_order_relaxed);
+    }
 
     void start() {
         if constexpr (kTls) {
@@ -611,9 +617,26 @@ private:
     // After refusing a request that is still arriving (a body too large, say):
     // stop sending, then read and drop what comes for a moment, so the client
     // reads the refusal instead of a reset.
+    //
+    // A lingering connection keeps its whole memory (TLS state and buffers,
+    // ~100 kB) until it ends, and a flood of refused requests makes them faster
+    // than a busy server ends them: past a few at once, close at once.
     void linger() {
         beast::error_code ec;
         lowest().socket().shutdown(tcp::socket::shutdown_send, ec);
+        auto& lingering = server_.metrics.connectionsLingering;
+        if (lingering.fetch_add(1, std::memory_order_relaxed) >= server_.config.maxLingering) {
+            lingering.fetch_sub(1, std::memory_order_relaxed);
+            return close();
+        }
+        lingering_ = true;
+        // Nothing more is parsed or answered here.
+        parser_.reset();
+        req_ = Request{};
+        buffer_ = beast::flat_buffer{};
+        std::string().swap(out_);
+        std::string().swap(wire_);
+        if constexpr (kTls) SSL_free_buffers(stream_.native_handle());
         lowest().expires_after(std::chrono::seconds(1));
         auto sink = std::make_shared<std::array<char, 16384>>();
         drop(std::move(sink), 0);
@@ -656,6 +679,7 @@ private:
     Clock::time_point started_{};
     uint64_t served_ = 0;
     bool unreadInput_ = false;
+    bool lingering_ = false;
 };
 
 using PlainSession = Session<TcpStream>;

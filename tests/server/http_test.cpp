@@ -159,6 +159,41 @@ TEST(ScoreServerHttp, HeaderLimitsEndTheConnectionEarly) {
     EXPECT_EQ(fetchTable(s.port, 1), "") << "and keeps serving";
 }
 
+// A refused connection reads its client's rest for a moment before closing,
+// holding all its memory meanwhile; a flood of refusals must not pile them up.
+TEST(ScoreServerHttp, RefusedConnectionsLingerOnlyAFewAtOnce) {
+    ScratchDir d;
+    auto c = plainConfig(d);
+    c.maxLingering = 4;
+    Running s(c);
+    auto lingering = [&] {
+        const Reply m = ask(s.port, request("GET", "/metrics", ""));
+        const size_t at = m.body.find("\nduskward_connections_lingering ");
+        return at == std::string::npos ? -1 : std::stoi(m.body.substr(at + 32));
+    };
+    std::vector<std::unique_ptr<Conn>> refused;
+    int answered = 0;
+    for (int i = 0; i < 12; ++i) {
+        refused.push_back(std::make_unique<Conn>(s.port));
+        // Left open after the answer: the server decides when it ends.
+        refused.back()->send(request("POST", kFetch, "limit=1", {"X-Big: " + std::string(9000, 'b')}));
+        const auto replies = parseReplies(refused.back()->receiveUntilClosed(2));
+        if (!replies.empty() && replies[0].status == 431) ++answered;
+    }
+    EXPECT_GE(answered, 4);
+    const int held = lingering();
+    EXPECT_GE(held, 0) << "the gauge is in the metrics";
+    EXPECT_LE(held, 4);
+    refused.clear();
+    int left = held;
+    for (int i = 0; i < 100 && left != 0; ++i) {
+        std::this_thread::sleep_for(50ms);
+        left = lingering();
+    }
+    EXPECT_EQ(left, 0) << "every lingering connection is counted out when it ends";
+    EXPECT_EQ(fetchTable(s.port, 1), "") << "and keeps serving";
+}
+
 TEST(ScoreServerHttp, SlowAndIdleConnectionsAreCutWhileOthersAreServed) {
     ScratchDir d;
     auto c = plainConfig(d);
