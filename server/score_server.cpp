@@ -268,6 +268,7 @@ struct ScoreServer::Impl {
     // After a flood of connections ends, hand the memory they held back to the
     // system (the allocator keeps freed memory otherwise).
     static constexpr size_t kTrimFreeBytes = 16u << 20;
+    static constexpr int64_t kTrimSmallOpen = 1024;
     void trimLater() {
         trimTimer->expires_after(std::chrono::seconds(1));
         trimTimer->async_wait([this](beast::error_code ec) {
@@ -276,9 +277,15 @@ struct ScoreServer::Impl {
             trimHigh = std::max(trimHigh, open);
             // Only once a flood is over: trimming a large heap stalls every
             // thread's allocations for a moment.
-            // Or when freed memory piles up anyway: connections that come and
-            // go by the thousand a second leave holes the allocator keeps.
-            if ((trimHigh >= 512 && open < trimHigh / 4) || mallinfo2().fordblks > kTrimFreeBytes) {
+            bool trim = trimHigh >= 512 && open < trimHigh / 4;
+            // Or when a small heap is mostly free: connections that come and go
+            // by the thousand a second (refused ones) leave holes the allocator
+            // keeps otherwise.
+            if (!trim && open < kTrimSmallOpen) {
+                const auto m = mallinfo2();
+                trim = m.fordblks > kTrimFreeBytes && m.fordblks > m.uordblks;
+            }
+            if (trim) {
                 malloc_trim(0);
                 trimHigh = open;
             }
