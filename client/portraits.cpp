@@ -69,9 +69,9 @@ void main() {
     const vec3 key = vec3(-0.42, 0.62, 0.66);
     float diff = max(dot(n, key), 0.0);
     vec3 ambient = mix(vec3(0.34, 0.32, 0.30), vec3(0.58, 0.62, 0.70), n.y * 0.5 + 0.5);
-    float spec = pow(max(dot(n, normalize(v + key)), 0.0), 24.0) * 0.12;
+    float specular = pow(max(dot(n, normalize(v + key)), 0.0), 24.0) * 0.12;
     float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.3;
-    vec3 lit = uColor * (ambient + vec3(0.92, 0.88, 0.8) * diff) + vec3(spec) + vec3(0.75, 0.82, 1.0) * rim;
+    vec3 lit = uColor * (ambient + vec3(0.92, 0.88, 0.8) * diff) + vec3(specular) + vec3(0.75, 0.82, 1.0) * rim;
     fragColor = vec4(mix(lit, uColor, uGlow), 1.0);
 }
 )";

@@ -132,9 +132,9 @@ cpu_of() {
 cores_busy() {
   python3 - "$server_cpus" "$(getconf CLK_TCK)" <<'PY'
 import sys
-spec, hz = sys.argv[1], int(sys.argv[2])
+cpu_list, hz = sys.argv[1], int(sys.argv[2])
 cpus = set()
-for part in filter(None, spec.split(",")):
+for part in filter(None, cpu_list.split(",")):
     a, _, b = part.partition("-")
     cpus.update(range(int(a), int(b or a) + 1))
 t = 0
