@@ -2,8 +2,8 @@
 // own request handler from inside the APK (HandlerServer on the JVM), on the
 // app's https origin; the Activity's own scripts for Back and the background.
 //   node android/test/phone_test.js HANDLER_URL OUT_DIR [--intro N]
-// --intro N: only open the game N times and print the first frame of the intro
-// (the benchmark). Ends with the line "N passed, N failed".
+// --intro N: only open the game N times as a phone (pixel ratio 3, CPU 4x slower)
+// and print the first frame of the intro (the benchmark). Ends with the line "N passed, N failed".
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -61,11 +61,13 @@ async function answerFromTheApp(page) {
 
 class Game {
   constructor(page, cdp) { this.page = page; this.cdp = cdp; this.fingers = 0; this.errors = []; }
-  static async open(browser) {
+  // slow: as a phone, a pixel ratio of 3 and a CPU four times slower (the benchmark).
+  static async open(browser, slow = false) {
     const page = await browser.newPage();
-    await page.emulate({ viewport: phone, userAgent: await browser.userAgent() });
+    await page.emulate({ viewport: slow ? { ...phone, deviceScaleFactor: 3 } : phone, userAgent: await browser.userAgent() });
     await answerFromTheApp(page);
     const game = new Game(page, await page.createCDPSession());
+    if (slow) await game.cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
     page.on('pageerror', (e) => game.errors.push(String(e)));
     await game.load();
     return game;
@@ -224,7 +226,7 @@ async function main() {
   let passed = 0, failed = 0, game = null;
   const steps = mode === '--intro'
     ? Array.from({ length: Number(times) || 3 }, (_, i) => [`open ${i + 1}`, async () => {
-      const g = await Game.open(browser);
+      const g = await Game.open(browser, true);
       const ms = await g.run(() => window.duskward.firstFrameMs);
       console.log(`first frame of the intro: ${ms.toFixed(0)} ms`);
       await g.page.close();
