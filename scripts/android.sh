@@ -143,7 +143,8 @@ sign() {  # IN OUT
 }
 
 build_apk() {
-  install_missing aapt zipalign apksigner android-framework-res libasm-java default-jdk-headless
+  # xz-utils: one source package comes as .tar.xz.
+  install_missing aapt zipalign apksigner android-framework-res libasm-java default-jdk-headless xz-utils
   fetch_platform
   build_tools
   # The web build: its own script, which only rebuilds what changed.

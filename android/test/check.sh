@@ -32,7 +32,8 @@ perms="$(grep '^uses-permission' <<<"$badging")"
 ((status)) || ok "aapt dump badging: package, SDK levels, launchable landscape activity, GLES 3, network permission only"
 
 echo "== the platform API classes.dex uses"
-unzip -p "$apk" classes.dex >"$out/classes.dex"
+python3 -c 'import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read("classes.dex"))' \
+  "$apk" >"$out/classes.dex"
 if api="$(java -cp "$tools_cp" ApiCheck "$out/classes.dex" "$platform/current.txt" "$platform/api-versions.xml" 24)"; then
   ok "$api"
 else
