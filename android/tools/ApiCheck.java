@@ -32,8 +32,7 @@ import java.util.regex.Pattern;
  * Prints each fault and exits 1 if there is any.
  */
 public final class ApiCheck {
-    private static final int ACC_PRIVATE = 2, ACC_STATIC = 8, ACC_BRIDGE = 0x40, ACC_SYNTHETIC = 0x1000,
-            ACC_INTERFACE = 0x200, ACC_CONSTRUCTOR = 0x10000;
+    private static final int ACC_PRIVATE = 2, ACC_STATIC = 8, ACC_BRIDGE = 0x40, ACC_SYNTHETIC = 0x1000;
     private static final Pattern GUARDED = Pattern.compile("(?:^|[/$])Api(\\d+)(?:$|\\$)");
     private static final Pattern CALLBACK = Pattern.compile("on[A-Z].*");
     // API levels the level list does not reach: anything it lacks came later.
@@ -143,8 +142,7 @@ public final class ApiCheck {
             ownMethods.put(name, ms);
             ownFields.put(name, fs);
         }
-        // Classes used, and at what level. Who uses them is not told by the dex: the
-        // strictest level holds (a guarded class names the platform classes it needs through members).
+        // Every platform class named exists; its level is checked with the members used.
         for (int i = 0; i < dex.typeNames().size(); i++) {
             String d = dex.typeNames().get(i);
             String base = d.replaceFirst("^\\[+", "");
