@@ -1,0 +1,5 @@
+import android.app.Activity;
+
+public class Game extends Activity {
+    protected void onResumed() {}
+}

@@ -1,0 +1,6 @@
+package android.view;
+public class WindowInsets {
+    private final DisplayCutout cutout;
+    public WindowInsets(DisplayCutout c) { cutout = c; }
+    public DisplayCutout getDisplayCutout() { return cutout; }
+}
