@@ -20,6 +20,7 @@
 #include "client/portraits.h"
 #include "client/scene_look.h"
 #include "client/screen_parts.h"
+#include "client/shaders.h"
 #include "client/text3d.h"
 #include "client/ui_layout.h"
 #include "client/world_look.h"
@@ -41,261 +42,11 @@ double msSince(Clock::time_point t) { return std::chrono::duration<double, std::
 
 // ------------------------------------------------------------------ shaders
 
-const char* kMeshVS = R"(
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec4 iM0;
-layout(location = 3) in vec4 iM1;
-layout(location = 4) in vec4 iM2;
-layout(location = 5) in vec4 iM3;
-layout(location = 6) in vec4 iColor;
-layout(location = 7) in vec4 iParams;
-uniform mat4 uViewProj;
-uniform mat4 uLight;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec4 vLight;
-// Constant over an instance.
-flat out vec4 vColor;
-flat out float vEmissive;
-flat out float vGround;
-void main() {
-    mat4 m = mat4(iM0, iM1, iM2, iM3);
-    vec4 w = m * vec4(aPos, 1.0);
-    // Normals under a scale: R·S⁻¹·n, which is mat3(m)·(n / s²).
-    vec3 s2 = vec3(dot(iM0.xyz, iM0.xyz), dot(iM1.xyz, iM1.xyz), dot(iM2.xyz, iM2.xyz));
-    vNormal = mat3(m) * (aNormal / max(s2, vec3(1e-8)));
-    vWorld = w.xyz;
-    vColor = iColor;
-    vEmissive = iParams.x;
-    vGround = iParams.y;
-    vLight = uLight * w;
-    gl_Position = uViewProj * w;
-}
-)";
-
-const char* kMeshFS = R"(
-in vec3 vWorld;
-in vec3 vNormal;
-in vec4 vLight;
-flat in vec4 vColor;
-flat in float vEmissive;
-flat in float vGround;
-uniform highp sampler2DShadow uShadowMap;
-uniform vec3 uCamPos;
-uniform vec3 uSunDir;
-uniform vec3 uSunColor;
-uniform vec3 uSkyAmbient;
-uniform vec3 uGroundAmbient;
-uniform vec3 uFogColor;
-uniform float uFogDensity;
-uniform float uFogStart;
-layout(location = 0) out vec4 fragColor;
-GROUND_NOISE
-// One program per kind of surface (a software GL runs both sides of every
-// branch, so each kind pays only for its own work): LOOK_GROUND the textured
-// ground, LOOK_GLOW things in their own colour, else lit solids; LOOK_SHADOW
-// for the view that samples the sun's shadow map.
-void main() {
-    vec3 base = vColor.rgb;
-    float d = max(0.0, length(vWorld - uCamPos) - uFogStart) * uFogDensity;
-    float fog = 1.0 - exp(-d * d);
-#ifdef LOOK_GLOW
-    fragColor = vec4(mix(base, uFogColor, fog * 0.4), vColor.a);
-#else
-    vec3 n = normalize(vNormal);
-#ifdef LOOK_GROUND
-    base = groundTexture(base, vWorld.xz);
-#else
-    // A faint two-metre checker on upward faces: movement over them shows.
-    vec2 c = floor(vWorld.xz * 0.5);
-    base *= 1.0 - step(0.9, n.y) * 0.05 * (1.0 - mod(c.x + c.y, 2.0));
-#endif
-    float lightness = 1.0;
-#ifdef LOOK_SHADOW
-    vec3 l = vLight.xyz / vLight.w * 0.5 + 0.5;
-    vec2 e = abs(l.xy - 0.5) * 2.0;
-    float edge = max(e.x, e.y);
-    float bias = 0.0012 + 0.002 * (1.0 - abs(dot(n, uSunDir)));
-    float shade = texture(uShadowMap, vec3(l.xy, l.z - bias));
-    // Shade keeps some of the sun (the sky lights it too); it fades out towards the map's edge.
-    lightness = mix(0.3 + 0.7 * shade, 1.0, min(1.0, smoothstep(0.8, 1.0, edge) + step(1.0, l.z)));
-#endif
-    float diff = max(dot(n, uSunDir), 0.0) * lightness;
-    vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
-    vec3 lit = base * (ambient + uSunColor * diff);
-#ifndef LOOK_GROUND
-    vec3 v = normalize(uCamPos - vWorld);
-    vec3 h = normalize(v + uSunDir);
-    lit += uSunColor * (pow(max(dot(n, h), 0.0), 24.0) * 0.12 * lightness);
-    lit = mix(lit, base, vEmissive);
-#endif
-    fragColor = vec4(mix(lit, uFogColor, fog * (1.0 - 0.6 * vEmissive)), vColor.a);
-#endif
-}
-)";
-
-// World and screen overlays: solid shapes, glyphs from the atlas, discs and rings.
-const char* kFlatVS = R"(
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec2 aUV;
-layout(location = 2) in vec4 aColor;
-layout(location = 3) in float aMode;
-uniform mat4 uMatrix;
-out vec2 vUV;
-out vec4 vColor;
-out float vMode;
-void main() {
-    vUV = aUV;
-    vColor = aColor;
-    vMode = aMode;
-    gl_Position = uMatrix * vec4(aPos, 1.0);
-}
-)";
-
-const char* kFlatFS = R"(
-in vec2 vUV;
-in vec4 vColor;
-in float vMode;
-uniform sampler2D uAtlas;
-layout(location = 0) out vec4 fragColor;
-void main() {
-    float a = 1.0;
-    if (vMode > 0.5 && vMode < 1.5) {
-        a = texture(uAtlas, vUV).r;
-    } else if (vMode > 1.5) {
-        float d = length(vUV);
-        float aa = max(fwidth(d), 1e-4);
-        a = 1.0 - smoothstep(1.0 - aa, 1.0, d);
-        if (vMode > 2.5 && vMode < 3.5) a *= smoothstep(0.8 - aa, 0.8, d);
-        if (vMode > 3.5) a *= 1.0 - d * d;  // soft blob
-    }
-    fragColor = vec4(vColor.rgb, vColor.a * a);
-}
-)";
-
-// Pictures of the screen pass (the heroes' portraits): a premultiplied,
-// mipmapped texture, faded by the vertex alpha; sharpened a little, as they
-// are mostly drawn much smaller than they were made.
-const char* kPictureFS = R"(
-in vec2 vUV;
-in vec4 vColor;
-in float vMode;
-uniform sampler2D uPicture;
-layout(location = 0) out vec4 fragColor;
-void main() {
-    vec4 t = texture(uPicture, vUV, -0.5);
-    fragColor = vec4(t.rgb / max(t.a, 1e-3), t.a * vColor.a);
-}
-)";
-
-// The 3D view drawn at a lower resolution (the player's resolution scale),
-// stretched over the window before the screen pass.
-const char* kCopyVS = R"(
-layout(location = 0) in vec2 aPos;
-out vec2 vUV;
-void main() {
-    vUV = aPos * 0.5 + 0.5;
-    gl_Position = vec4(aPos, 0.0, 1.0);
-}
-)";
-
-const char* kCopyFS = R"(
-in vec2 vUV;
-uniform sampler2D uScene;
-layout(location = 0) out vec4 fragColor;
-void main() {
-    fragColor = vec4(texture(uScene, vUV).rgb, 1.0);
-}
-)";
-
-// The sky behind a perspective camera: a gradient by the view ray's height.
-// Drawn over a band of the viewport's height (uBand: bottom and top in NDC).
-const char* kSkyVS = R"(
-layout(location = 0) in vec2 aPos;
-uniform vec2 uBand;
-out vec2 vNdc;
-void main() {
-    vNdc = vec2(aPos.x, mix(uBand.x, uBand.y, aPos.y * 0.5 + 0.5));
-    gl_Position = vec4(vNdc, 0.999, 1.0);
-}
-)";
-
-const char* kSkyFS = R"(
-in vec2 vNdc;
-uniform vec3 uForward;
-uniform vec3 uRight;
-uniform vec3 uUp;
-uniform vec2 uTan;
-uniform vec3 uZenith;
-uniform vec3 uHorizon;
-uniform vec3 uGround;
-uniform vec3 uSkySun;
-uniform vec3 uSkySunColor;
-uniform float uSkySunDisc;
-// The ground beyond the map's own, lit as the map's flat ground is and fogged
-// alike (SKY_FAR_GROUND: the program for the part of the view below the horizon).
-uniform vec3 uSkyEye;
-uniform float uGroundY;
-uniform vec3 uGroundLit;
-uniform vec3 uSkyFog;
-uniform float uSkyFogDensity;
-uniform float uSkyFogStart;
-layout(location = 0) out vec4 fragColor;
-GROUND_NOISE
-void main() {
-    vec3 dir = normalize(uForward + vNdc.x * uTan.x * uRight + vNdc.y * uTan.y * uUp);
-    // Above the horizon the sky, below it the far ground fading into the haze.
-    vec3 c = dir.y >= 0.0 ? mix(uHorizon, uZenith, pow(dir.y, 0.55)) : mix(uHorizon, uGround, min(1.0, -dir.y * 6.0));
-#ifdef SKY_FAR_GROUND
-    if (dir.y < -0.0005 && uSkyEye.y > uGroundY) {
-        float t = (uGroundY - uSkyEye.y) / dir.y;
-        vec3 p = uSkyEye + dir * t;
-        float d = max(0.0, t - uSkyFogStart) * uSkyFogDensity;
-        c = mix(groundTexture(uGroundLit, p.xz), uSkyFog, 1.0 - exp(-d * d));
-    }
-#endif
-    float s = max(dot(dir, uSkySun), 0.0);
-    float glow = pow(s, 10.0) * 0.35 + pow(s, 80.0) * 0.4;
-    if (dir.y > -0.02) c += uSkySunColor * (glow + uSkySunDisc * smoothstep(0.9994, 0.9997, s) * 2.0);
-    fragColor = vec4(c, 1.0);
-}
-)";
-
-// The ground's texture, shared by the meshes and the far ground of the sky.
-const char* kGroundNoise = R"(
-// Value noise on a cheap hash (no sin: a software GL pays for every op).
-float hash2(vec2 p) {
-    vec3 q = fract(vec3(p.xyx) * 0.1031);
-    q += dot(q, q.yzx + 33.33);
-    return fract((q.x + q.y) * q.z);
-}
-float noise2(vec2 p) {
-    vec2 i = floor(p), f = fract(p);
-    f = f * f * (3.0 - 2.0 * f);
-    return mix(mix(hash2(i), hash2(i + vec2(1.0, 0.0)), f.x), mix(hash2(i + vec2(0.0, 1.0)), hash2(i + vec2(1.0, 1.0)), f.x), f.y);
-}
-vec3 groundTexture(vec3 base, vec2 xz) {
-    // Grass and earth: broad patches, finer mottling, dry spots.
-    float broad = noise2(xz * 0.23);
-    float fine = noise2(xz * 1.7);
-    base *= 0.84 + 0.24 * broad + 0.12 * (fine - 0.5);
-    return mix(base, base * vec3(1.22, 1.06, 0.78), smoothstep(0.6, 0.85, broad) * 0.6);
-}
-)";
-
-std::string withNoise(const char* src) {
-    std::string s = src;
-    size_t at = s.find("GROUND_NOISE");
-    if (at != std::string::npos) s.replace(at, 12, kGroundNoise);
-    return s;
-}
-
 std::string header(bool es) {
     return es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
 }
 
-// The mesh program's kinds of surface (see kMeshFS), and the sky's two.
+// The mesh program's kinds of surface (client/shaders/mesh.frag.glsl), and the sky's two.
 enum MeshLook { kLookLit = 0, kLookGround = 1, kLookGlow = 2 };
 constexpr int kMeshPrograms = 5;  // lit, ground, glow; lit and ground again with the shadow map
 const char* const kMeshDefines[kMeshPrograms] = {
@@ -777,15 +528,15 @@ struct Renderer::Impl {
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 Renderer::~Renderer() = default;
 
-const char* Renderer::meshVertexShader() { return kMeshVS; }
-const char* Renderer::meshFragmentShader() { return kMeshFS; }
-const char* Renderer::flatVertexShader() { return kFlatVS; }
-const char* Renderer::flatFragmentShader() { return kFlatFS; }
-const char* Renderer::skyVertexShader() { return kSkyVS; }
-const char* Renderer::skyFragmentShader() { return kSkyFS; }
-const char* Renderer::copyVertexShader() { return kCopyVS; }
-const char* Renderer::copyFragmentShader() { return kCopyFS; }
-const char* Renderer::pictureFragmentShader() { return kPictureFS; }
+const char* Renderer::meshVertexShader() { return shaders::meshVert; }
+const char* Renderer::meshFragmentShader() { return shaders::meshFrag; }
+const char* Renderer::flatVertexShader() { return shaders::flatVert; }
+const char* Renderer::flatFragmentShader() { return shaders::flatFrag; }
+const char* Renderer::skyVertexShader() { return shaders::skyVert; }
+const char* Renderer::skyFragmentShader() { return shaders::skyFrag; }
+const char* Renderer::copyVertexShader() { return shaders::copyVert; }
+const char* Renderer::copyFragmentShader() { return shaders::copyFrag; }
+const char* Renderer::pictureFragmentShader() { return shaders::pictureFrag; }
 
 int Renderer::meshProgramCount() { return kMeshPrograms; }
 const char* Renderer::meshProgramDefines(int i) { return kMeshDefines[std::clamp(i, 0, kMeshPrograms - 1)]; }
@@ -795,8 +546,8 @@ bool Renderer::compileProgram(const char* vs, const char* fs, bool es, unsigned&
                               const char* defines) {
     GLuint v = 0, f = 0;
     const std::string head = header(es) + (defines ? defines : "");
-    if (!compile(GL_VERTEX_SHADER, head + withNoise(vs), v, error)) return false;
-    if (!compile(GL_FRAGMENT_SHADER, head + withNoise(fs), f, error)) {
+    if (!compile(GL_VERTEX_SHADER, head + vs, v, error)) return false;
+    if (!compile(GL_FRAGMENT_SHADER, head + fs, f, error)) {
         glDeleteShader(v);
         return false;
     }
@@ -822,12 +573,12 @@ bool Renderer::compileProgram(const char* vs, const char* fs, bool es, unsigned&
 bool Renderer::init(std::string* error, bool es) {
     Impl& I = *impl_;
     I.es = es;
-    if (!compileProgram(kCopyVS, kCopyFS, es, I.copyProgram, error)) return false;
-    if (!compileProgram(kFlatVS, kPictureFS, es, I.pictureProgram, error)) return false;
+    if (!compileProgram(shaders::copyVert, shaders::copyFrag, es, I.copyProgram, error)) return false;
+    if (!compileProgram(shaders::flatVert, shaders::pictureFrag, es, I.pictureProgram, error)) return false;
     auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
     for (int i = 0; i < kMeshPrograms; ++i) {
         Impl::MeshProgram& m = I.meshPrograms[i];
-        if (!compileProgram(kMeshVS, kMeshFS, es, m.id, error, kMeshDefines[i])) return false;
+        if (!compileProgram(shaders::meshVert, shaders::meshFrag, es, m.id, error, kMeshDefines[i])) return false;
         m.uViewProj = u(m.id, "uViewProj");
         m.uCamPos = u(m.id, "uCamPos");
         m.uSunDir = u(m.id, "uSunDir");
@@ -843,12 +594,12 @@ bool Renderer::init(std::string* error, bool es) {
         if (m.uShadowMap >= 0) glUniform1i(m.uShadowMap, 1);
     }
     glUseProgram(0);
-    if (!compileProgram(kFlatVS, kFlatFS, es, I.flatProgram, error)) return false;
+    if (!compileProgram(shaders::flatVert, shaders::flatFrag, es, I.flatProgram, error)) return false;
     I.uFlatMatrix = u(I.flatProgram, "uMatrix");
     I.uAtlas = u(I.flatProgram, "uAtlas");
     for (int i = 0; i < 2; ++i) {
         Impl::SkyProgram& k = I.skyPrograms[i];
-        if (!compileProgram(kSkyVS, kSkyFS, es, k.id, error, kSkyDefines[i])) return false;
+        if (!compileProgram(shaders::skyVert, shaders::skyFrag, es, k.id, error, kSkyDefines[i])) return false;
         k.uBand = u(k.id, "uBand");
         k.uForward = u(k.id, "uForward");
         k.uRight = u(k.id, "uRight");
