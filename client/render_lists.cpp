@@ -306,7 +306,7 @@ void Renderer::Impl::preparePortraits(Frame& f) {
     portraitScene = {f.scene, f.scene->name(), f.scene->objectCount()};
     for (const Image* im : f.scene->findComponentsOf<Image>(true)) {
         int hero = 0;
-        if (iconForSprite(im->sprite, &hero) == Icon::Portrait && hero > 0) {
+        if (iconOf(*im, &hero) == Icon::Portrait && hero > 0) {
             portraits.prepare(f.engine, es);
             return;
         }

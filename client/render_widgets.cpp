@@ -68,10 +68,10 @@ void Renderer::Impl::drawInputField(const InputField& in, const Rect& r, const W
     }
 }
 
-// A raw image is a tinted rectangle, except a compass texture: the heading
-// strip (client/compass_strip.h).
+// A raw image is a tinted rectangle, except a compass: the heading strip
+// (client/compass_strip.h).
 void Renderer::Impl::drawRawImage(const RawImage& ri, const Rect& r, const WidgetState& st) {
-    if (!isCompassTexture(ri.texture)) {
+    if (!isCompassStrip(ri)) {
         rect(r, ri.color);
         return;
     }
@@ -79,11 +79,11 @@ void Renderer::Impl::drawRawImage(const RawImage& ri, const Rect& r, const Widge
     drawCompassStrip(p, r, ri.uvRect.x, ri.uvRect.w, ri.color, st.s);
 }
 
-// An image's sprite name picks its look: a picture (client/icons.h), or a
-// rectangle filled from the left by its fill amount.
+// An image's icon picks its picture (client/icons.h); without one it is a
+// rectangle in its sprite's look, filled from the left by its fill amount.
 void Renderer::Impl::drawImage(const Image& im, const Rect& r, float s) {
     int hero = 0;
-    if (Icon icon = iconForSprite(im.sprite, &hero); icon != Icon::None) {
+    if (Icon icon = iconOf(im, &hero); icon != Icon::None) {
         ScreenPainter p = painter();
         drawIcon(p, icon, r, im.color, hero, s);
     } else {

@@ -69,6 +69,9 @@ class AudioSource : public Component {
     DW_COMPONENT(AudioSource)
 public:
     std::string clip;
+    // What its clips are ("shot", "music", "click", …: client/sound_bank.h),
+    // its one-shots included; the client never reads it from a clip's name.
+    std::string kind;
     float volume = 1.0f;
     bool loop = false;
     bool playOnAwake = false;

@@ -380,7 +380,7 @@ def portrait(name, n=None, group="."):
         obj("Name", [text(ROSTER[n][0] if n else "", (0, 1), (14, -208), (160, 28), 20, align=0, pivot=(0, 0.5))]),
         obj("WeaponIcon", [dict({"type": "iconearma"}, **icons)]),
         obj("Compass", [widget("RawImage", (0.5, 1), (0, -36), (520, 34), rgb((1, 1, 1), 0.85),
-                               texture="compass_strip", uvRect=[0, 0, 1, 1]), compass], children=[
+                               texture="compass_strip", icon="compass", uvRect=[0, 0, 1, 1]), compass], children=[
             obj("Heading", [text("N", (0.5, -0.7), (0, 0), (120, 30), 24)])]),
     ])
 
@@ -490,8 +490,8 @@ def battle_scene(zombies):
         # Music and the wind over the field, from the first frame.
         obj("Sound", children=[
             obj("Music", [{"type": "AudioSource", "clip": "music_battle_zombies" if zombies else "music_battle",
-                           "volume": 0.8, "loop": True, "playOnAwake": True, "music": True}]),
-            obj("Wind", [{"type": "AudioSource", "clip": "ambience_wind", "volume": 0.6, "loop": True,
+                           "kind": "music_tense", "volume": 0.8, "loop": True, "playOnAwake": True, "music": True}]),
+            obj("Wind", [{"type": "AudioSource", "clip": "ambience_wind", "kind": "ambience", "volume": 0.6, "loop": True,
                           "playOnAwake": True}]),
         ]),
     ]
@@ -542,7 +542,7 @@ def flight_scene():
                 obj("FlightPath", [{"type": "SpinObject", "SpinSpeed": [0, -14, 0]}], position=(cx, 45, cz),
                     children=[ship]),
                 obj("Clouds", children=clouds),
-                obj("Wind", [{"type": "AudioSource", "clip": "ambience_wind_high", "volume": 0.8, "loop": True,
+                obj("Wind", [{"type": "AudioSource", "clip": "ambience_wind_high", "kind": "ambience", "volume": 0.8, "loop": True,
                               "playOnAwake": True}]),
                 obj("Canvas", children=[
                     obj("Title", [text("DROPPING IN...", (0.5, 0.85), (0, 0), (700, 64), 48)]),

@@ -64,8 +64,8 @@ def camera(name, position, rotation, fov=50, depth=0, background=(0.05, 0.07, 0.
                position=position, rotation=rotation, active=active, tag=tag)
 
 
-def sound(name, clip, volume=1.0):
-    return obj(name, [{"type": "AudioSource", "clip": clip, "volume": volume}])
+def sound(name, clip, kind, volume=1.0):
+    return obj(name, [{"type": "AudioSource", "clip": clip, "kind": kind, "volume": volume}])
 
 
 def scene(comment, objects, templates=None):
@@ -438,9 +438,9 @@ def menu_scene():
          "area": 0},
         {"type": "menu"},
         {"type": "SettingsButton"},
-    ], [sound("Click", "click", 0.8), sound("Buy", "buy")])
+    ], [sound("Click", "click", "click", 0.8), sound("Buy", "buy", "pickup")])
 
-    music = obj("Music", [{"type": "AudioSource", "clip": "menu_theme", "loop": True,
+    music = obj("Music", [{"type": "AudioSource", "clip": "menu_theme", "kind": "music", "loop": True,
                            "playOnAwake": True, "music": True, "volume": 0.6}])
 
     # --- layout. The home view stays on under the hero, team and look screens,
@@ -663,7 +663,7 @@ def menu_scene():
               offset=(0, -16), size=(720, 26)),
     ] + [roster_slot(n) for n in range(1, 8)])
     weapons = column("Weapons", RIGHT, [
-        obj("Box", box_comp, [sound("Reload0", "reload0"), sound("Reload1", "reload1")] + box_figs),
+        obj("Box", box_comp, [sound("Reload0", "reload0", "reload"), sound("Reload1", "reload1", "reload")] + box_figs),
         label("Title", "WEAPON", font=20, color=DIM, anchor=(0.5, 0.88), size=(150, 28)),
         button("Weapon0", "MELEE", [0.5, 0.63], [0, 0], [220, 44], PANEL_LIGHT,
                [(EQ + "/Weapons/Box", "ataque0")], font=20),

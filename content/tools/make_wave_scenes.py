@@ -240,7 +240,7 @@ def hud(mode):
         button("QuitButton", "Back to menu", TOP_RIGHT, [-82, -190], [140, 44], [0.5, 0.2, 0.2, 1], "Match", "SAIR",
                font=18),
         # The compass (the Compass scripts sit on each hero's portrait).
-        obj("CompassStrip", [{"type": "RawImage", "texture": "compass_strip", "anchor": TOP, "pivot": [0.5, 1.0],
+        obj("CompassStrip", [{"type": "RawImage", "texture": "compass_strip", "icon": "compass", "anchor": TOP, "pivot": [0.5, 1.0],
                               "offset": [0, -56], "size": [420, 34], "uvRect": [0, 0, 1, 1]}]),
         obj("CompassText", [text("N", TOP, [0, -112], [120, 28], 22)]),
         # The minimap camera draws inside this frame; the weapon in hand shows beside it.
@@ -409,14 +409,14 @@ def scene(mode):
             position=[HERO_START[0], 40, HERO_START[2]], rotation=[90, 0, 0],
             comment="after the controller and the heroes, so the chosen hero is found at creation"),
         obj("Music", children=[
-            obj("Intro", [{"type": "AudioSource", "clip": "music_calm", "loop": True, "playOnAwake": True,
+            obj("Intro", [{"type": "AudioSource", "clip": "music_calm", "kind": "music", "loop": True, "playOnAwake": True,
                            "music": True, "volume": 0.7}]),
-            obj("Action", [{"type": "AudioSource", "clip": "music_action", "loop": True, "playOnAwake": True,
+            obj("Action", [{"type": "AudioSource", "clip": "music_action", "kind": "music_tense", "loop": True, "playOnAwake": True,
                             "music": True, "volume": 0.8}], active=False),
-            obj("Boss", [{"type": "AudioSource", "clip": "music_boss", "loop": True, "playOnAwake": True,
+            obj("Boss", [{"type": "AudioSource", "clip": "music_boss", "kind": "music_boss", "loop": True, "playOnAwake": True,
                           "music": True, "volume": 0.9}], active=False),
         ]),
-        obj("Sounds", children=[obj("Chega", [{"type": "AudioSource", "clip": "wave_arrives", "volume": 1.0}])]),
+        obj("Sounds", children=[obj("Chega", [{"type": "AudioSource", "clip": "wave_arrives", "kind": "alert", "volume": 1.0}])]),
         obj("Sun", [mesh("sphere", [4, 4, 4], [1.0, 0.95, 0.7], emissive=True)], position=[60, 80, 60]),
         hud(mode),
     ]
