@@ -39,6 +39,9 @@ public:
         if (id_) Kind::free(id_);
         id_ = 0;
     }
+    // Forgets the name without deleting it: after a lost context the number
+    // may already belong to something the new context made.
+    void release() { id_ = 0; }
     operator GLuint() const { return id_; }  // NOLINT: passed straight to GL calls
 
 private:
