@@ -48,6 +48,9 @@ public:
     Vec3 size = Vec3::one();
     Color color;
     bool emissive = false;
+    // What it is of a character's body ("body", "legs", "arm", "belt", "head",
+    // "gear": client/figure.h); empty: not part of the figure (effects, bars).
+    std::string part;
     static void describe(ScriptInfo<MeshRenderer>& s);
 };
 

@@ -190,8 +190,9 @@ def character_components(kit_character, health, actor_modo, weapons, current, ex
 def body(name, colour, height, build, skin):
     """One look of a body (a capsule in the outfit's colour and a head), under an inactive root."""
     return obj(name, active=False, children=[
-        obj("Torso", [mesh("capsule", (0.55 * build, height * 0.8, 0.4 * build), colour)], position=(0, height * 0.42, 0)),
-        obj("Head", [mesh("sphere", (0.32, 0.34, 0.32), skin)], position=(0, height * 0.9, 0)),
+        obj("Torso", [mesh("capsule", (0.55 * build, height * 0.8, 0.4 * build), colour, part="body")],
+            position=(0, height * 0.42, 0)),
+        obj("Head", [mesh("sphere", (0.32, 0.34, 0.32), skin, part="head")], position=(0, height * 0.9, 0)),
     ])
 
 
@@ -202,26 +203,28 @@ ZOMBIE_SKINS = [(0.55, 0.68, 0.45), (0.62, 0.70, 0.55), (0.50, 0.58, 0.48), (0.6
 
 def mask(name, colour, shape):
     if shape == 0:    # a full face mask
-        part = mesh("sphere", (0.35, 0.3, 0.2), colour)
+        part = mesh("sphere", (0.35, 0.3, 0.2), colour, part="gear")
         pos = (0, 1.66, 0.1)
     elif shape == 1:  # a bandana over the mouth
-        part = mesh("box", (0.34, 0.1, 0.2), colour)
+        part = mesh("box", (0.34, 0.1, 0.2), colour, part="gear")
         pos = (0, 1.58, 0.1)
     elif shape == 2:  # goggles
-        part = mesh("box", (0.34, 0.08, 0.1), colour, emissive=True)
+        part = mesh("box", (0.34, 0.08, 0.1), colour, emissive=True, part="gear")
         pos = (0, 1.7, 0.14)
     else:             # a helmet with a visor
-        part = mesh("sphere", (0.38, 0.22, 0.38), colour)
+        part = mesh("sphere", (0.38, 0.22, 0.38), colour, part="gear")
         pos = (0, 1.78, 0)
     return obj(name, [part], position=pos, active=False)
 
 
 def gear(name, kind, colour):
     if kind == 0:
-        return obj(name, [mesh("box", (0.4, 0.5, 0.22), colour)], position=(0, 1.15, -0.28), active=False)  # backpack
+        return obj(name, [mesh("box", (0.4, 0.5, 0.22), colour, part="gear")], position=(0, 1.15, -0.28),
+                   active=False)  # backpack
     if kind == 1:
-        return obj(name, [mesh("cylinder", (0.42, 0.12, 0.42), colour)], position=(0, 1.86, 0), active=False)    # cap
-    return obj(name, [mesh("box", (0.6, 0.08, 0.36), colour)], position=(0, 1.0, 0), active=False)         # belt
+        return obj(name, [mesh("cylinder", (0.42, 0.12, 0.42), colour, part="gear")], position=(0, 1.86, 0),
+                   active=False)  # cap
+    return obj(name, [mesh("box", (0.6, 0.08, 0.36), colour, part="belt")], position=(0, 1.0, 0), active=False)  # belt
 
 
 def fighter(name, speed, bodies, masks, gears, gun):
@@ -327,7 +330,7 @@ def battle_hero(name, n):
         {"type": "Arsenal", "weapons": ["./MELEE", "./pistola", "./armagrande"], "current": 1},
         {"type": "PlayerInput"},
     ], children=[
-        obj("Body", [mesh("capsule", [0.8, 1.8, 0.8], [0.2, 0.4, 0.9, 1]),
+        obj("Body", [mesh("capsule", [0.8, 1.8, 0.8], [0.2, 0.4, 0.9, 1], part="body"),
                      {"type": "Animation", "clips": ["idle", "run", "attack", "death"], "current": "idle"}]),
         obj("MELEE", [{"type": "Weapon", "kind": "melee", "damage": melee, "range": 1.2, "rate": 1.5},
                       mesh("box", [0.08, 0.08, 0.7], [0.7, 0.7, 0.75])], position=[0.4, 1.0, 0.3]),

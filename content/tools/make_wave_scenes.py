@@ -78,7 +78,7 @@ def hero_template(n):
             {"type": "iconearma", "pistola": "./pistola", "armagrande": "./armagrande", "MELEE": "./MELEE"},
             {"type": "Collider", "shape": "capsule", "center": [0, 0.9, 0], "radius": 0.45, "height": 1.8,
              "isTrigger": False},
-            mesh("capsule", [0.9, 1.8, 0.9], colour),
+            mesh("capsule", [0.9, 1.8, 0.9], colour, part="body"),
         ],
         children=weapon_children(melee, fire, distance, colour) + [
             obj("cura", [mesh("sphere", [1.6, 1.6, 1.6], [0.3, 1.0, 0.4, 0.45], emissive=True)], active=False,
@@ -103,7 +103,7 @@ def support_template(n):
             {"type": "EnemyBehaviour", "mode": "escort", "leaderTag": "Player", "followDistance": 4.0,
              "thinkInterval": 0.25},
             {"type": "Collider", "shape": "capsule", "center": [0, 0.9, 0], "radius": 0.45, "height": 1.8},
-            mesh("capsule", [0.9, 1.8, 0.9], [c * 0.8 for c in colour]),
+            mesh("capsule", [0.9, 1.8, 0.9], [c * 0.8 for c in colour], part="body"),
         ],
         # Support heroes back the player up; they do not hold the houses alone.
         children=weapon_children(melee, fire, min(distance, SUPPORT["range"]), colour, SUPPORT["rate"]) + [
@@ -125,7 +125,7 @@ def enemy_template():
             {"type": "Arsenal", "weapons": ["./Claws"], "current": 0},
             {"type": "EnemyBehaviour", "mode": "raider", "thinkInterval": 0.5},
             {"type": "Collider", "shape": "capsule", "center": [0, 0.9, 0], "radius": 0.45, "height": 1.8},
-            mesh("capsule", [0.9, 1.8, 0.9], [0.35, 0.55, 0.25]),
+            mesh("capsule", [0.9, 1.8, 0.9], [0.35, 0.55, 0.25], part="body"),
         ],
         children=[
             obj("Claws", [{"type": "Weapon", "kind": "melee", "damage": ENEMY["damage"], "range": 0.8,

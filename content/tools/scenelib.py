@@ -61,12 +61,20 @@ def obj(name, components=None, children=None, active=None, position=None,
     return o
 
 
-def mesh(shape, size, color, emissive=False):
-    """A MeshRenderer; `shape` is one of SHAPES' names."""
+# What a character's mesh is of its body (MeshRenderer.part, client/figure.h).
+BODY_PARTS = ("body", "legs", "arm", "belt", "head", "gear")
+
+
+def mesh(shape, size, color, emissive=False, part=None):
+    """A MeshRenderer; `shape` is one of SHAPES' names, `part` one of BODY_PARTS
+    for a mesh of a character's body."""
     assert shape in SHAPES, shape
+    assert part is None or part in BODY_PARTS, part
     m = {"type": "MeshRenderer", "shape": shape, "size": list(size), "color": list(color)}
     if emissive:
         m["emissive"] = True
+    if part:
+        m["part"] = part
     return m
 
 

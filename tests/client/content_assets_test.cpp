@@ -1,15 +1,21 @@
-// Every sound source and picture in content/ says what it is in terms the
-// client knows: a source's kind, an image's icon. Nothing is read from names.
+// Every sound source, picture and figure in content/ says what it is in terms
+// the client knows: a source's kind, an image's icon, a body mesh's part.
+// Nothing is read from names or guessed from sizes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 
 #include "client/compass_strip.h"
+#include "client/figure.h"
+#include "client/figure_source.h"
 #include "client/icons.h"
 #include "client/sound_bank.h"
+#include "engine/character_view.h"
 #include "engine/components.h"
 #include "engine/engine.h"
 #include "engine/scene.h"
@@ -60,6 +66,28 @@ TEST(ContentAssets, EveryClipAndPictureResolves) {
             else EXPECT_EQ(im->hero, 0) << name << ": " << im->object()->path() << " names a hero but no portrait";
             if (!im->sprite.empty()) looks["sprite " + im->sprite].insert(im->icon + "/" + std::to_string(im->hero));
         }
+        for (const MeshRenderer* mr : scene.findComponentsOf<MeshRenderer>(true)) {
+            BodyPart part;
+            EXPECT_TRUE(mr->part.empty() || bodyPartNamed(mr->part, part))
+                << name << ": " << mr->object()->path() << " part " << mr->part;
+        }
+        // A character drawn as a figure has a body; one without would stand as its bare meshes.
+        std::function<void(const SceneObject&)> characters = [&](const SceneObject& o) {
+            if (const CharacterPresenter* p = characterPresenter(o)) {
+                CharacterView view;
+                p->present(view);
+                SourceSet src;
+                gatherSources(o, src);
+                if (!view.structure && !src.meshes.empty()) {
+                    EXPECT_TRUE(std::any_of(src.meshes.begin(), src.meshes.end(),
+                                            [](const SourceMesh& m) { return m.part == BodyPart::Body; }))
+                        << name << ": " << o.path() << " has meshes but no body";
+                }
+                return;
+            }
+            for (const SceneObject* c : o.children()) characters(*c);
+        };
+        for (const SceneObject* root : scene.roots()) characters(*root);
         for (const RawImage* ri : scene.findComponentsOf<RawImage>(true)) {
             EXPECT_TRUE(ri->icon.empty() || isCompassStrip(*ri)) << name << ": " << ri->object()->path() << " icon " << ri->icon;
             if (!ri->texture.empty()) looks["texture " + ri->texture].insert(ri->icon);

@@ -167,11 +167,13 @@ TEST_F(GlFixture, HealthBarsFollowTheCharactersView) {
         {"type": "Character"}, {"type": "Health", "health": 100, "maxHealth": 100}, {"type": "Actor", "side": 5},
         {"type": "PlayerInput"}],
        "children": [{"name": "Body", "position": [0, 0.9, 0], "components": [
-         {"type": "MeshRenderer", "shape": "capsule", "size": [0.8, 1.8, 0.8], "color": [0.3, 0.3, 0.6, 1]}]}]},
+         {"type": "MeshRenderer", "shape": "capsule", "size": [0.8, 1.8, 0.8], "color": [0.3, 0.3, 0.6, 1],
+          "part": "body"}]}]},
       {"name": "Foe", "position": [1.5, 0, 0], "components": [
         {"type": "Character"}, {"type": "Health", "health": 50, "maxHealth": 100}, {"type": "Actor", "side": 2}],
        "children": [{"name": "Body", "position": [0, 0.9, 0], "components": [
-         {"type": "MeshRenderer", "shape": "capsule", "size": [0.8, 1.8, 0.8], "color": [0.3, 0.3, 0.6, 1]}]}]}
+         {"type": "MeshRenderer", "shape": "capsule", "size": [0.8, 1.8, 0.8], "color": [0.3, 0.3, 0.6, 1],
+          "part": "body"}]}]}
     ]})";
     ASSERT_TRUE(load(scene, "bars"));
     engine.setScreenSize(640, 360);
