@@ -106,9 +106,9 @@ void Audio::callback(void* self, uint8_t* stream, int bytes) {
 
 uint32_t Audio::queuedBytes() const { return device_ && queued_ ? SDL_GetQueuedAudioSize(device_) : 0; }
 
-const Sound* Audio::clip(const std::string& name) {
-    auto it = clips_.find(name);
-    if (it == clips_.end()) it = clips_.emplace(name, Sound{synthesize(name, rate_)}).first;
+const Sound* Audio::clip(const std::string& name, SoundKind kind) {
+    auto it = clips_.find({name, kind});
+    if (it == clips_.end()) it = clips_.emplace(std::pair{name, kind}, Sound{synthesize(name, kind, rate_)}).first;
     return &it->second;
 }
 
@@ -133,7 +133,7 @@ void Audio::playCue(Cue c, Vec3 at, float gain, uint32_t variant, float pitch) {
 void Audio::prepare(const Scene& scene) {
     if (!device_) return;
     for (auto* src : scene.findComponentsOf<AudioSource>(true))
-        if (!src->clip.empty()) clip(src->clip);
+        if (!src->clip.empty()) clip(src->clip, soundKindOf(src->kind));
     for (Cue c : {Cue::PistolShot, Cue::LargeGunShot, Cue::MeleeWhoosh, Cue::ImpactBody, Cue::ImpactGround, Cue::ImpactWall,
                   Cue::EnemyHurt, Cue::EnemyDeath, Cue::ZombieGroan, Cue::ZombieHurt, Cue::ZombieDeath, Cue::Footstep,
                   Cue::Potion, Cue::HouseDamage, Cue::Pickup, Cue::UiClick})
@@ -171,7 +171,7 @@ void Audio::update(Engine& engine) {
         if (e.clip.empty()) continue;
         SceneObject* src = scene ? scene->findPath(e.source) : nullptr;
         AudioSource* as = src ? src->getComponent<AudioSource>() : nullptr;
-        const SoundKind kind = soundKindFor(e.clip);
+        const SoundKind kind = soundKindOf(e.kind);
         const bool music = (as && as->music) || loopsByKind(kind);
         sceneAnswered = sceneAnswered || kind == SoundKind::Click || kind == SoundKind::Reload ||
                         kind == SoundKind::Pickup || kind == SoundKind::Tone;
@@ -188,7 +188,7 @@ void Audio::update(Engine& engine) {
         o.bus = music ? Bus::Music : kind == SoundKind::Click || kind == SoundKind::Alert ? Bus::Interface : Bus::Effects;
         o.positional = !music && placed(kind) && src;
         if (o.positional) o.position = src->position();
-        int v = mixer_.play(clip(e.clip), o);
+        int v = mixer_.play(clip(e.clip, kind), o);
         ++played_;
         if (loop && v >= 0) loops_.push_back({v, e.source});
     }

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "client/combat_events.h"
@@ -55,7 +56,7 @@ public:
     const Mixer& mixer() const { return mixer_; }
 
 private:
-    const Sound* clip(const std::string& name);
+    const Sound* clip(const std::string& name, SoundKind kind);
     const Sound* cue(Cue c, uint32_t variant);
     void playCue(Cue c, Vec3 at, float gain, uint32_t variant, float pitch = 1);
     void characters(Engine& engine, float dt);
@@ -66,7 +67,7 @@ private:
     double owed_ = 0;  // frames of sound owed to a queued device
     int rate_ = 44100;
     Mixer mixer_;
-    std::map<std::string, Sound> clips_;
+    std::map<std::pair<std::string, SoundKind>, Sound> clips_;
     std::array<std::array<Sound, kCueVariants>, kCueCount> cueSounds_{};
     std::array<bool, kCueCount> cueMade_{};
     std::vector<float> buffer_;

@@ -59,10 +59,6 @@ void drawCompassStrip(Painter& p, const Rect& r, float u0, float uw, Color tint,
     p.triangle({cx - ps, r.y - ps}, {cx + ps, r.y - ps}, {cx, r.y}, {1, 0.85f, 0.3f, tint.a});
 }
 
-bool isCompassTexture(const std::string& texture) {
-    std::string t = texture;
-    std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return t.find("compass") != std::string::npos || t.find("bussola") != std::string::npos;
-}
+bool isCompassStrip(const RawImage& image) { return image.icon == kCompassIcon; }
 
 }  // namespace dw::client

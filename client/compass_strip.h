@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/paint.h"
+#include "engine/ui.h"
 
 namespace dw::client {
 
@@ -24,7 +25,8 @@ float compassHeadingAt(const Rect& r, float u0, float uw, float x);
 // The strip as the player sees it: backdrop, marks, names and the centre pointer.
 void drawCompassStrip(Painter& p, const Rect& r, float u0, float uw, Color tint, float scale);
 
-// Whether a raw image's texture name is a compass strip.
-bool isCompassTexture(const std::string& texture);
+// Whether a raw image is a compass strip: its content says so (RawImage::icon).
+inline constexpr const char* kCompassIcon = "compass";
+bool isCompassStrip(const RawImage& image);
 
 }  // namespace dw::client

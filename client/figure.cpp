@@ -54,6 +54,18 @@ const Color kRags[] = {{0.36f, 0.3f, 0.24f, 1}, {0.26f, 0.3f, 0.36f, 1}, {0.4f, 
 
 }  // namespace
 
+bool bodyPartNamed(const std::string& name, BodyPart& part) {
+    struct Name { const char* name; BodyPart part; };
+    static constexpr Name kNames[] = {{"body", BodyPart::Body}, {"legs", BodyPart::Legs}, {"arm", BodyPart::Arm},
+                                      {"belt", BodyPart::Belt}, {"head", BodyPart::Head}, {"gear", BodyPart::Gear}};
+    for (const Name& n : kNames)
+        if (name == n.name) {
+            part = n.part;
+            return true;
+        }
+    return false;
+}
+
 Vec3 restSegmentCentre(const Skeleton& s, Bone b) {
     std::array<Mat4, kBoneCount> j;
     solvePose(s, Pose{}, Mat4::identity(), j);
@@ -75,37 +87,27 @@ FigureLook lookFromMeshes(const std::vector<SourceMesh>& meshes, float height, u
     for (size_t i = 0; i < meshes.size(); ++i) {
         const SourceMesh& m = meshes[i];
         if (m.shape == Shape::Plane) continue;
-        Vec3 c = translation(m.local), e = halfExtents(m);
-        const bool centred = std::fabs(c.x) < 0.12f * h && std::fabs(c.z) < 0.15f * h;
-        const bool tall = 2 * e.y >= 0.3f * h;
-        if (centred && tall && 2 * std::max(e.x, e.z) < 0.7f * h && m.shape != Shape::Sphere) {
-            role[i] = MeshRole::Body;
-            if (c.y + e.y < 0.62f * h && c.y > 0) legs = static_cast<int>(i);  // legs that stop at the hip
-            else if (e.x * e.y * e.z > bodyVolume) { bodyVolume = e.x * e.y * e.z; body = static_cast<int>(i); }
-            continue;
+        const Vec3 e = halfExtents(m);
+        switch (m.part) {
+            case BodyPart::None: break;
+            case BodyPart::Body:
+                role[i] = MeshRole::Body;
+                if (e.x * e.y * e.z > bodyVolume) { bodyVolume = e.x * e.y * e.z; body = static_cast<int>(i); }
+                break;
+            case BodyPart::Legs: role[i] = MeshRole::Body; legs = static_cast<int>(i); break;
+            case BodyPart::Arm: role[i] = MeshRole::Body; arm = static_cast<int>(i); break;
+            case BodyPart::Belt: role[i] = MeshRole::Body; belt = static_cast<int>(i); break;
+            case BodyPart::Head:
+                role[i] = MeshRole::Attached;
+                if (e.x > headSize) {
+                    if (head >= 0) role[static_cast<size_t>(head)] = MeshRole::Attached;
+                    head = static_cast<int>(i);
+                    headSize = e.x;
+                    role[i] = MeshRole::Head;
+                }
+                break;
+            case BodyPart::Gear: role[i] = MeshRole::Attached; break;
         }
-        if (m.shape == Shape::Box && centred && 2 * e.y < 0.07f * h && 2 * e.x > 0.2f * h && 2 * e.x < 0.5f * h &&
-            c.y > 0.38f * h && c.y < 0.56f * h) {
-            role[i] = MeshRole::Body;  // a band round the waist: the belt's colour
-            belt = static_cast<int>(i);
-            continue;
-        }
-        if (m.shape == Shape::Sphere && centred && c.y > 0.72f * h && 2 * e.x < 0.3f * h && e.x > headSize) {
-            if (head >= 0) role[static_cast<size_t>(head)] = MeshRole::Attached;
-            head = static_cast<int>(i);
-            headSize = e.x;
-            role[i] = MeshRole::Head;
-            continue;
-        }
-        if (tall && 2 * std::max(e.x, e.z) < 0.16f * h && std::fabs(c.x) < 0.35f * h && c.y > 0.35f * h) {
-            role[i] = MeshRole::Body;  // an arm: its colour is the sleeves'
-            arm = static_cast<int>(i);
-            continue;
-        }
-        // Small things on the body ride along; big or far ones (effects, bars) do not.
-        const float reach = std::sqrt(c.x * c.x + c.z * c.z);
-        if (2 * std::max({e.x, e.y, e.z}) < 0.5f * h && reach < 0.4f * h && c.y > -0.05f * h && c.y + e.y < 1.12f * h)
-            role[i] = MeshRole::Attached;
     }
     if (body < 0 && legs >= 0) std::swap(body, legs);
 

@@ -1,12 +1,14 @@
 #pragma once
 // Articulated figures for characters. A figure's look is read from the meshes
-// the scene gives the character (the body's colour and size, the head's skin,
-// legs and arms where the scene has them), and every other small mesh on it
-// (masks, bands, packs, hats) is carried by the nearest bone, so each template
-// keeps its own look while the body moves. Far figures are drawn with fewer
+// the scene gives the character, each saying which part of the body it is
+// (MeshRenderer::part): the body's colour and size, the head's skin, legs,
+// arms and belt where the scene has them; its gear (masks, bands, packs, hats)
+// is carried by the nearest bone, so each template keeps its own look while
+// the body moves. Far figures are drawn with fewer
 // parts (levels of detail) to keep crowds cheap.
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "client/animation.h"
@@ -15,12 +17,26 @@
 
 namespace dw::client {
 
+// Which part of the body a mesh is, as the content says.
+enum class BodyPart : uint8_t {
+    None,  // not part of the figure: drawn where the scene puts it
+    Body,  // the torso (the largest, if several): the outfit's colour and the build's width
+    Legs,
+    Arm,   // the sleeves' colour
+    Belt,
+    Head,  // the skin (the largest, if several; the others are gear)
+    Gear,  // worn: carried by the nearest bone
+};
+// The part a mesh's `part` names; false for a name it does not know.
+bool bodyPartNamed(const std::string& name, BodyPart& part);
+
 // A mesh of the character as the scene has it, relative to the character's root.
 struct SourceMesh {
     Shape shape = Shape::Box;
     Vec3 size = Vec3::one();
     Mat4 local;   // centre and axes in the character's frame (feet at the origin, facing +Z)
     Color color;
+    BodyPart part = BodyPart::None;
 };
 
 // What a source mesh became.

@@ -37,6 +37,7 @@ void walk(const SceneObject& o, const Mat4& local, SourceSet& out, bool root, co
         m.size = mr->size;
         m.local = local;
         m.color = mr->color;
+        bodyPartNamed(mr->part, m.part);
         out.meshes.push_back(m);
         out.renderers.push_back(mr);
         uint64_t h = mixHash(out.signature, reinterpret_cast<uintptr_t>(mr));

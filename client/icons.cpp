@@ -13,12 +13,6 @@ std::string lowered(std::string s) {
     return s;
 }
 
-bool has(const std::string& s, std::initializer_list<const char*> words) {
-    for (const char* w : words)
-        if (s.find(w) != std::string::npos) return true;
-    return false;
-}
-
 // Unit coordinates (0..1 both ways, y up) in the square centred in r.
 struct Box {
     float x, y, side;
@@ -148,29 +142,31 @@ void portrait(Painter& p, const Box& b, Color c, int hero) {
 
 }  // namespace
 
-Icon iconForSprite(const std::string& sprite, int* hero) {
-    const std::string s = lowered(sprite);
-    if (s.rfind("portrait", 0) == 0) {
-        if (hero) {
-            size_t i = s.find_last_not_of("0123456789");
-            *hero = i + 1 < s.size() ? std::atoi(s.c_str() + i + 1) : 0;
+namespace {
+struct IconName { const char* name; Icon icon; };
+constexpr IconName kIconNames[] = {
+    {"star", Icon::Star},          {"potion", Icon::Potion},         {"elixir", Icon::Elixir},
+    {"gift", Icon::Gift},          {"heart", Icon::Heart},           {"skull", Icon::Skull},
+    {"tick", Icon::Tick},          {"slot_none", Icon::SlotNone},    {"slot_melee", Icon::SlotMelee},
+    {"slot_pistol", Icon::SlotPistol}, {"slot_large", Icon::SlotLarge}, {"portrait", Icon::Portrait},
+    {"frame", Icon::Frame},        {"dot", Icon::Dot},
+};
+}  // namespace
+
+bool iconNamed(const std::string& name, Icon& icon) {
+    for (const IconName& n : kIconNames)
+        if (name == n.name) {
+            icon = n.icon;
+            return true;
         }
-        return Icon::Portrait;
-    }
-    if (s == "frame" || s == "minimap_frame") return Icon::Frame;
-    if (s == "slot_none") return Icon::SlotNone;
-    if (s == "slot_melee") return Icon::SlotMelee;
-    if (s == "slot_pistol") return Icon::SlotPistol;
-    if (s == "slot_large") return Icon::SlotLarge;
-    if (has(s, {"star", "estrela"})) return Icon::Star;
-    if (has(s, {"potion", "pocao"})) return Icon::Potion;
-    if (has(s, {"elixir"})) return Icon::Elixir;
-    if (has(s, {"gift", "presente"})) return Icon::Gift;
-    if (has(s, {"heart"})) return Icon::Heart;
-    if (has(s, {"skull"})) return Icon::Skull;
-    if (has(s, {"tick", "check"})) return Icon::Tick;
-    if (has(s, {"circle", "round", "knob", "dot", "coin", "orb"})) return Icon::Dot;
-    return Icon::None;
+    return false;
+}
+
+Icon iconOf(const Image& image, int* hero) {
+    Icon icon = Icon::None;
+    iconNamed(image.icon, icon);
+    if (hero) *hero = icon == Icon::Portrait ? image.hero : 0;
+    return icon;
 }
 
 Color panelFill(const std::string& sprite, Color tint) {

@@ -4,21 +4,24 @@
 // health bars, ticks, and the heroes' portraits (head and shoulders on a card
 // of the hero's colour: the hero's figure where the painter has it,
 // client/portraits.h, else drawn in the hero's colour). An image widget names
-// its picture by its sprite.
+// its picture by its icon (Image::icon).
 #include <string>
 
 #include "client/paint.h"
+#include "engine/ui.h"
 
 namespace dw::client {
 
 enum class Icon { None, Star, Potion, Elixir, Gift, Heart, Skull, Tick, SlotNone, SlotMelee, SlotPistol, SlotLarge,
                   Portrait, Frame, Dot };
 
-// The picture a sprite name asks for (None: the sprite is a plain panel or bar).
-// A portrait's hero number (1..7) goes to `hero`.
-Icon iconForSprite(const std::string& sprite, int* hero = nullptr);
+// The picture an icon name stands for ("star", "portrait", …); false for a name it does not know.
+bool iconNamed(const std::string& name, Icon& icon);
+// The picture an image shows (None: a plain panel or bar, or an icon the client
+// does not know). A portrait's hero number (1..7) goes to `hero`.
+Icon iconOf(const Image& image, int* hero = nullptr);
 // Draws the picture inside `r` (kept square, centred), tinted by `tint`. A
-// frame ("frame", "minimap_frame") is a border round the whole of `r`, drawn
+// frame (icon "frame") is a border round the whole of `r`, drawn
 // over what a camera shows inside it (frameInterior).
 void drawIcon(Painter& p, Icon icon, const Rect& r, Color tint, int hero = 0, float scale = 1);
 Rect frameInterior(const Rect& r, float scale);

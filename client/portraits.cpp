@@ -14,6 +14,7 @@
 #include "client/figure_source.h"
 #include "client/mesh.h"
 #include "client/renderer.h"
+#include "client/shaders.h"
 #include "engine/character_view.h"
 #include "engine/engine.h"
 #include "engine/object.h"
@@ -36,45 +37,6 @@ float meshTop(const std::vector<SourceMesh>& meshes) {
     }
     return top > 0.5f ? std::min(top, 2.6f) : 1.8f;
 }
-
-// Lit as a studio portrait: a key light from the front left and above, the
-// sky's and the ground's ambient, a cool rim that keeps the outline on a dark card.
-const char* kPortraitVS = R"(
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-uniform mat4 uViewProj;
-uniform mat4 uModel;
-out vec3 vWorld;
-out vec3 vNormal;
-void main() {
-    vec4 w = uModel * vec4(aPos, 1.0);
-    vec3 s2 = vec3(dot(uModel[0].xyz, uModel[0].xyz), dot(uModel[1].xyz, uModel[1].xyz), dot(uModel[2].xyz, uModel[2].xyz));
-    vNormal = mat3(uModel) * (aNormal / max(s2, vec3(1e-8)));
-    vWorld = w.xyz;
-    gl_Position = uViewProj * w;
-}
-)";
-
-const char* kPortraitFS = R"(
-in vec3 vWorld;
-in vec3 vNormal;
-uniform vec3 uColor;
-uniform float uGlow;
-uniform vec3 uEye;
-layout(location = 0) out vec4 fragColor;
-void main() {
-    vec3 n = normalize(vNormal);
-    vec3 v = normalize(uEye - vWorld);
-    if (dot(n, v) < 0.0) n = -n;
-    const vec3 key = vec3(-0.42, 0.62, 0.66);
-    float diff = max(dot(n, key), 0.0);
-    vec3 ambient = mix(vec3(0.34, 0.32, 0.30), vec3(0.58, 0.62, 0.70), n.y * 0.5 + 0.5);
-    float specular = pow(max(dot(n, normalize(v + key)), 0.0), 24.0) * 0.12;
-    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.3;
-    vec3 lit = uColor * (ambient + vec3(0.92, 0.88, 0.8) * diff) + vec3(specular) + vec3(0.75, 0.82, 1.0) * rim;
-    fragColor = vec4(mix(lit, uColor, uGlow), 1.0);
-}
-)";
 
 // Portraits are close-ups: round shapes get more sides than in a crowd.
 Mesh fineMesh(const ShapeFit& f) {
@@ -196,8 +158,8 @@ PortraitCamera portraitCamera(const HeroFigure& fig) {
     return cam;
 }
 
-const char* PortraitAtlas::vertexShader() { return kPortraitVS; }
-const char* PortraitAtlas::fragmentShader() { return kPortraitFS; }
+const char* PortraitAtlas::vertexShader() { return shaders::portraitVert; }
+const char* PortraitAtlas::fragmentShader() { return shaders::portraitFrag; }
 
 PortraitAtlas::~PortraitAtlas() {
     if (texture_ && glIsTexture(texture_)) glDeleteTextures(1, &texture_);
@@ -236,7 +198,7 @@ bool PortraitAtlas::draw(bool es) {
     const int W = width(), H = height();
     Scratch s;
     std::string error;
-    if (!Renderer::compileProgram(kPortraitVS, kPortraitFS, es, s.program, &error)) {
+    if (!Renderer::compileProgram(shaders::portraitVert, shaders::portraitFrag, es, s.program, &error)) {
         std::fprintf(stderr, "duskward: no hero portraits (%s)\n", error.c_str());
         return false;
     }

@@ -4,8 +4,9 @@
 // instanced by shape, line renderers as camera-facing ribbons, 3D texts, blob
 // shadows and health bars over characters, then the screen-space widgets and
 // the client's own overlays. A frame is a fixed order of named passes, listed
-// in render() (renderer.cpp). Characters are read only through their
-// presentation view (engine/character_view.h). Needs a current GL context.
+// in render() (renderer.cpp), each pass in a file of its own (render_*.cpp).
+// Characters are read only through their presentation view
+// (engine/character_view.h). Needs a current GL context.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -9,12 +9,6 @@ namespace dw::client {
 
 namespace {
 
-bool has(const std::string& s, std::initializer_list<const char*> words) {
-    for (const char* w : words)
-        if (s.find(w) != std::string::npos) return true;
-    return false;
-}
-
 uint32_t hashName(const std::string& s) {
     uint32_t h = 2166136261u;
     for (unsigned char c : s) h = (h ^ c) * 16777619u;
@@ -107,10 +101,10 @@ struct LoopWriter {
     }
 };
 
-std::vector<float> music(const std::string& clip, int rate) {
+std::vector<float> music(const std::string& clip, SoundKind kind, int rate) {
     const uint32_t h = hashName(clip);
-    const bool tense = has(clip, {"action", "battle", "boss", "fight", "combate", "batalha"});
-    const bool boss = has(clip, {"boss"});
+    const bool tense = kind == SoundKind::TenseMusic || kind == SoundKind::BossMusic;
+    const bool boss = kind == SoundKind::BossMusic;
     const float beat = tense ? (boss ? 0.4f : 0.45f) : 0.6f;
     const int bars = 12;  // four beats each
     const float seconds = beat * 4.0f * bars;
@@ -204,32 +198,45 @@ std::vector<float> ambience(const std::string& clip, int rate) {
 
 }  // namespace
 
-SoundKind soundKindFor(const std::string& clipName) {
-    std::string c = clipName;
-    std::transform(c.begin(), c.end(), c.begin(), [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
-    if (has(c, {"ambien", "wind", "vento", "birds", "ambiente"})) return SoundKind::Ambience;
-    if (has(c, {"music", "musica", "theme", "bgm", "trilha"})) return SoundKind::Music;
-    if (has(c, {"reload", "recarga"})) return SoundKind::Reload;
-    if (has(c, {"explo", "boom", "morte", "death", "die"})) return SoundKind::Explosion;
-    if (has(c, {"shot", "shoot", "tiro", "fire", "gun", "pistol", "disparo", "bala", "arma"})) return SoundKind::Shot;
-    if (has(c, {"heal", "cura", "vida", "potion", "pocao", "saude"})) return SoundKind::Heal;
-    if (has(c, {"coin", "star", "estrela", "pickup", "premio", "moeda", "score", "prize", "win", "buy", "compra"}))
-        return SoundKind::Pickup;
-    if (has(c, {"hit", "dano", "hurt", "punch", "soco", "melee", "golpe", "zombie", "attack"})) return SoundKind::Hit;
-    if (has(c, {"click", "button", "botao", "tap", "ui", "menu", "key"})) return SoundKind::Click;
-    if (has(c, {"arrive", "chega", "alert", "alarm", "horn", "wave"})) return SoundKind::Alert;
-    return SoundKind::Tone;
+namespace {
+struct KindName { const char* name; SoundKind kind; };
+constexpr KindName kKindNames[] = {
+    {"shot", SoundKind::Shot},           {"hit", SoundKind::Hit},           {"pickup", SoundKind::Pickup},
+    {"heal", SoundKind::Heal},           {"explosion", SoundKind::Explosion}, {"click", SoundKind::Click},
+    {"reload", SoundKind::Reload},       {"alert", SoundKind::Alert},       {"music", SoundKind::Music},
+    {"music_tense", SoundKind::TenseMusic}, {"music_boss", SoundKind::BossMusic}, {"ambience", SoundKind::Ambience},
+    {"tone", SoundKind::Tone},
+};
+}  // namespace
+
+bool soundKindNamed(const std::string& name, SoundKind& kind) {
+    for (const KindName& k : kKindNames)
+        if (name == k.name) {
+            kind = k.kind;
+            return true;
+        }
+    return false;
 }
 
-bool loopsByKind(SoundKind k) { return k == SoundKind::Music || k == SoundKind::Ambience; }
+SoundKind soundKindOf(const std::string& name) {
+    SoundKind k = SoundKind::Tone;
+    soundKindNamed(name, k);
+    return k;
+}
 
-std::vector<float> synthesize(const std::string& clip, int rate) {
+bool loopsByKind(SoundKind k) {
+    return k == SoundKind::Music || k == SoundKind::TenseMusic || k == SoundKind::BossMusic || k == SoundKind::Ambience;
+}
+
+std::vector<float> synthesize(const std::string& clip, SoundKind kind, int rate) {
     const float r = static_cast<float>(rate);
     auto seconds = [&](float s) { return static_cast<size_t>(s * r); };
     Noise noise{hashName(clip) | 1u};
     std::vector<float> out;
-    switch (soundKindFor(clip)) {
-        case SoundKind::Music: return music(clip, rate);
+    switch (kind) {
+        case SoundKind::Music:
+        case SoundKind::TenseMusic:
+        case SoundKind::BossMusic: return music(clip, kind, rate);
         case SoundKind::Ambience: return ambience(clip, rate);
         case SoundKind::Shot: return synthesizeCue(Cue::PistolShot, static_cast<int>(hashName(clip) % kCueVariants), rate);
         case SoundKind::Hit: return synthesizeCue(Cue::ImpactBody, static_cast<int>(hashName(clip) % kCueVariants), rate);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "client/renderer.h"
+#include "client/shaders.h"
 
 namespace dw::client {
 
@@ -15,21 +16,6 @@ Color mixC(Color a, Color b, float t) {
 }
 Color scaledC(Color c, float k) { return {c.r * k, c.g * k, c.b * k, 1}; }
 
-const char* kDepthVS = R"(
-layout(location = 0) in vec3 aPos;
-layout(location = 2) in vec4 iM0;
-layout(location = 3) in vec4 iM1;
-layout(location = 4) in vec4 iM2;
-layout(location = 5) in vec4 iM3;
-uniform mat4 uLight;
-void main() {
-    gl_Position = uLight * (mat4(iM0, iM1, iM2, iM3) * vec4(aPos, 1.0));
-}
-)";
-
-const char* kDepthFS = R"(
-void main() {}
-)";
 }  // namespace
 
 Atmosphere atmosphereFor(Color bg, float reach) {
@@ -72,12 +58,12 @@ ShadowMap::~ShadowMap() {
     if (program_) glDeleteProgram(program_);
 }
 
-const char* ShadowMap::depthVertexShader() { return kDepthVS; }
-const char* ShadowMap::depthFragmentShader() { return kDepthFS; }
+const char* ShadowMap::depthVertexShader() { return shaders::depthVert; }
+const char* ShadowMap::depthFragmentShader() { return shaders::depthFrag; }
 
 bool ShadowMap::init(int size, bool es, std::string* error) {
     size_ = size;
-    if (!Renderer::compileProgram(kDepthVS, kDepthFS, es, program_, error)) return false;
+    if (!Renderer::compileProgram(shaders::depthVert, shaders::depthFrag, es, program_, error)) return false;
     uLight_ = glGetUniformLocation(program_, "uLight");
     glGenTextures(1, &depth_);
     glBindTexture(GL_TEXTURE_2D, depth_);

@@ -38,7 +38,7 @@ Ray Camera::screenPointToRay(Vec2 screen, int w, int h) const {
 }
 
 void MeshRenderer::describe(ScriptInfo<MeshRenderer>& s) {
-    DW_FIELDS(s, shape, size, color, emissive);
+    DW_FIELDS(s, shape, size, color, emissive, part);
 }
 DW_REGISTER(MeshRenderer);
 
@@ -48,7 +48,7 @@ void LineRenderer::describe(ScriptInfo<LineRenderer>& s) {
 DW_REGISTER(LineRenderer);
 
 void AudioSource::describe(ScriptInfo<AudioSource>& s) {
-    DW_FIELDS(s, clip, volume, loop, playOnAwake, music);
+    DW_FIELDS(s, clip, kind, volume, loop, playOnAwake, music);
     s.method("Play", &AudioSource::play);  // the name scene files bind to
 }
 DW_REGISTER(AudioSource);
@@ -60,13 +60,13 @@ void AudioSource::awake() {
 void AudioSource::play() {
     ++playCount;
     lastPlayed = clip;
-    engine().playSound({clip, object()->path(), volume, loop});
+    engine().playSound({clip, object()->path(), volume, loop, kind});
 }
 
 void AudioSource::playOneShot(const std::string& otherClip, float volumeScale) {
     ++playCount;
     lastPlayed = otherClip;
-    engine().playSound({otherClip, object()->path(), volume * volumeScale, false});
+    engine().playSound({otherClip, object()->path(), volume * volumeScale, false, kind});
 }
 
 void Animation::describe(ScriptInfo<Animation>& s) {

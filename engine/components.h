@@ -48,6 +48,9 @@ public:
     Vec3 size = Vec3::one();
     Color color;
     bool emissive = false;
+    // What it is of a character's body ("body", "legs", "arm", "belt", "head",
+    // "gear": client/figure.h); empty: not part of the figure (effects, bars).
+    std::string part;
     static void describe(ScriptInfo<MeshRenderer>& s);
 };
 
@@ -69,6 +72,9 @@ class AudioSource : public Component {
     DW_COMPONENT(AudioSource)
 public:
     std::string clip;
+    // What its clips are ("shot", "music", "click", …: client/sound_bank.h),
+    // its one-shots included; the client never reads it from a clip's name.
+    std::string kind;
     float volume = 1.0f;
     bool loop = false;
     bool playOnAwake = false;

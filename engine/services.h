@@ -117,6 +117,7 @@ struct SoundEvent {
     std::string source;  // path of the object that played it
     float volume = 1.0f;
     bool loop = false;
+    std::string kind;    // the source's kind of sound (AudioSource::kind)
 };
 
 } // namespace dw

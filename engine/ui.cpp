@@ -43,13 +43,13 @@ DW_REGISTER(Text);
 
 void Image::describe(ScriptInfo<Image>& s) {
     s.inherit<Widget>();
-    DW_FIELDS(s, sprite, fillAmount);
+    DW_FIELDS(s, sprite, icon, hero, fillAmount);
 }
 DW_REGISTER(Image);
 
 void RawImage::describe(ScriptInfo<RawImage>& s) {
     s.inherit<Widget>();
-    DW_FIELDS(s, texture, uvRect);
+    DW_FIELDS(s, texture, icon, uvRect);
 }
 DW_REGISTER(RawImage);
 

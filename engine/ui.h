@@ -58,6 +58,10 @@ class Image : public Widget {
     DW_COMPONENT(Image)
 public:
     std::string sprite;             // a named look the client draws
+    // The picture it shows ("star", "portrait", …: client/icons.h); empty: a
+    // panel or bar in the sprite's look. `hero` is a portrait's hero (1..7).
+    std::string icon;
+    int hero = 0;
     float fillAmount = 1.0f;
     static void describe(ScriptInfo<Image>& s);
 };
@@ -66,6 +70,7 @@ class RawImage : public Widget {
     DW_COMPONENT(RawImage)
 public:
     std::string texture;
+    std::string icon;               // what the texture is ("compass": the heading strip); empty: a tinted rectangle
     Rect uvRect = {0, 0, 1, 1};     // the part of the texture shown, in texture coordinates
     static void describe(ScriptInfo<RawImage>& s);
 };

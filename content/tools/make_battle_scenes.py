@@ -190,8 +190,9 @@ def character_components(kit_character, health, actor_modo, weapons, current, ex
 def body(name, colour, height, build, skin):
     """One look of a body (a capsule in the outfit's colour and a head), under an inactive root."""
     return obj(name, active=False, children=[
-        obj("Torso", [mesh("capsule", (0.55 * build, height * 0.8, 0.4 * build), colour)], position=(0, height * 0.42, 0)),
-        obj("Head", [mesh("sphere", (0.32, 0.34, 0.32), skin)], position=(0, height * 0.9, 0)),
+        obj("Torso", [mesh("capsule", (0.55 * build, height * 0.8, 0.4 * build), colour, part="body")],
+            position=(0, height * 0.42, 0)),
+        obj("Head", [mesh("sphere", (0.32, 0.34, 0.32), skin, part="head")], position=(0, height * 0.9, 0)),
     ])
 
 
@@ -202,26 +203,28 @@ ZOMBIE_SKINS = [(0.55, 0.68, 0.45), (0.62, 0.70, 0.55), (0.50, 0.58, 0.48), (0.6
 
 def mask(name, colour, shape):
     if shape == 0:    # a full face mask
-        part = mesh("sphere", (0.35, 0.3, 0.2), colour)
+        part = mesh("sphere", (0.35, 0.3, 0.2), colour, part="gear")
         pos = (0, 1.66, 0.1)
     elif shape == 1:  # a bandana over the mouth
-        part = mesh("box", (0.34, 0.1, 0.2), colour)
+        part = mesh("box", (0.34, 0.1, 0.2), colour, part="gear")
         pos = (0, 1.58, 0.1)
     elif shape == 2:  # goggles
-        part = mesh("box", (0.34, 0.08, 0.1), colour, emissive=True)
+        part = mesh("box", (0.34, 0.08, 0.1), colour, emissive=True, part="gear")
         pos = (0, 1.7, 0.14)
     else:             # a helmet with a visor
-        part = mesh("sphere", (0.38, 0.22, 0.38), colour)
+        part = mesh("sphere", (0.38, 0.22, 0.38), colour, part="gear")
         pos = (0, 1.78, 0)
     return obj(name, [part], position=pos, active=False)
 
 
 def gear(name, kind, colour):
     if kind == 0:
-        return obj(name, [mesh("box", (0.4, 0.5, 0.22), colour)], position=(0, 1.15, -0.28), active=False)  # backpack
+        return obj(name, [mesh("box", (0.4, 0.5, 0.22), colour, part="gear")], position=(0, 1.15, -0.28),
+                   active=False)  # backpack
     if kind == 1:
-        return obj(name, [mesh("cylinder", (0.42, 0.12, 0.42), colour)], position=(0, 1.86, 0), active=False)    # cap
-    return obj(name, [mesh("box", (0.6, 0.08, 0.36), colour)], position=(0, 1.0, 0), active=False)         # belt
+        return obj(name, [mesh("cylinder", (0.42, 0.12, 0.42), colour, part="gear")], position=(0, 1.86, 0),
+                   active=False)  # cap
+    return obj(name, [mesh("box", (0.6, 0.08, 0.36), colour, part="belt")], position=(0, 1.0, 0), active=False)  # belt
 
 
 def fighter(name, speed, bodies, masks, gears, gun):
@@ -327,7 +330,7 @@ def battle_hero(name, n):
         {"type": "Arsenal", "weapons": ["./MELEE", "./pistola", "./armagrande"], "current": 1},
         {"type": "PlayerInput"},
     ], children=[
-        obj("Body", [mesh("capsule", [0.8, 1.8, 0.8], [0.2, 0.4, 0.9, 1]),
+        obj("Body", [mesh("capsule", [0.8, 1.8, 0.8], [0.2, 0.4, 0.9, 1], part="body"),
                      {"type": "Animation", "clips": ["idle", "run", "attack", "death"], "current": "idle"}]),
         obj("MELEE", [{"type": "Weapon", "kind": "melee", "damage": melee, "range": 1.2, "rate": 1.5},
                       mesh("box", [0.08, 0.08, 0.7], [0.7, 0.7, 0.75])], position=[0.4, 1.0, 0.3]),
@@ -380,7 +383,7 @@ def portrait(name, n=None, group="."):
         obj("Name", [text(ROSTER[n][0] if n else "", (0, 1), (14, -208), (160, 28), 20, align=0, pivot=(0, 0.5))]),
         obj("WeaponIcon", [dict({"type": "iconearma"}, **icons)]),
         obj("Compass", [widget("RawImage", (0.5, 1), (0, -36), (520, 34), rgb((1, 1, 1), 0.85),
-                               texture="compass_strip", uvRect=[0, 0, 1, 1]), compass], children=[
+                               texture="compass_strip", icon="compass", uvRect=[0, 0, 1, 1]), compass], children=[
             obj("Heading", [text("N", (0.5, -0.7), (0, 0), (120, 30), 24)])]),
     ])
 
@@ -490,8 +493,8 @@ def battle_scene(zombies):
         # Music and the wind over the field, from the first frame.
         obj("Sound", children=[
             obj("Music", [{"type": "AudioSource", "clip": "music_battle_zombies" if zombies else "music_battle",
-                           "volume": 0.8, "loop": True, "playOnAwake": True, "music": True}]),
-            obj("Wind", [{"type": "AudioSource", "clip": "ambience_wind", "volume": 0.6, "loop": True,
+                           "kind": "music_tense", "volume": 0.8, "loop": True, "playOnAwake": True, "music": True}]),
+            obj("Wind", [{"type": "AudioSource", "clip": "ambience_wind", "kind": "ambience", "volume": 0.6, "loop": True,
                           "playOnAwake": True}]),
         ]),
     ]
@@ -542,7 +545,7 @@ def flight_scene():
                 obj("FlightPath", [{"type": "SpinObject", "SpinSpeed": [0, -14, 0]}], position=(cx, 45, cz),
                     children=[ship]),
                 obj("Clouds", children=clouds),
-                obj("Wind", [{"type": "AudioSource", "clip": "ambience_wind_high", "volume": 0.8, "loop": True,
+                obj("Wind", [{"type": "AudioSource", "clip": "ambience_wind_high", "kind": "ambience", "volume": 0.8, "loop": True,
                               "playOnAwake": True}]),
                 obj("Canvas", children=[
                     obj("Title", [text("DROPPING IN...", (0.5, 0.85), (0, 0), (700, 64), 48)]),

@@ -30,8 +30,9 @@ DIM = [0.7, 0.74, 0.82, 1]
 # ----------------------------------------------------------------- builders
 
 
-def part(name, shape, size, color, position, rotation=None, emissive=False, active=None):
-    return obj(name, [mesh(shape, size, color, emissive)], position=position,
+def part(name, shape, size, color, position, rotation=None, emissive=False, active=None, figure=None):
+    """An object of one mesh; `figure`: which part of a figure's body it is (scenelib.BODY_PARTS)."""
+    return obj(name, [mesh(shape, size, color, emissive, part=figure)], position=position,
                rotation=rotation, active=active)
 
 
@@ -64,8 +65,8 @@ def camera(name, position, rotation, fov=50, depth=0, background=(0.05, 0.07, 0.
                position=position, rotation=rotation, active=active, tag=tag)
 
 
-def sound(name, clip, volume=1.0):
-    return obj(name, [{"type": "AudioSource", "clip": clip, "volume": volume}])
+def sound(name, clip, kind, volume=1.0):
+    return obj(name, [{"type": "AudioSource", "clip": clip, "kind": kind, "volume": volume}])
 
 
 def scene(comment, objects, templates=None):
@@ -120,22 +121,22 @@ def hero_figure_parts(name, n, position, scale=1.0, active=False, rotation=(0, 1
     b = build
     if lite:
         return obj(name, [figure_marker(n)], [
-            part("Legs", "capsule", [0.45 * b, 0.9, 0.35 * b], [0.2, 0.2, 0.22, 1], [0, 0.45, 0]),
-            part("Torso", "box", [0.7 * b, 0.7, 0.35 * b], body, [0, 1.2, 0]),
-            part("Head", "sphere", [0.34, 0.36, 0.34], [0.86, 0.7, 0.58, 1], [0, 1.78, 0]),
-            part("Band", "box", [0.36, 0.08, 0.36], accent, [0, 1.86, 0]),
+            part("Legs", "capsule", [0.45 * b, 0.9, 0.35 * b], [0.2, 0.2, 0.22, 1], [0, 0.45, 0], figure="legs"),
+            part("Torso", "box", [0.7 * b, 0.7, 0.35 * b], body, [0, 1.2, 0], figure="body"),
+            part("Head", "sphere", [0.34, 0.36, 0.34], [0.86, 0.7, 0.58, 1], [0, 1.78, 0], figure="head"),
+            part("Band", "box", [0.36, 0.08, 0.36], accent, [0, 1.86, 0], figure="gear"),
         ], active=active, position=position, rotation=list(rotation), scale=scale)
     kids = [
-        part("Legs", "capsule", [0.45 * b, 0.9, 0.35 * b], [0.2, 0.2, 0.22, 1], [0, 0.45, 0]),
-        part("Torso", "box", [0.6 * b, 0.7, 0.35 * b], body, [0, 1.2, 0]),
-        part("Belt", "box", [0.62 * b, 0.08, 0.37 * b], accent, [0, 0.88, 0]),
-        part("Head", "sphere", [0.34, 0.36, 0.34], [0.86, 0.7, 0.58, 1], [0, 1.78, 0]),
-        part("Band", "box", [0.36, 0.08, 0.36], accent, [0, 1.86, 0]),
-        part("ArmL", "capsule", [0.16, 0.6, 0.16], body, [-0.42 * b, 1.15, 0]),
-        part("ArmR", "capsule", [0.16, 0.6, 0.16], body, [0.42 * b, 1.15, 0]),
+        part("Legs", "capsule", [0.45 * b, 0.9, 0.35 * b], [0.2, 0.2, 0.22, 1], [0, 0.45, 0], figure="legs"),
+        part("Torso", "box", [0.6 * b, 0.7, 0.35 * b], body, [0, 1.2, 0], figure="body"),
+        part("Belt", "box", [0.62 * b, 0.08, 0.37 * b], accent, [0, 0.88, 0], figure="belt"),
+        part("Head", "sphere", [0.34, 0.36, 0.34], [0.86, 0.7, 0.58, 1], [0, 1.78, 0], figure="head"),
+        part("Band", "box", [0.36, 0.08, 0.36], accent, [0, 1.86, 0], figure="gear"),
+        part("ArmL", "capsule", [0.16, 0.6, 0.16], body, [-0.42 * b, 1.15, 0], figure="arm"),
+        part("ArmR", "capsule", [0.16, 0.6, 0.16], body, [0.42 * b, 1.15, 0], figure="arm"),
     ]
     if weapon == "cannon":
-        kids.append(part("Pack", "box", [0.5, 0.6, 0.3], [0.3, 0.3, 0.32, 1], [0, 1.25, -0.3]))
+        kids.append(part("Pack", "box", [0.5, 0.6, 0.3], [0.3, 0.3, 0.32, 1], [0, 1.25, -0.3], figure="gear"))
     return obj(name, [figure_marker(n)], kids, active=active, position=position, rotation=list(rotation),
                scale=scale)
 
@@ -217,22 +218,22 @@ def mask_colour(k):
 
 def avatar_template():
     outfits = [part("ROUPA%d" % k, "box", [0.62, 0.72, 0.38], OUTFIT_COLOURS[k], [0, 1.2, 0],
-                    active=(k == 0)) for k in range(15)]
+                    active=(k == 0), figure="body") for k in range(15)]
     masks = []
     for k in range(31):
         shape = ["box", "sphere", "cylinder"][k % 3]
         size = [0.3, 0.16, 0.06] if shape == "box" else [0.3, 0.2, 0.08]
         masks.append(part("MASK%d" % k, shape, size, mask_colour(k), [0, 1.8, 0.17],
-                          rotation=[90, 0, 0] if shape == "cylinder" else None, active=(k == 0)))
+                          rotation=[90, 0, 0] if shape == "cylinder" else None, active=(k == 0), figure="gear"))
     return {
         "comment": "The player's figure with its 15 outfits and 31 masks (one of each shown by the appearance scripts).",
         "name": "menu_avatar",
         "components": [figure_marker(AVATAR_SEED)],
         "children": [
-            part("Legs", "capsule", [0.45, 0.9, 0.35], [0.18, 0.18, 0.2, 1], [0, 0.45, 0]),
-            part("Head", "sphere", [0.34, 0.36, 0.34], [0.86, 0.7, 0.58, 1], [0, 1.78, 0]),
-            part("ArmL", "capsule", [0.16, 0.6, 0.16], [0.3, 0.3, 0.33, 1], [-0.42, 1.15, 0]),
-            part("ArmR", "capsule", [0.16, 0.6, 0.16], [0.3, 0.3, 0.33, 1], [0.42, 1.15, 0]),
+            part("Legs", "capsule", [0.45, 0.9, 0.35], [0.18, 0.18, 0.2, 1], [0, 0.45, 0], figure="legs"),
+            part("Head", "sphere", [0.34, 0.36, 0.34], [0.86, 0.7, 0.58, 1], [0, 1.78, 0], figure="head"),
+            part("ArmL", "capsule", [0.16, 0.6, 0.16], [0.3, 0.3, 0.33, 1], [-0.42, 1.15, 0], figure="arm"),
+            part("ArmR", "capsule", [0.16, 0.6, 0.16], [0.3, 0.3, 0.33, 1], [0.42, 1.15, 0], figure="arm"),
             obj("Outfits", children=outfits),
             obj("Masks", children=masks),
         ],
@@ -438,9 +439,9 @@ def menu_scene():
          "area": 0},
         {"type": "menu"},
         {"type": "SettingsButton"},
-    ], [sound("Click", "click", 0.8), sound("Buy", "buy")])
+    ], [sound("Click", "click", "click", 0.8), sound("Buy", "buy", "pickup")])
 
-    music = obj("Music", [{"type": "AudioSource", "clip": "menu_theme", "loop": True,
+    music = obj("Music", [{"type": "AudioSource", "clip": "menu_theme", "kind": "music", "loop": True,
                            "playOnAwake": True, "music": True, "volume": 0.6}])
 
     # --- layout. The home view stays on under the hero, team and look screens,
@@ -663,7 +664,7 @@ def menu_scene():
               offset=(0, -16), size=(720, 26)),
     ] + [roster_slot(n) for n in range(1, 8)])
     weapons = column("Weapons", RIGHT, [
-        obj("Box", box_comp, [sound("Reload0", "reload0"), sound("Reload1", "reload1")] + box_figs),
+        obj("Box", box_comp, [sound("Reload0", "reload0", "reload"), sound("Reload1", "reload1", "reload")] + box_figs),
         label("Title", "WEAPON", font=20, color=DIM, anchor=(0.5, 0.88), size=(150, 28)),
         button("Weapon0", "MELEE", [0.5, 0.63], [0, 0], [220, 44], PANEL_LIGHT,
                [(EQ + "/Weapons/Box", "ataque0")], font=20),

@@ -78,7 +78,7 @@ def hero_template(n):
             {"type": "iconearma", "pistola": "./pistola", "armagrande": "./armagrande", "MELEE": "./MELEE"},
             {"type": "Collider", "shape": "capsule", "center": [0, 0.9, 0], "radius": 0.45, "height": 1.8,
              "isTrigger": False},
-            mesh("capsule", [0.9, 1.8, 0.9], colour),
+            mesh("capsule", [0.9, 1.8, 0.9], colour, part="body"),
         ],
         children=weapon_children(melee, fire, distance, colour) + [
             obj("cura", [mesh("sphere", [1.6, 1.6, 1.6], [0.3, 1.0, 0.4, 0.45], emissive=True)], active=False,
@@ -103,7 +103,7 @@ def support_template(n):
             {"type": "EnemyBehaviour", "mode": "escort", "leaderTag": "Player", "followDistance": 4.0,
              "thinkInterval": 0.25},
             {"type": "Collider", "shape": "capsule", "center": [0, 0.9, 0], "radius": 0.45, "height": 1.8},
-            mesh("capsule", [0.9, 1.8, 0.9], [c * 0.8 for c in colour]),
+            mesh("capsule", [0.9, 1.8, 0.9], [c * 0.8 for c in colour], part="body"),
         ],
         # Support heroes back the player up; they do not hold the houses alone.
         children=weapon_children(melee, fire, min(distance, SUPPORT["range"]), colour, SUPPORT["rate"]) + [
@@ -125,7 +125,7 @@ def enemy_template():
             {"type": "Arsenal", "weapons": ["./Claws"], "current": 0},
             {"type": "EnemyBehaviour", "mode": "raider", "thinkInterval": 0.5},
             {"type": "Collider", "shape": "capsule", "center": [0, 0.9, 0], "radius": 0.45, "height": 1.8},
-            mesh("capsule", [0.9, 1.8, 0.9], [0.35, 0.55, 0.25]),
+            mesh("capsule", [0.9, 1.8, 0.9], [0.35, 0.55, 0.25], part="body"),
         ],
         children=[
             obj("Claws", [{"type": "Weapon", "kind": "melee", "damage": ENEMY["damage"], "range": 0.8,
@@ -240,7 +240,7 @@ def hud(mode):
         button("QuitButton", "Back to menu", TOP_RIGHT, [-82, -190], [140, 44], [0.5, 0.2, 0.2, 1], "Match", "SAIR",
                font=18),
         # The compass (the Compass scripts sit on each hero's portrait).
-        obj("CompassStrip", [{"type": "RawImage", "texture": "compass_strip", "anchor": TOP, "pivot": [0.5, 1.0],
+        obj("CompassStrip", [{"type": "RawImage", "texture": "compass_strip", "icon": "compass", "anchor": TOP, "pivot": [0.5, 1.0],
                               "offset": [0, -56], "size": [420, 34], "uvRect": [0, 0, 1, 1]}]),
         obj("CompassText", [text("N", TOP, [0, -112], [120, 28], 22)]),
         # The minimap camera draws inside this frame; the weapon in hand shows beside it.
@@ -409,14 +409,14 @@ def scene(mode):
             position=[HERO_START[0], 40, HERO_START[2]], rotation=[90, 0, 0],
             comment="after the controller and the heroes, so the chosen hero is found at creation"),
         obj("Music", children=[
-            obj("Intro", [{"type": "AudioSource", "clip": "music_calm", "loop": True, "playOnAwake": True,
+            obj("Intro", [{"type": "AudioSource", "clip": "music_calm", "kind": "music", "loop": True, "playOnAwake": True,
                            "music": True, "volume": 0.7}]),
-            obj("Action", [{"type": "AudioSource", "clip": "music_action", "loop": True, "playOnAwake": True,
+            obj("Action", [{"type": "AudioSource", "clip": "music_action", "kind": "music_tense", "loop": True, "playOnAwake": True,
                             "music": True, "volume": 0.8}], active=False),
-            obj("Boss", [{"type": "AudioSource", "clip": "music_boss", "loop": True, "playOnAwake": True,
+            obj("Boss", [{"type": "AudioSource", "clip": "music_boss", "kind": "music_boss", "loop": True, "playOnAwake": True,
                           "music": True, "volume": 0.9}], active=False),
         ]),
-        obj("Sounds", children=[obj("Chega", [{"type": "AudioSource", "clip": "wave_arrives", "volume": 1.0}])]),
+        obj("Sounds", children=[obj("Chega", [{"type": "AudioSource", "clip": "wave_arrives", "kind": "alert", "volume": 1.0}])]),
         obj("Sun", [mesh("sphere", [4, 4, 4], [1.0, 0.95, 0.7], emissive=True)], position=[60, 80, 60]),
         hud(mode),
     ]

@@ -61,22 +61,44 @@ def obj(name, components=None, children=None, active=None, position=None,
     return o
 
 
-def mesh(shape, size, color, emissive=False):
-    """A MeshRenderer; `shape` is one of SHAPES' names."""
+# What a character's mesh is of its body (MeshRenderer.part, client/figure.h).
+BODY_PARTS = ("body", "legs", "arm", "belt", "head", "gear")
+
+
+def mesh(shape, size, color, emissive=False, part=None):
+    """A MeshRenderer; `shape` is one of SHAPES' names, `part` one of BODY_PARTS
+    for a mesh of a character's body."""
     assert shape in SHAPES, shape
+    assert part is None or part in BODY_PARTS, part
     m = {"type": "MeshRenderer", "shape": shape, "size": list(size), "color": list(color)}
     if emissive:
         m["emissive"] = True
+    if part:
+        m["part"] = part
     return m
+
+
+# The picture each of our sprites shows (Image.icon, client/icons.h), with a
+# portrait's hero; a sprite not named here is a panel or a bar in its look.
+SPRITE_ICONS = {s: (s, None) for s in ("star", "potion", "elixir", "gift", "heart", "skull", "tick", "slot_none",
+                                       "slot_melee", "slot_pistol", "slot_large", "frame", "portrait")}
+SPRITE_ICONS["minimap_frame"] = ("frame", None)
+SPRITE_ICONS.update({"portrait_hero%d" % n: ("portrait", n) for n in ROSTER})
 
 
 def widget(kind, anchor, offset, size, color=WHITE, pivot=None, **fields):
     """A widget laid out in 1280x720 reference pixels: anchor and pivot are
-    fractions of the parent rectangle (y up), offset and size pixels."""
+    fractions of the parent rectangle (y up), offset and size pixels. An image
+    says which picture its sprite is (SPRITE_ICONS)."""
     w = {"type": kind, "anchor": list(anchor), "offset": list(offset), "size": list(size), "color": list(color)}
     if pivot is not None:
         w["pivot"] = list(pivot)
     w.update(fields)
+    if kind == "Image" and fields.get("sprite") in SPRITE_ICONS:
+        icon, hero = SPRITE_ICONS[fields["sprite"]]
+        w.setdefault("icon", icon)
+        if hero:
+            w.setdefault("hero", hero)
     return w
 
 

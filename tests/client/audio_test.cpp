@@ -19,9 +19,9 @@ namespace dw::client {
 namespace {
 
 const char* kScene = R"({ "objects": [
-  { "name": "Music", "components": [ { "type": "AudioSource", "clip": "music_calm", "loop": true,
+  { "name": "Music", "components": [ { "type": "AudioSource", "clip": "music_calm", "kind": "music", "loop": true,
       "playOnAwake": true, "music": true } ] },
-  { "name": "Gun", "components": [ { "type": "AudioSource", "clip": "pistol_shot" } ] } ] })";
+  { "name": "Gun", "components": [ { "type": "AudioSource", "clip": "pistol_shot", "kind": "shot" } ] } ] })";
 
 TEST(Audio, SourcesPlayLoopsEndWithTheirObjectAndTheMixIsHeard) {
     auto raw = std::filesystem::temp_directory_path() / ("dw_audio_" + std::to_string(::getpid()) + ".raw");

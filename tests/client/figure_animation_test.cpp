@@ -193,15 +193,15 @@ TEST(Figures, LooksComeFromTheScenesCharacters) {
 // wraps it instead of standing out round it, a mask sits on the face.
 TEST(Figures, HeadgearFitsTheFiguresHead) {
     const Color skin{0.86f, 0.7f, 0.58f, 1}, band{0.9f, 0.1f, 0.1f, 1}, mask{0.1f, 0.1f, 0.9f, 1};
-    auto mesh = [](Shape shape, Vec3 size, Vec3 at, Color c) {
-        return SourceMesh{shape, size, Mat4::trs(at, Quat::identity(), Vec3::one()), c};
+    auto mesh = [](Shape shape, Vec3 size, Vec3 at, Color c, BodyPart part) {
+        return SourceMesh{shape, size, Mat4::trs(at, Quat::identity(), Vec3::one()), c, part};
     };
     const std::vector<SourceMesh> meshes = {
-        mesh(Shape::Capsule, {0.45f, 0.9f, 0.35f}, {0, 0.45f, 0}, {0.2f, 0.2f, 0.22f, 1}),
-        mesh(Shape::Box, {0.6f, 0.7f, 0.35f}, {0, 1.2f, 0}, {0.3f, 0.45f, 0.25f, 1}),
-        mesh(Shape::Sphere, {0.34f, 0.36f, 0.34f}, {0, 1.78f, 0}, skin),
-        mesh(Shape::Box, {0.36f, 0.08f, 0.36f}, {0, 1.86f, 0}, band),
-        mesh(Shape::Box, {0.2f, 0.1f, 0.04f}, {0, 1.8f, 0.17f}, mask),
+        mesh(Shape::Capsule, {0.45f, 0.9f, 0.35f}, {0, 0.45f, 0}, {0.2f, 0.2f, 0.22f, 1}, BodyPart::Legs),
+        mesh(Shape::Box, {0.6f, 0.7f, 0.35f}, {0, 1.2f, 0}, {0.3f, 0.45f, 0.25f, 1}, BodyPart::Body),
+        mesh(Shape::Sphere, {0.34f, 0.36f, 0.34f}, {0, 1.78f, 0}, skin, BodyPart::Head),
+        mesh(Shape::Box, {0.36f, 0.08f, 0.36f}, {0, 1.86f, 0}, band, BodyPart::Gear),
+        mesh(Shape::Box, {0.2f, 0.1f, 0.04f}, {0, 1.8f, 0.17f}, mask, BodyPart::Gear),
     };
     const FigureLook look = lookFromMeshes(meshes, 1.96f, 3);
     const Skeleton sk = makeSkeleton(look.build);
@@ -226,6 +226,31 @@ TEST(Figures, HeadgearFitsTheFiguresHead) {
     EXPECT_NEAR(bc.y, h.y, 0.5f * head->size.y) << "round the head, not above it";
     EXPECT_NEAR(mc.z - 0.5f * m->size.z, h.z + 0.5f * head->size.z, 0.02f) << "on the face";
     EXPECT_NEAR(mc.y, h.y, 0.5f * head->size.y);
+}
+
+// What a mesh is comes from its part, never from its size or place: a face
+// mask larger than the head is gear, not the head; an effect is no body part.
+TEST(Figures, EachMeshIsThePartItSays) {
+    const Color skin{0.86f, 0.7f, 0.58f, 1}, maskColour{0.1f, 0.1f, 0.9f, 1};
+    auto mesh = [](Shape shape, Vec3 size, Vec3 at, Color c, BodyPart part) {
+        return SourceMesh{shape, size, Mat4::trs(at, Quat::identity(), Vec3::one()), c, part};
+    };
+    const std::vector<SourceMesh> meshes = {
+        mesh(Shape::Capsule, {0.55f, 1.44f, 0.4f}, {0, 0.76f, 0}, {0.5f, 0.3f, 0.2f, 1}, BodyPart::Body),
+        mesh(Shape::Sphere, {0.32f, 0.34f, 0.32f}, {0, 1.62f, 0}, skin, BodyPart::Head),
+        mesh(Shape::Sphere, {0.38f, 0.22f, 0.38f}, {0, 1.7f, 0}, maskColour, BodyPart::Gear),
+        mesh(Shape::Sphere, {0.4f, 0.4f, 0.4f}, {0, 1.0f, 0}, {1, 1, 1, 0.5f}, BodyPart::None),
+    };
+    std::vector<MeshRole> roles;
+    const FigureLook look = lookFromMeshes(meshes, 1.8f, 2, &roles);
+    EXPECT_EQ(roles, (std::vector<MeshRole>{MeshRole::Body, MeshRole::Head, MeshRole::Attached, MeshRole::Passthrough}));
+    EXPECT_EQ(look.skin.b, skin.b) << "the head's colour is the skin, not the mask's";
+    EXPECT_EQ(look.shirt.r, 0.5f);
+    ASSERT_EQ(look.attachments.size(), 1u);
+    EXPECT_EQ(look.attachments[0].bone, Bone::Head);
+    BodyPart part;
+    EXPECT_FALSE(bodyPartNamed("torso", part));
+    EXPECT_TRUE(bodyPartNamed("gear", part) && part == BodyPart::Gear);
 }
 
 TEST(Figures, FarFiguresAreCheaper) {

@@ -25,7 +25,8 @@ const char* kScene = R"({"objects": [
     {"type": "Arsenal", "weapons": ["Hero/Gun"], "current": 0}, {"type": "PlayerInput"}],
    "children": [
     {"name": "Body", "components": [
-      {"type": "MeshRenderer", "shape": "capsule", "size": [0.8, 1.8, 0.8], "color": [0.2, 0.4, 0.9, 1]}]},
+      {"type": "MeshRenderer", "shape": "capsule", "size": [0.8, 1.8, 0.8], "color": [0.2, 0.4, 0.9, 1],
+       "part": "body"}]},
     {"name": "Gun", "position": [0.35, 1.2, 0.4], "components": [
       {"type": "Weapon", "kind": "pistol", "damage": 10, "range": 30, "rate": 4},
       {"type": "MeshRenderer", "shape": "box", "size": [0.1, 0.15, 0.35], "color": [0.1, 0.1, 0.1, 1]}]}]}

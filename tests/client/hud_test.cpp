@@ -148,12 +148,10 @@ TEST_P(MatchHud, TheCornersOfTheTouchControlsTheMinimapAndTheStatisticsStayClear
 TEST_P(MatchHud, EveryPictureIsDrawnInsideItsWidget) {
     int pictures = 0;
     for (auto* img : engine.scene()->findComponentsOf<Image>(true)) {
-        const std::string s = img->sprite;
-        const bool named = s.rfind("portrait", 0) == 0 || s.rfind("slot_", 0) == 0 || s == "potion" ||
-                           s == "elixir" || s == "gift" || s == "star" || s == "heart" || s == "skull";
-        if (!named) continue;
+        const std::string s = img->icon;
+        if (s.empty() || s == "frame") continue;  // a panel, or a frame round a view
         int hero = 0;
-        const Icon icon = iconForSprite(s, &hero);
+        const Icon icon = iconOf(*img, &hero);
         EXPECT_NE(icon, Icon::None) << s;
         const Rect r{100, 100, 64, 48};
         RecordingPainter p;

@@ -102,7 +102,7 @@ struct MenuScreens : ::testing::TestWithParam<std::pair<int, int>>, InputScene {
         for (const UiItem& it : items) {
             const auto* img = dynamic_cast<const Image*>(it.widget);
             const bool content = interactive(it.widget) || dynamic_cast<const Text*>(it.widget) ||
-                                 (img && iconForSprite(img->sprite) != Icon::None);
+                                 (img && iconOf(*img) != Icon::None);
             if (content && it.widget->color.a > 0.05f && overlap(it.rect, stats))
                 out << "the frame statistics cover " << it.object->path() << "\n";
         }

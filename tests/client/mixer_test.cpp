@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "client/mixer.h"
 #include "client/sound_bank.h"
@@ -53,7 +54,7 @@ TEST(Mixer, ThirtyGunsAndTheMusicKeepHeadroom) {
     Mixer m;
     m.setListener({{0, 0, 0}, {1, 0, 0}});
     Sound boom{synthesizeCue(Cue::LargeGunShot, 0, 44100)}, crack{synthesizeCue(Cue::PistolShot, 1, 44100)};
-    Sound music{synthesize("music_battle", 44100)};
+    Sound music{synthesize("music_battle", SoundKind::TenseMusic, 44100)};
     PlayOptions mo;
     mo.bus = Bus::Music;
     mo.loop = true;
@@ -75,9 +76,13 @@ TEST(Mixer, ThirtyGunsAndTheMusicKeepHeadroom) {
 }
 
 TEST(Sounds, LoopsAreLongAndJoinWithoutAClick) {
-    for (const char* name : {"music_calm", "music_action", "music_boss", "menu_theme", "music_battle", "ambience_wind"}) {
-        std::vector<float> s = synthesize(name, 44100);
-        ASSERT_TRUE(loopsByKind(soundKindFor(name))) << name;
+    const std::pair<const char*, SoundKind> loops[] = {
+        {"music_calm", SoundKind::Music},         {"music_action", SoundKind::TenseMusic},
+        {"music_boss", SoundKind::BossMusic},     {"menu_theme", SoundKind::Music},
+        {"music_battle", SoundKind::TenseMusic},  {"ambience_wind", SoundKind::Ambience}};
+    for (const auto& [name, kind] : loops) {
+        std::vector<float> s = synthesize(name, kind, 44100);
+        ASSERT_TRUE(loopsByKind(kind)) << name;
         EXPECT_GE(static_cast<float>(s.size()) / 44100, 15.0f) << name << " repeats too soon";
         float jump = 0, peak = 0;
         for (size_t i = 0; i < s.size(); ++i) {

@@ -81,7 +81,7 @@ TEST(Pickups, AClickSoundsOnceUnlessTheSceneAnswersIt) {
         std::string err;
         ASSERT_TRUE(engine.loadSceneFromText("clicks", R"({"objects": [
           {"name": "Cam", "tag": "MainCamera", "components": [{"type": "Camera"}]},
-          {"name": "Click", "components": [{"type": "AudioSource", "clip": "click"}]}]})", &err)) << err;
+          {"name": "Click", "components": [{"type": "AudioSource", "clip": "click", "kind": "click"}]}]})", &err)) << err;
         audio.prepare(*engine.scene());
         auto frame = [&](int clicks) {
             engine.step(1.0f / 60);

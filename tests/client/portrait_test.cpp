@@ -175,10 +175,10 @@ TEST_F(Portraits, AHeroWithNoKnownLookKeepsTheDrawnPortrait) {
     const char* scene = R"({"objects": [
       {"name": "Cam", "tag": "MainCamera", "components": [{"type": "Camera", "background": [0, 0, 0, 1]}]},
       {"name": "Canvas", "children": [
-        {"name": "Known", "components": [{"type": "Image", "sprite": "portrait_hero3", "anchor": [0.25, 0.5],
-          "size": [200, 200], "color": [0.55, 0.25, 0.7, 1]}]},
-        {"name": "Unknown", "components": [{"type": "Image", "sprite": "portrait_hero9", "anchor": [0.75, 0.5],
-          "size": [200, 200], "color": [0.55, 0.25, 0.7, 1]}]}]}
+        {"name": "Known", "components": [{"type": "Image", "sprite": "portrait_hero3", "icon": "portrait", "hero": 3,
+          "anchor": [0.25, 0.5], "size": [200, 200], "color": [0.55, 0.25, 0.7, 1]}]},
+        {"name": "Unknown", "components": [{"type": "Image", "sprite": "portrait_hero9", "icon": "portrait", "hero": 9,
+          "anchor": [0.75, 0.5], "size": [200, 200], "color": [0.55, 0.25, 0.7, 1]}]}]}
     ]})";
     const std::filesystem::path empty = std::filesystem::path(testing::TempDir()) / "portraits-no-templates";
     std::filesystem::create_directories(empty / "templates");

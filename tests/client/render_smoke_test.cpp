@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 
+#include "client/gl_objects.h"
 #include "client/portraits.h"
 #include "client/renderer.h"
 #include "client/world_look.h"
@@ -110,6 +111,31 @@ TEST_F(GlFixture, SceneRendersWithTheLampInItsPlaceAndHiddenObjectsAbsent) {
 }
 
 // Every scene file, played for a second and drawn: no GL error, never a blank picture.
+// A GL name is deleted once, by its last owner; a released one (a lost
+// context's) is not deleted at all.
+TEST_F(GlFixture, GlNamesAreDeletedOnceByTheirLastOwner) {
+    GLuint id = 0;
+    {
+        GlBuffer a = GlBuffer::make();
+        glBindBuffer(GL_ARRAY_BUFFER, a);  // a name is a buffer once bound
+        id = a;
+        GlBuffer b = std::move(a);
+        EXPECT_EQ(static_cast<GLuint>(a), 0u);
+        a = GlBuffer::make();  // the moved-from handle takes a new name, the old stays b's
+        EXPECT_TRUE(glIsBuffer(id));
+        EXPECT_NE(static_cast<GLuint>(a), id);
+    }
+    EXPECT_FALSE(glIsBuffer(id));
+    GlBuffer kept = GlBuffer::make();
+    glBindBuffer(GL_ARRAY_BUFFER, kept);
+    id = kept;
+    kept.release();
+    EXPECT_TRUE(glIsBuffer(id));
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDeleteBuffers(1, &id);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(GlFixture, EverySceneDrawsWithoutErrors) {
     ASSERT_TRUE(drawAt(320, 180));
     auto names = engine.sceneNames();
@@ -141,11 +167,13 @@ TEST_F(GlFixture, HealthBarsFollowTheCharactersView) {
         {"type": "Character"}, {"type": "Health", "health": 100, "maxHealth": 100}, {"type": "Actor", "side": 5},
         {"type": "PlayerInput"}],
        "children": [{"name": "Body", "position": [0, 0.9, 0], "components": [
-         {"type": "MeshRenderer", "shape": "capsule", "size": [0.8, 1.8, 0.8], "color": [0.3, 0.3, 0.6, 1]}]}]},
+         {"type": "MeshRenderer", "shape": "capsule", "size": [0.8, 1.8, 0.8], "color": [0.3, 0.3, 0.6, 1],
+          "part": "body"}]}]},
       {"name": "Foe", "position": [1.5, 0, 0], "components": [
         {"type": "Character"}, {"type": "Health", "health": 50, "maxHealth": 100}, {"type": "Actor", "side": 2}],
        "children": [{"name": "Body", "position": [0, 0.9, 0], "components": [
-         {"type": "MeshRenderer", "shape": "capsule", "size": [0.8, 1.8, 0.8], "color": [0.3, 0.3, 0.6, 1]}]}]}
+         {"type": "MeshRenderer", "shape": "capsule", "size": [0.8, 1.8, 0.8], "color": [0.3, 0.3, 0.6, 1],
+          "part": "body"}]}]}
     ]})";
     ASSERT_TRUE(load(scene, "bars"));
     engine.setScreenSize(640, 360);

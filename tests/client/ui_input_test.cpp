@@ -17,7 +17,7 @@ const char* kUiScene = R"({
       "components": [ { "type": "Camera", "fieldOfView": 60 } ] },
     { "name": "Crate", "position": [0, 0, 0],
       "components": [ { "type": "MeshRenderer" }, { "type": "Collider", "shape": "box", "size": [2, 2, 2] } ] },
-    { "name": "Sink", "components": [ { "type": "AudioSource", "clip": "click" } ] },
+    { "name": "Sink", "components": [ { "type": "AudioSource", "clip": "click", "kind": "click" } ] },
     { "name": "Canvas", "children": [
       { "name": "Ok", "components": [ { "type": "Button", "anchor": [0.5, 0.5], "size": [200, 80],
           "onClick": [ { "target": "Sink", "method": "Play" } ] } ],
