@@ -10,6 +10,7 @@
 //   vfs.recover();               // the machine is back: the next open sees the disk
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <set>
@@ -183,7 +184,12 @@ private:
         // simulation's disk is the file as the OS has it.)
         sqlite3_file* r = f->real();
         const std::string& img = *f->image;
-        int rc = img.empty() ? SQLITE_OK : r->pMethods->xWrite(r, img.data(), static_cast<int>(img.size()), 0);
+        int rc = SQLITE_OK;
+        // In pieces: the real VFS writes at most 128 KiB at a call.
+        for (size_t at = 0; at < img.size() && rc == SQLITE_OK; at += kPiece) {
+            const size_t n = std::min(kPiece, img.size() - at);
+            rc = r->pMethods->xWrite(r, img.data() + at, static_cast<int>(n), static_cast<sqlite3_int64>(at));
+        }
         if (rc == SQLITE_OK) rc = r->pMethods->xTruncate(r, static_cast<sqlite3_int64>(img.size()));
         (void)flags;
         drop(*f);
@@ -219,6 +225,8 @@ private:
     static int shmUnmap(sqlite3_file* f, int deleteFlag) {
         return of(f)->real()->pMethods->xShmUnmap(of(f)->real(), deleteFlag);
     }
+
+    static constexpr size_t kPiece = 64 * 1024;
 
     // Version 2: no memory-mapped reads, which would go round the image.
     static constexpr sqlite3_io_methods kMethods = {
