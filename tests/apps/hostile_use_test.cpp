@@ -22,6 +22,7 @@
 
 #include "apps/driver/driver.h"
 #include "engine/engine.h"
+#include "engine/services.h"
 #include "engine/scene.h"
 #include "engine/store.h"
 #include "game/highscores/score_settings.h"
@@ -331,7 +332,62 @@ const Outcome kOutcomes[] = {
      }},
 };
 
+// The smaller ones: each said as it is instead of passing in silence or wrongly.
+const Outcome kMinor[] = {
+    {"an empty save is said to be empty",
+     [] {
+         TempDir dir;
+         writeFile(dir / "empty.db", "");
+         dw::Log log;
+         SettingsStore s(dir / "empty.db");
+         s.setLog(&log);
+         const auto lines = log.take();
+         ASSERT_EQ(lines.size(), 1u);
+         EXPECT_NE(lines[0].find("empty (0 bytes)"), std::string::npos) << lines[0];
+         EXPECT_EQ(s.status().state, SaveState::Saving);
+     }},
+    {"a save path too long for the database is said to be",
+     [] {
+         TempDir dir;
+         const fs::path file = dir / std::string(250, 'a') / std::string(250, 'b') / "save.db";
+         SettingsStore s(file);
+         EXPECT_EQ(s.status().state, SaveState::NotSaving);
+         EXPECT_NE(s.status().reason.find("too long"), std::string::npos) << s.status().reason;
+     }},
+    {"a missing CA file is warned about when the settings load",
+     [] {
+         TempDir dir;
+         const std::string ca = dir.file("no-such-ca.pem");
+         const dw::Configuration c = dw::Configuration::load(dir / "none.json", [&](const char* name) -> const char* {
+             return std::string(name) == "DUSKWARD_SCORE_CA_CERT" ? ca.c_str() : nullptr;
+         });
+         ASSERT_EQ(c.warnings().size(), 1u);
+         EXPECT_NE(c.warnings()[0].find(ca), std::string::npos) << c.warnings()[0];
+         EXPECT_NE(c.warnings()[0].find("does not exist"), std::string::npos) << c.warnings()[0];
+     }},
+    {"an error answer does not echo a huge command whole",
+     [] {
+         dw::Driver d;
+         const json a = d.handle({{"cmd", std::string(1 << 20, 'x')}});
+         EXPECT_FALSE(a.value("ok", true));
+         EXPECT_LT(a.value("error", "").size(), 1000u);
+     }},
+    {"a negative seed is refused",
+     [] {
+         Child c({DUSKWARD_DRIVER_BIN, "--seed", "-1", "--frames", "0"}, {});
+         EXPECT_EQ(c.waitExit(), 2);
+         EXPECT_NE(c.errText.find("bad value for --seed"), std::string::npos) << c.errText;
+     }},
+};
+
 INSTANTIATE_TEST_SUITE_P(Hostile, Outcomes, ::testing::ValuesIn(kOutcomes),
+                         [](const auto& info) {
+                             std::string n;
+                             for (const char* c = info.param.name; *c; ++c) n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return n;
+                         });
+
+INSTANTIATE_TEST_SUITE_P(Minor, Outcomes, ::testing::ValuesIn(kMinor),
                          [](const auto& info) {
                              std::string n;
                              for (const char* c = info.param.name; *c; ++c) n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
