@@ -56,6 +56,28 @@ constexpr Span kSpans[] = {{ps::kMasterVolume, 0, 1},      {ps::kMusicVolume, 0,
 constexpr size_t kMaxSettingsBytes = 1u << 20;
 constexpr size_t kMaxCertificateBytes = 16u << 20;
 
+// How deep a text's arrays and objects nest, counted without recursion: writing a
+// document back walks it once per level, so a file nested without end must not be.
+size_t nesting(const std::string& text) {
+    size_t depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+constexpr size_t kMaxSettingsNesting = 64;
+
 struct Verdict {
     bool take = true;
     std::string why;  // empty: nothing to say
@@ -233,6 +255,8 @@ bool Configuration::save(const std::vector<std::string>& names, std::string* err
     const FileRead read = readWholeFile(file_, kMaxSettingsBytes, text, problem);
     if (read == FileRead::Refused) return fail(problem + "; it is left as it is");
     if (read == FileRead::Ok) {
+        if (nesting(text) > kMaxSettingsNesting)
+            return fail(file_.string() + " is nested too deeply for a settings file; it is left as it is");
         doc = nlohmann::json::parse(text, nullptr, false);
         if (doc.is_discarded() || !doc.is_object())
             return fail(file_.string() + " is not a JSON object; it is left as it is");

@@ -204,7 +204,7 @@ const Outcome kOutcomes[] = {
          EXPECT_GE(dwtest::peekInt(dir / "b.db", "onda"), 1);
      }},
 #endif
-    {"a deeply nested line is answered in readable mode",
+    {"deeply nested input is handled without recursion",
      [] {
          const int depth = 200000;
          Child c({DUSKWARD_DRIVER_BIN, "--readable"}, {});
@@ -213,6 +213,15 @@ const Outcome kOutcomes[] = {
          c.in = -1;
          EXPECT_EQ(c.waitExit(), 0) << c.errText;
          EXPECT_NE(c.outText.find("error: unknown command 'nothing'"), std::string::npos) << c.outText;
+
+         // A settings file nested as deep is left alone when settings are saved into it.
+         TempDir dir;
+         const fs::path file = dir / "settings.json";
+         writeFile(file, "{\"x\":" + std::string(depth, '[') + std::string(depth, ']') + "}");
+         dw::Configuration config = dw::Configuration::load(file, [](const char*) -> const char* { return nullptr; });
+         std::string error;
+         EXPECT_FALSE(config.save({"master_volume"}, &error));
+         EXPECT_NE(error.find("nested too deeply"), std::string::npos) << error;
      }},
     {"counters stop at their limits, on disk too",
      [] {
