@@ -52,9 +52,8 @@ struct Span {
 constexpr Span kSpans[] = {{ps::kMasterVolume, 0, 1},      {ps::kMusicVolume, 0, 1},      {ps::kLookSensitivity, 0.2, 3},
                            {ps::kFieldOfView, 45, 90},     {ps::kResolutionScale, 0.5, 1}, {ps::kFrameCap, 0, 1000}};
 
-// A settings file is a few hundred bytes; a certificate bundle a few hundred KiB.
+// A settings file is a few hundred bytes.
 constexpr size_t kMaxSettingsBytes = 1u << 20;
-constexpr size_t kMaxCertificateBytes = 16u << 20;
 
 // How deep a text's arrays and objects nest, counted without recursion: writing a
 // document back walks it once per level, so a file nested without end must not be.
@@ -108,7 +107,7 @@ Verdict check(const std::string& name, const std::string& value) {
         }
     // Kept, since it may appear later, but said now rather than at the first score sent.
     if (name == ss::kCaCert && !value.empty())
-        if (std::string problem = fileProblem(value, kMaxCertificateBytes); !problem.empty())
+        if (std::string problem = fileProblem(value, kMaxCaFileBytes); !problem.empty())
             return {true, "names a CA file that cannot be used: " + problem + "; the score server will not be trusted"};
     if (name == ps::kTouchControls && value != "auto" && value != "on" && value != "off")
         return {false, "is not auto, on or off"};
