@@ -244,6 +244,9 @@ const Outcome kOutcomes[] = {
          const double extremes[] = {FLT_MAX, -FLT_MAX, 1e38, -1e38, 1e36, 1e-45, -1e-45, 0.0};
          WaveScene w;
          ASSERT_NE(w.hero(), nullptr);
+         // Counters at the ends of their range: kills, cleared waves and spawns push them on.
+         for (const char* key : {"star", "xp", "score"}) w.cmd({{"cmd", "set"}, {"key", key}, {"value", INT_MAX}});
+         for (const char* key : {"zombies", "totalalive"}) w.cmd({{"cmd", "set"}, {"key", key}, {"value", INT_MIN}});
          w.cmd({{"cmd", "step"}, {"frames", 1900}});  // the first wave is out
          for (double v : extremes) {
              SCOPED_TRACE(v);
@@ -258,8 +261,7 @@ const Outcome kOutcomes[] = {
                  w.cmd({{"cmd", "axis"}, {"axis", axis}, {"value", 0}, {"held", true}});
              w.cmd({{"cmd", "step"}, {"frames", 10}});
              EXPECT_TRUE(w.heroFinite());
-             for (const char* key : {"star", "xp", "score", "zombies", "totalalive"})
-                 EXPECT_GE(w.d.store().getInt(key), -1) << key;
+             for (const char* key : {"star", "xp", "score"}) EXPECT_EQ(w.d.store().getInt(key), INT_MAX) << key;
          }
      }},
     {"a scene that is not a file is refused with its name",
