@@ -15,6 +15,8 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <mutex>
+#include <set>
 #include <system_error>
 #include <type_traits>
 
@@ -135,6 +137,18 @@ std::string fileUri(const fs::path& path, const char* query) {
 
 enum class Mode { ReadWrite, ReadOnly, Immutable };
 
+// The saves this process has locked, by file identity. A second store on one of them
+// in the same process is refused before it opens the file: closing a descriptor of a
+// file drops every record lock the process holds on it, SQLite's own included.
+struct LockedSaves {
+    std::mutex mutex;
+    std::set<std::pair<dev_t, ino_t>> files;
+};
+LockedSaves& lockedSaves() {
+    static LockedSaves* saves = new LockedSaves;  // never destroyed: stores may close during exit
+    return *saves;
+}
+
 }  // namespace
 
 struct SaveFile::Db {
@@ -235,14 +249,12 @@ struct SaveFile::Db {
                 std::string key = textKey ? std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
                                                         static_cast<size_t>(sqlite3_column_bytes(st, 0)))
                                           : std::string();
-                const bool intType = sqlite3_column_type(st, 1) == SQLITE_INTEGER;
-                int64_t type = intType ? sqlite3_column_int64(st, 1) : -1;
+                // A row without a text key or an integer type is of no type we read.
+                const bool typed = textKey && sqlite3_column_type(st, 1) == SQLITE_INTEGER;
+                int64_t type = typed ? sqlite3_column_int64(st, 1) : -1;
                 int64_t ival = sqlite3_column_int64(st, 2);
                 bool ivalIsInt = sqlite3_column_type(st, 2) == SQLITE_INTEGER;
                 int fvalType = sqlite3_column_type(st, 3);
-                if (!textKey) {
-                    type = -1;  // a row we cannot even name
-                }
                 if (type == kInt && ivalIsInt && ival >= std::numeric_limits<int32_t>::min() &&
                     ival <= std::numeric_limits<int32_t>::max()) {
                     rows.push_back({std::move(key), Value(static_cast<int32_t>(ival))});
@@ -310,13 +322,35 @@ bool SaveFile::isOpen() const { return db_ != nullptr; }
 void SaveFile::close() {
     delete db_;
     db_ = nullptr;
-    if (lockFd_ >= 0) ::close(lockFd_);  // gives the lock up
+    unlock();
+}
+
+void SaveFile::unlock() {
+    if (lockFd_ < 0) return;
+    struct stat st {};
+    if (::fstat(lockFd_, &st) == 0) {
+        LockedSaves& saves = lockedSaves();
+        std::lock_guard guard(saves.mutex);
+        saves.files.erase({st.st_dev, st.st_ino});
+    }
+    ::close(lockFd_);  // gives the lock up
     lockFd_ = -1;
 }
 
 bool SaveFile::lock(std::string& reason, Opened& failure) {
     if (lockFd_ >= 0) return true;
     emptyAtStart_ = false;
+    const std::string inUse = "another copy of the game is using it";
+    const std::string closeIt = "; close that copy to play here";
+    if (struct stat st {}; ::stat(file_.c_str(), &st) == 0) {
+        LockedSaves& saves = lockedSaves();
+        std::lock_guard guard(saves.mutex);
+        if (saves.files.count({st.st_dev, st.st_ino})) {
+            reason = inUse + " (this process)" + closeIt;
+            failure = Opened::InUse;
+            return false;
+        }
+    }
     // The lock is taken on the save itself, not on a file beside it: a second name
     // for the save (a hard or symbolic link) or a deleted lock file must not let a
     // second copy in. flock() locks are apart from SQLite's own record locks.
@@ -350,15 +384,20 @@ bool SaveFile::lock(std::string& reason, Opened& failure) {
                 if (pread(pf, buf, sizeof buf - 1, 0) > 0) pid = std::strtol(buf, nullptr, 10);
                 ::close(pf);
             }
-            reason = "another copy of the game is using it";
+            reason = inUse;
             if (pid > 0) reason += " (process " + std::to_string(pid) + ")";
-            reason += "; close that copy to play here";
+            reason += closeIt;
             failure = Opened::InUse;
         } else {
             reason = std::string("cannot lock it: ") + std::strerror(e);
             failure = Opened::Unreadable;
         }
         return false;
+    }
+    {
+        LockedSaves& saves = lockedSaves();
+        std::lock_guard guard(saves.mutex);
+        saves.files.insert({st.st_dev, st.st_ino});
     }
     emptyAtStart_ = !created && st.st_size == 0;
     // Says who holds the lock, for the message a second copy gives. Always the same
@@ -471,8 +510,7 @@ fs::path SaveFile::moveAside(std::string& reason) {
         return {};
     }
     // The lock went with the old file; the next open takes it on the new one.
-    ::close(lockFd_);
-    lockFd_ = -1;
+    unlock();
     for (const char* sibling : {"-wal", "-shm", "-journal"}) {
         std::error_code sec;
         if (fs::exists(withSuffix(file_, sibling), sec)) fs::rename(withSuffix(file_, sibling), withSuffix(aside, sibling), sec);

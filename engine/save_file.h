@@ -57,6 +57,7 @@ private:
     bool lock(std::string& reason, Opened& failure);
     Opened readOnly(std::vector<Row>& rows, std::string& reason);
     void matchJournalModes();
+    void unlock();
 
     std::filesystem::path file_;
     Db* db_ = nullptr;

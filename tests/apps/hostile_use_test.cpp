@@ -331,11 +331,13 @@ const Outcome kOutcomes[] = {
              SettingsStore first(file);
              first.setInt("star", 100);
              ASSERT_TRUE(first.flush());
-             SettingsStore second(w.other(file), {.startWaitMs = 50, .retryWaitMs = 50});
-             EXPECT_EQ(second.status().state, SaveState::Waiting);
-             EXPECT_NE(second.status().reason.find("another copy"), std::string::npos) << second.status().reason;
-             second.setInt("star", 1);
-             EXPECT_FALSE(second.flush());
+             // The second copy is another program, as it would be.
+             Child second({DUSKWARD_DRIVER_BIN, "--store", w.other(file).string()}, {});
+             second.write("{\"cmd\":\"set\",\"key\":\"star\",\"value\":1}\n{\"cmd\":\"flush\"}\n");
+             ::close(second.in);
+             second.in = -1;
+             EXPECT_EQ(second.waitExit(), 1);
+             EXPECT_NE(second.errText.find("another copy of the game is using it"), std::string::npos) << second.errText;
              first.setInt("star", 101);
              ASSERT_TRUE(first.flush());
              EXPECT_EQ(dwtest::peekInt(file, "star"), 101);
