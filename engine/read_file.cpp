@@ -28,8 +28,8 @@ const char* kindOf(mode_t mode) {
 
 // Opens without blocking and checks; the descriptor is returned blocking again, or -1.
 int openChecked(const std::filesystem::path& file, size_t maxBytes, FileRead& result, std::string& error,
-                off_t& size) {
-    const std::string name = "'" + file.string() + "'";
+                off_t& size, const std::string& label = "") {
+    const std::string name = label.empty() ? "'" + file.string() + "'" : label;
     // O_NONBLOCK: opening a FIFO with no writer would otherwise wait forever.
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
@@ -98,11 +98,11 @@ FileRead readWholeFile(const std::filesystem::path& file, size_t maxBytes, std::
     return FileRead::Ok;
 }
 
-std::string fileProblem(const std::filesystem::path& file, size_t maxBytes) {
+std::string fileProblem(const std::filesystem::path& file, size_t maxBytes, const std::string& label) {
     FileRead result = FileRead::Refused;
     std::string error;
     off_t size = 0;
-    const int fd = openChecked(file, maxBytes, result, error, size);
+    const int fd = openChecked(file, maxBytes, result, error, size, label);
     if (fd >= 0) ::close(fd);
     return error;
 }

@@ -19,6 +19,7 @@ enum class FileRead {
 FileRead readWholeFile(const std::filesystem::path& file, size_t maxBytes, std::string& out, std::string& error);
 
 // The same checks without reading: what readWholeFile would refuse, "" when it would not.
-std::string fileProblem(const std::filesystem::path& file, size_t maxBytes);
+// `label` stands for the file in the message (for a name that is not plain text).
+std::string fileProblem(const std::filesystem::path& file, size_t maxBytes, const std::string& label = "");
 
 }  // namespace dw

@@ -55,6 +55,11 @@ constexpr Span kSpans[] = {{ps::kMasterVolume, 0, 1},      {ps::kMusicVolume, 0,
 // A settings file is a few hundred bytes.
 constexpr size_t kMaxSettingsBytes = 1u << 20;
 
+// Text a warning may quote as it stands: one line of printable ASCII.
+bool plainText(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](unsigned char ch) { return ch >= ' ' && ch < 0x7F; });
+}
+
 // How deep a text's arrays and objects nest, counted without recursion: writing a
 // document back walks it once per level, so a file nested without end must not be.
 size_t nesting(const std::string& text) {
@@ -107,7 +112,7 @@ Verdict check(const std::string& name, const std::string& value) {
         }
     // Kept, since it may appear later, but said now rather than at the first score sent.
     if (name == ss::kCaCert && !value.empty())
-        if (std::string problem = fileProblem(value, kMaxCaFileBytes); !problem.empty())
+        if (std::string problem = fileProblem(value, kMaxCaFileBytes, plainText(value) ? "" : "the file"); !problem.empty())
             return {true, "names a CA file that cannot be used: " + problem + "; the score server will not be trusted"};
     if (name == ps::kTouchControls && value != "auto" && value != "on" && value != "off")
         return {false, "is not auto, on or off"};
