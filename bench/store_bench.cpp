@@ -1,10 +1,16 @@
 #include "engine/store.h"
 
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "engine/services.h"
+#include "tests/support/power_loss.h"
 
 namespace fs = std::filesystem;
 using dw::SettingsStore;
@@ -220,3 +226,85 @@ static void BM_StoreSetStringKeyChanging(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_StoreSetStringKeyChanging);
+
+// A flush while the save can be opened only for reading: each one tries the save
+// again (open, check, read) before it reports the refusal. Beside it, the same
+// flush on a writable save.
+static void BM_StoreFlushReadOnlySave(benchmark::State& state) {
+    BenchDir dir;
+    const fs::path file = dir.path / "settings.db";
+    const auto keys = makeKeys(static_cast<int>(state.range(0)));
+    {
+        SettingsStore s(file);
+        setAll(s, keys, 1);
+    }
+    const bool root = geteuid() == 0;
+    // Root writes any file: the save is read as a plain user, for the length of the run.
+    if (root) {
+        for (const fs::path& p : {dir.path, file}) (void)!chown(p.c_str(), 65534, 65534);
+        if (setegid(65534) != 0 || seteuid(65534) != 0) {
+            state.SkipWithError("cannot act as a plain user");
+            return;
+        }
+    }
+    ::chmod(file.c_str(), 0444);
+    {
+        dw::Log log;  // outlives the store, which writes to it as it closes
+        SettingsStore s(file);
+        s.setLog(&log);
+        int round = 0;
+        for (auto _ : state) {
+            s.setInt(keys[0], ++round);
+            if (s.flush()) state.SkipWithError("the read-only save was written");
+            log.take();
+        }
+    }
+    ::chmod(file.c_str(), 0644);
+    if (root && (seteuid(0) != 0 || setegid(0) != 0)) std::abort();
+}
+BENCHMARK(BM_StoreFlushReadOnlySave)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+static void BM_StoreFlushOneKey(benchmark::State& state) {
+    BenchDir dir;
+    const auto keys = makeKeys(static_cast<int>(state.range(0)));
+    SettingsStore s(dir.path / "settings.db");
+    setAll(s, keys, 1);
+    s.flush();
+    int round = 0;
+    for (auto _ : state) {
+        s.setInt(keys[0], ++round);
+        if (!s.flush()) state.SkipWithError("flush failed");
+    }
+}
+BENCHMARK(BM_StoreFlushOneKey)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One simulated power loss: open the save, flush until the loss strikes (in a
+// flush or at a close), then open it again on the disk that is left and check it.
+static void BM_StorePowerLoss(benchmark::State& state) {
+    BenchDir dir;
+    const fs::path file = dir.path / "settings.db";
+    const auto keys = makeKeys(300);
+    dwtest::PowerLossVfs vfs(7);
+    std::mt19937_64 rng(7);
+    dw::Log log;
+    int round = 0;
+    for (auto _ : state) {
+        {
+            SettingsStore s(file);
+            s.setLog(&log);
+            vfs.armAfter(1 + static_cast<long long>(rng() % 150));
+            while (!vfs.lost()) {
+                setAll(s, {keys.begin(), keys.begin() + 1 + static_cast<long>(rng() % 40)}, ++round);
+                if (!s.flush() && !vfs.lost()) state.SkipWithError("flush failed without a loss");
+            }
+        }
+        vfs.recover();
+        SettingsStore after(file);
+        after.setLog(&log);
+        if (after.status().state != dw::SaveState::Saving || !after.quarantined().empty())
+            state.SkipWithError("the save did not come back after the loss");
+        log.take();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_StorePowerLoss)->Iterations(1000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,8 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <mutex>
+#include <set>
 #include <system_error>
 #include <type_traits>
 
@@ -41,6 +45,9 @@ constexpr const char* kUpsert =
     "ON CONFLICT(key) DO UPDATE SET type = excluded.type, ival = excluded.ival, "
     "fval = excluded.fval, sval = excluded.sval";
 
+// SQLite's longest path name, its terminating NUL included.
+constexpr size_t kMaxPathBytes = 512;
+
 // A flush waits this long for a lock another program holds; it is tried again later.
 constexpr int kWriteWaitMs = 250;
 
@@ -65,6 +72,24 @@ std::string systemReason(int err) {
         case EPERM: return "the save folder or file cannot be written (permission denied)";
         default: return std::strerror(err);
     }
+}
+
+// Why a file SQLite could open only for reading cannot be written.
+std::string readOnlyReason(const fs::path& file) {
+    struct statvfs vfs {};
+    if (::statvfs(file.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY)) return systemReason(EROFS);
+    if (::access(file.c_str(), W_OK) != 0) {
+        if (errno == EACCES || errno == EPERM) return "the save file is read-only (permission denied)";
+        return systemReason(errno);
+    }
+    return "the save file could be opened only for reading";
+}
+
+// A key as it may be shown in a message: plain text, shortened.
+std::string printable(const std::string& key) {
+    std::string out = "'";
+    for (unsigned char c : key.substr(0, 40)) out += (c >= ' ' && c < 0x7f) ? static_cast<char>(c) : '?';
+    return out + (key.size() > 40 ? "...'" : "'");
 }
 
 std::string sqliteReason(sqlite3* db, int rc) {
@@ -112,6 +137,18 @@ std::string fileUri(const fs::path& path, const char* query) {
 
 enum class Mode { ReadWrite, ReadOnly, Immutable };
 
+// The saves this process has locked, by file identity. A second store on one of them
+// in the same process is refused before it opens the file: closing a descriptor of a
+// file drops every record lock the process holds on it, SQLite's own included.
+struct LockedSaves {
+    std::mutex mutex;
+    std::set<std::pair<dev_t, ino_t>> files;
+};
+LockedSaves& lockedSaves() {
+    static LockedSaves* saves = new LockedSaves;  // never destroyed: stores may close during exit
+    return *saves;
+}
+
 }  // namespace
 
 struct SaveFile::Db {
@@ -149,6 +186,7 @@ struct SaveFile::Db {
     // Opens `file`, checks it and reads every row. Only ReadWrite writes anything,
     // and only once the file has passed its checks.
     std::string note;  // see SaveFile::note()
+    std::string skippedRows;  // rows that could not be read, in words; empty when none
 
     Opened open(const fs::path& file, Mode mode, int waitMs, std::vector<Row>& rows, std::string& reason) {
         auto fail = [&](Opened kind, std::string why) {
@@ -175,6 +213,10 @@ struct SaveFile::Db {
                                        nullptr);
         if (rc != SQLITE_OK) return failRc(rc);
         sqlite3_extended_result_codes(db, 1);
+        // SQLite falls back to read-only without a word when the file or its disk is:
+        // such a connection must not count as open, or the save is never tried again.
+        if (mode == Mode::ReadWrite && sqlite3_db_readonly(db, "main") == 1)
+            return fail(Opened::Unwritable, readOnlyReason(path));
         // Until the file has passed its checks, closing must not checkpoint or delete a
         // -wal sibling: it belongs with the file if the file is moved aside.
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -200,15 +242,16 @@ struct SaveFile::Db {
                 if ((rc & 0xff) == SQLITE_ERROR) return fail(Opened::Corrupt, "not a save file: " + std::string(sqlite3_errmsg(db)));
                 return failRc(rc);
             }
-            std::string bad;
+            int skipped = 0;
+            std::string skippedKeys;
             while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-                if (sqlite3_column_type(st, 0) != SQLITE_TEXT || sqlite3_column_type(st, 1) != SQLITE_INTEGER) {
-                    bad = "a row without a text key or an integer type";
-                    break;
-                }
-                std::string key(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
-                                static_cast<size_t>(sqlite3_column_bytes(st, 0)));
-                int64_t type = sqlite3_column_int64(st, 1);
+                const bool textKey = sqlite3_column_type(st, 0) == SQLITE_TEXT;
+                std::string key = textKey ? std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                                                        static_cast<size_t>(sqlite3_column_bytes(st, 0)))
+                                          : std::string();
+                // A row without a text key or an integer type is of no type we read.
+                const bool typed = textKey && sqlite3_column_type(st, 1) == SQLITE_INTEGER;
+                int64_t type = typed ? sqlite3_column_int64(st, 1) : -1;
                 int64_t ival = sqlite3_column_int64(st, 2);
                 bool ivalIsInt = sqlite3_column_type(st, 2) == SQLITE_INTEGER;
                 int fvalType = sqlite3_column_type(st, 3);
@@ -223,12 +266,16 @@ struct SaveFile::Db {
                     rows.push_back(
                         {std::move(key), Value(std::string(t, static_cast<size_t>(sqlite3_column_bytes(st, 4))))});
                 } else {
-                    bad = "a value of the wrong type";
-                    break;
+                    // One damaged value costs that value, not the whole save: the rest loads,
+                    // and the row stays on disk until the game writes that key again.
+                    if (++skipped <= 3) skippedKeys += (skippedKeys.empty() ? "" : ", ") + printable(key);
                 }
             }
             sqlite3_finalize(st);
-            if (!bad.empty()) return fail(Opened::Corrupt, bad);
+            if (skipped > 0)
+                skippedRows = std::to_string(skipped) + (skipped == 1 ? " value" : " values") +
+                              " of the wrong type left out (" + skippedKeys + (skipped > 3 ? ", ..." : "") +
+                              "); the rest is loaded";
             if (rc != SQLITE_DONE) return failRc(rc);
             // A kv table without a unique key is someone else's table.
             rc = sqlite3_prepare_v2(db, kUpsert, -1, &st, nullptr);
@@ -275,33 +322,71 @@ bool SaveFile::isOpen() const { return db_ != nullptr; }
 void SaveFile::close() {
     delete db_;
     db_ = nullptr;
-    if (lockFd_ >= 0) ::close(lockFd_);  // gives the lock up
+    unlock();
+}
+
+void SaveFile::unlock() {
+    if (lockFd_ < 0) return;
+    struct stat st {};
+    if (::fstat(lockFd_, &st) == 0) {
+        LockedSaves& saves = lockedSaves();
+        std::lock_guard guard(saves.mutex);
+        saves.files.erase({st.st_dev, st.st_ino});
+    }
+    ::close(lockFd_);  // gives the lock up
     lockFd_ = -1;
 }
 
 bool SaveFile::lock(std::string& reason, Opened& failure) {
     if (lockFd_ >= 0) return true;
-    const fs::path lockPath = withSuffix(file_, ".lock");
-    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    // A read-only folder can still hold a lock file from an earlier run, and a lock
-    // needs no writing.
+    emptyAtStart_ = false;
+    const std::string inUse = "another copy of the game is using it";
+    const std::string closeIt = "; close that copy to play here";
+    if (struct stat st {}; ::stat(file_.c_str(), &st) == 0) {
+        LockedSaves& saves = lockedSaves();
+        std::lock_guard guard(saves.mutex);
+        if (saves.files.count({st.st_dev, st.st_ino})) {
+            reason = inUse + " (this process)" + closeIt;
+            failure = Opened::InUse;
+            return false;
+        }
+    }
+    // The lock is taken on the save itself, not on a file beside it: a second name
+    // for the save (a hard or symbolic link) or a deleted lock file must not let a
+    // second copy in. flock() locks are apart from SQLite's own record locks.
+    int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const bool created = fd >= 0;
     const int createError = errno;
-    if (fd < 0) fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC);
+    // A save on a read-only disk or in a read-only folder is still locked: a lock needs no writing.
+    if (!created) fd = ::open(file_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        reason = systemReason(createError);
-        failure = Opened::Unwritable;
+        // A save that is missing and cannot be made is only a save that is not written.
+        const bool missing = errno == ENOENT && createError != EEXIST;
+        failure = missing ? Opened::Unwritable : Opened::Unreadable;
+        reason = systemReason(missing ? createError : errno);
         return false;
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        reason = S_ISDIR(st.st_mode) ? "the save is a folder, not a file" : "the save is not a regular file";
+        failure = Opened::Unreadable;
+        return false;
+    }
+    const fs::path pidPath = withSuffix(file_, ".lock");
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int e = errno;
-        char buf[24] = {};
-        const ssize_t n = pread(fd, buf, sizeof buf - 1, 0);
         ::close(fd);
         if (e == EWOULDBLOCK) {
-            long pid = n > 0 ? std::strtol(buf, nullptr, 10) : 0;
-            reason = "another copy of the game is using it";
+            char buf[24] = {};
+            long pid = 0;
+            if (int pf = ::open(pidPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); pf >= 0) {
+                if (pread(pf, buf, sizeof buf - 1, 0) > 0) pid = std::strtol(buf, nullptr, 10);
+                ::close(pf);
+            }
+            reason = inUse;
             if (pid > 0) reason += " (process " + std::to_string(pid) + ")";
-            reason += "; close that copy to play here";
+            reason += closeIt;
             failure = Opened::InUse;
         } else {
             reason = std::string("cannot lock it: ") + std::strerror(e);
@@ -309,12 +394,21 @@ bool SaveFile::lock(std::string& reason, Opened& failure) {
         }
         return false;
     }
-    // Says who holds it, for the message a second copy gives. Always the same width,
-    // so the file is overwritten in place: truncating it would cost a disk flush on close.
-    char pid[24];
-    const int n = std::snprintf(pid, sizeof pid, "%-20ld\n", static_cast<long>(getpid()));
-    if (pwrite(fd, pid, static_cast<size_t>(n), 0) < 0) {
-        // A full disk may refuse even these bytes; the lock holds without them.
+    {
+        LockedSaves& saves = lockedSaves();
+        std::lock_guard guard(saves.mutex);
+        saves.files.insert({st.st_dev, st.st_ino});
+    }
+    emptyAtStart_ = !created && st.st_size == 0;
+    // Says who holds the lock, for the message a second copy gives. Always the same
+    // width, so the file is overwritten in place: truncating it would cost a disk flush.
+    if (int pf = ::open(pidPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644); pf >= 0) {
+        char pid[24];
+        const int n = std::snprintf(pid, sizeof pid, "%-20ld\n", static_cast<long>(getpid()));
+        if (pwrite(pf, pid, static_cast<size_t>(n), 0) < 0) {
+            // A full disk may refuse even these bytes; the lock holds without them.
+        }
+        ::close(pf);
     }
     lockFd_ = fd;
     return true;
@@ -330,7 +424,10 @@ SaveFile::Opened SaveFile::readOnly(std::vector<Row>& rows, std::string& reason)
     for (Mode mode : {Mode::ReadOnly, Mode::Immutable}) {
         Db db;
         Opened r = db.open(file_, mode, 0, rows, reason);
-        if (r == Opened::Ok) return Opened::Unwritable;
+        if (r == Opened::Ok) {
+            note_ = db.skippedRows;
+            return Opened::Unwritable;
+        }
         if (r == Opened::Busy) return r;
         damaged = damaged || r == Opened::Corrupt;
     }
@@ -344,7 +441,14 @@ SaveFile::Opened SaveFile::open(std::vector<Row>& rows, int waitMs, std::string&
     rows.clear();
     delete db_;
     db_ = nullptr;
+    note_.clear();
     std::error_code ec;
+    // SQLite cannot open a longer path, and would say only that there is no such file.
+    if (const size_t length = fs::absolute(file_, ec).native().size(); length >= kMaxPathBytes) {
+        reason = "the path of the save is too long (" + std::to_string(length) + " bytes; at most " +
+                 std::to_string(kMaxPathBytes - 1) + ")";
+        return fs::exists(file_, ec) ? Opened::Unreadable : Opened::Unwritable;
+    }
     if (file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
     if (ec) {
         reason = "cannot create the folder '" + file_.parent_path().string() + "' (" + ec.message() + ")";
@@ -359,10 +463,15 @@ SaveFile::Opened SaveFile::open(std::vector<Row>& rows, int waitMs, std::string&
         if (r != Opened::Unwritable) reason = readReason;
         return r;
     }
+    matchJournalModes();
     auto db = std::make_unique<Db>();
     Opened r = db->open(file_, Mode::ReadWrite, waitMs, rows, reason);
     if (r == Opened::Ok) {
-        note_ = db->note;
+        for (const std::string* n : {&db->note, &db->skippedRows})
+            if (!n->empty()) note_ += (note_.empty() ? "" : "; ") + *n;
+        if (emptyAtStart_ && rows.empty())
+            note_ += std::string(note_.empty() ? "" : "; ") + "it was empty (0 bytes), so a new game starts";
+        emptyAtStart_ = false;  // said once
         db_ = db.release();
         return r;
     }
@@ -372,6 +481,19 @@ SaveFile::Opened SaveFile::open(std::vector<Row>& rows, int waitMs, std::string&
     Opened ro = readOnly(rows, readReason);
     if (ro != Opened::Unwritable) reason = readReason;
     return ro;
+}
+
+void SaveFile::matchJournalModes() {
+    // SQLite makes the -wal and -shm files with the save's permissions. Made while
+    // the save was read-only, they would keep it so after the save is made writable.
+    struct stat save {};
+    if (::stat(file_.c_str(), &save) != 0 || !(save.st_mode & S_IWUSR)) return;
+    for (const char* sibling : {"-wal", "-shm"}) {
+        const fs::path p = withSuffix(file_, sibling);
+        struct stat st {};
+        if (::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && !(st.st_mode & S_IWUSR))
+            ::chmod(p.c_str(), save.st_mode & 0666);
+    }
 }
 
 fs::path SaveFile::moveAside(std::string& reason) {
@@ -387,6 +509,8 @@ fs::path SaveFile::moveAside(std::string& reason) {
         reason = "it could not be moved aside (" + ec.message() + ")";
         return {};
     }
+    // The lock went with the old file; the next open takes it on the new one.
+    unlock();
     for (const char* sibling : {"-wal", "-shm", "-journal"}) {
         std::error_code sec;
         if (fs::exists(withSuffix(file_, sibling), sec)) fs::rename(withSuffix(file_, sibling), withSuffix(aside, sibling), sec);

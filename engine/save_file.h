@@ -1,7 +1,8 @@
 #pragma once
-// The file under SettingsStore: one SQLite database in WAL mode, and a lock file
-// beside it that keeps a second running copy of the game off the same save. A
-// file that fails its checks is never written; the store decides to move it aside.
+// The file under SettingsStore: one SQLite database in WAL mode, locked (flock) for
+// as long as it is open so that no second running copy of the game uses the same
+// save, by any name; a file beside it says which process holds it. A file that
+// fails its checks is never written; the store decides to move it aside.
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -48,17 +49,20 @@ public:
 
     const std::filesystem::path& path() const { return file_; }
     // Something worth a warning about the file that opened (a journal mode other
-    // than WAL, still safe but slower), empty when nothing is.
+    // than WAL, still safe but slower; values left out; an empty file), empty when nothing is.
     const std::string& note() const { return note_; }
 
 private:
     struct Db;
     bool lock(std::string& reason, Opened& failure);
     Opened readOnly(std::vector<Row>& rows, std::string& reason);
+    void matchJournalModes();
+    void unlock();
 
     std::filesystem::path file_;
     Db* db_ = nullptr;
-    int lockFd_ = -1;
+    int lockFd_ = -1;      // the save itself, open for its lock
+    bool emptyAtStart_ = false;  // the save was there but held no byte
     std::string note_;
 };
 

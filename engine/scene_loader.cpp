@@ -10,6 +10,7 @@
 
 #include "engine/engine.h"
 #include "engine/json_reader.h"
+#include "engine/read_file.h"
 #include "engine/scene_builder.h"
 
 namespace dw {
@@ -32,15 +33,8 @@ bool validName(const std::string& n) {
     return n.find("..") == std::string::npos;
 }
 
-bool readFile(const std::filesystem::path& p, std::string& out) {
-    std::ifstream in(p, std::ios::binary | std::ios::ate);
-    if (!in) return false;
-    auto size = in.tellg();
-    if (size < 0) return false;
-    out.resize(static_cast<size_t>(size));
-    in.seekg(0);
-    return static_cast<bool>(in.read(out.data(), size));
-}
+// Far above any scene we ship (the largest is a few hundred KiB); a file past it is a mistake.
+constexpr size_t kMaxSceneBytes = 64u << 20;
 
 json parseOrThrow(const std::string& label, const std::string& text) {
     json doc;
@@ -306,8 +300,10 @@ private:
         } else {
             if (!validName(name)) fail(file, path, where + "bad template name '" + name + "'");
             auto p = engine_.contentDir() / "templates" / (name + ".json");
-            std::string text;
-            if (!readFile(p, text)) fail(file, path, where + "no template named '" + name + "'");
+            std::string text, problem;
+            const FileRead r = readWholeFile(p, kMaxSceneBytes, text, problem);
+            if (r == FileRead::Missing) fail(file, path, where + "no template named '" + name + "'");
+            if (r != FileRead::Ok) fail(file, path, where + "template '" + name + "': " + problem);
             tfile = "templates/" + name + ".json";
             external = parseOrThrow(tfile, text);
             externalDocs_.push_back(std::make_unique<json>(std::move(external)));
@@ -436,9 +432,14 @@ std::unique_ptr<Scene> loadSceneFile(Engine& engine, const std::string& name, st
         return nullptr;
     }
     auto p = engine.contentDir() / "scenes" / (name + ".json");
-    std::string text;
-    if (!readFile(p, text)) {
+    std::string text, problem;
+    const FileRead r = readWholeFile(p, kMaxSceneBytes, text, problem);
+    if (r == FileRead::Missing) {
         error = "no scene named '" + name + "' (looked for " + p.string() + ")";
+        return nullptr;
+    }
+    if (r != FileRead::Ok) {
+        error = "scene '" + name + "': " + problem;
         return nullptr;
     }
     return buildSceneFromText(engine, name, "scenes/" + name + ".json", text, error);

@@ -178,8 +178,12 @@ bool SettingsStore::open(int waitMs) {
         }
         loadedOnce_ = true;
     }
+    // Said once per kind of note, not at every retry of a save that is not written.
+    if ((r == O::Ok || r == O::Unwritable) && save_->note() != lastNote_) {
+        lastNote_ = save_->note();
+        if (!lastNote_.empty()) report(LogLevel::Warning, "the save file '" + file_.string() + "': " + lastNote_);
+    }
     if (r == O::Ok) {
-        if (!save_->note().empty()) report(LogLevel::Warning, "the save file '" + file_.string() + "': " + save_->note());
         if (before == SaveState::NotSaving || before == SaveState::Waiting)
             report(LogLevel::Info, "the save file '" + file_.string() + "' is open again");
         setStatus(SaveState::Saving, "");

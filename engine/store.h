@@ -7,7 +7,7 @@
 // slots, never a lookup by name. The by-name calls (getInt("hero")...) are for
 // the driver, tools and tests.
 //
-// One running copy per save: the store holds a lock beside the file for as long as
+// One running copy per save: the store holds a lock on the file for as long as
 // it is open. A save that cannot be written (a read-only folder, a full disk) keeps
 // its values in memory and is tried again at every flush; a save that exists but
 // cannot be read yet (another copy holds it, a lock) is never replaced by a fresh
@@ -234,6 +234,7 @@ private:
     SaveStatus status_;
     double lastSave_ = 0.0;
     bool flushedSinceAutoSave_ = false;
+    std::string lastNote_;     // the save's last note, said once
     bool loadedOnce_ = false;  // the values reflect the save (or it is new): never Waiting again
     Log* log_ = nullptr;
     bool hadLog_ = false;

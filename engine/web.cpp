@@ -1,5 +1,7 @@
 #include "engine/web.h"
 
+#include "engine/read_file.h"
+
 #if DUSKWARD_HTTPS_CLIENT
 #include <httplib.h>
 #endif
@@ -194,6 +196,9 @@ struct HttpsWebService::Impl {
     std::string perform(const Job& job) {
         std::unique_ptr<httplib::ClientImpl> client;
         if (job.url.https) {
+            // A CA path that is no file of a sane size (a FIFO would block the worker
+            // for good) fails the request; the settings said why when they loaded.
+            if (!options.caCertPath.empty() && !fileProblem(options.caCertPath, kMaxCaFileBytes).empty()) return {};
             auto ssl = std::make_unique<httplib::SSLClient>(job.url.host, job.url.port);
             ssl->enable_server_certificate_verification(true);
             if (!options.caCertPath.empty()) ssl->set_ca_cert_path(options.caCertPath.c_str());

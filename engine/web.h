@@ -41,6 +41,9 @@ public:
               std::shared_ptr<WebAnswer> answer) override;
 };
 
+// The largest CA file read: a system's whole bundle is a few hundred KiB.
+inline constexpr std::size_t kMaxCaFileBytes = 16u << 20;
+
 struct HttpsOptions {
     std::string caCertPath;       // empty: the system's trust store
     double connectTimeout = 5.0;  // seconds

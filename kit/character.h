@@ -12,6 +12,7 @@
 //
 // Presentation: the body presents the whole character (CharacterView): its
 // Health, NameLabel, Actor and Arsenal, and whether PlayerInput drives it.
+#include <cmath>
 #include <string>
 
 #include "engine/character_view.h"
@@ -66,8 +67,11 @@ public:
     // A ground-plane direction; its length (at most 1) scales moveSpeed.
     void setMove(Vec3 dir);
     void stop() { move_ = {}; }
+    // Kept within one turn: an angle added up without end loses its precision and
+    // then overflows, and the character would be lost to NaN. No finite angle: no turn.
     void setYaw(float degrees) {
-        wantYaw_ = yaw_ = degrees;
+        if (!std::isfinite(degrees)) return;
+        wantYaw_ = yaw_ = (degrees >= -180.0f && degrees <= 180.0f) ? degrees : std::remainder(degrees, 360.0f);
         wantDir_ = {};
     }
     // Turns towards a direction at turnSpeed.

@@ -41,7 +41,9 @@ kinds=(wave0 fighters wave1 zombies)
 
 # One match in its own folder; prints its result line, and keeps the folder only when it failed.
 match() {
-  local i="$1" kind="${kinds[$(($1 % 4))]}" seed=$((base + $1)) hero=$((1 + ($1 / 4) % 7))
+  # Seeds are unsigned 64-bit: past 2^63 - 1 the shell's sum wraps, and %u reads it back.
+  local i="$1" kind="${kinds[$(($1 % 4))]}" seed hero=$((1 + ($1 / 4) % 7))
+  seed=$(printf '%u' $((base + $1)))
   local dir="$work/$i" play
   mkdir -p "$dir"
   case "$kind" in
@@ -75,7 +77,7 @@ match() {
   fi
 }
 
-echo "soak: $count matches, $jobs at a time, seeds $((base + 1))..$((base + count)), with $driver"
+echo "soak: $count matches, $jobs at a time, seeds $(printf '%u' $((base + 1)))..$(printf '%u' $((base + count))), with $driver"
 start=$SECONDS
 running=0
 for i in $(seq 1 "$count"); do

@@ -29,6 +29,11 @@ std::string prefix(const std::string& text, size_t n) {
     return text.substr(0, end) + "...";
 }
 
+// An error answer quotes what was sent; a huge command must not make a huge answer.
+constexpr size_t kMaxErrorBytes = 400;
+
+std::string bounded(const std::string& error) { return prefix(error, kMaxErrorBytes); }
+
 }  // namespace
 
 std::string DriverArgs::text(const char* key) const {
@@ -129,11 +134,11 @@ json Driver::handle(const json& cmd) {
             for (auto f = out.begin(); f != out.end(); ++f) answer[f.key()] = f.value();
         return answer;
     } catch (const DriverError& ex) {
-        return json{{"ok", false}, {"error", ex.what()}};
+        return json{{"ok", false}, {"error", bounded(ex.what())}};
     } catch (const json::exception& ex) {
-        return json{{"ok", false}, {"error", std::string("bad argument: ") + ex.what()}};
+        return json{{"ok", false}, {"error", bounded(std::string("bad argument: ") + ex.what())}};
     } catch (const std::exception& ex) {
-        return json{{"ok", false}, {"error", ex.what()}};
+        return json{{"ok", false}, {"error", bounded(ex.what())}};
     }
 }
 

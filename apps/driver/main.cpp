@@ -1,6 +1,6 @@
 // duskward-driver: plays the game headless. Reads one JSON command per line on
 // stdin (or from --script FILE) and answers each with one JSON line on stdout.
-// SIGTERM or SIGINT ends it after the answer in progress, with the save written.
+// SIGTERM, SIGINT, SIGHUP or SIGQUIT ends it after the answer in progress, with the save written.
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -96,15 +96,21 @@ bool printAnswer(const nlohmann::json& a, const nlohmann::json& command = nullpt
     return a.value("ok", false);
 }
 
+// A seed in plain decimal from 0 to 2^64 - 1: stoull alone would take "-1" as the largest.
+uint64_t seedValue(const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
+        throw std::invalid_argument("not a whole number");
+    return std::stoull(text);
+}
+
 // Whoever reads the answers has gone (a closed pipe): nothing more can be said.
 bool readerGone() { return !std::cout; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Also ignores SIGPIPE: a closed output ends the session with the save written.
     dw::stopsignal::install();
-    // A closed output ends the session with the save written, instead of killing it.
-    std::signal(SIGPIPE, SIG_IGN);
     dw::DriverOptions options;
     std::string scene, script;
     long long frames = -1;
@@ -125,7 +131,7 @@ int main(int argc, char** argv) {
                 return 0;
             } else if (a == "--scene") scene = value("--scene");
             else if (a == "--frames") frames = std::stoll(value("--frames"));
-            else if (a == "--seed") options.seed = std::stoull(value("--seed"));
+            else if (a == "--seed") options.seed = seedValue(value("--seed"));
             else if (a == "--dt") options.frameTime = std::stof(value("--dt"));
             else if (a == "--store") options.storePath = value("--store");
             else if (a == "--content") options.contentDir = value("--content");
@@ -183,8 +189,10 @@ int main(int argc, char** argv) {
                 continue;
             }
             // The command as read, for its summary (a line that is no JSON object answers an error).
-            const auto cmd = nlohmann::json::parse(line, nullptr, false);
-            ok &= printAnswer(driver.handleText(line), cmd.is_object() ? cmd : nlohmann::json());
+            // Never copied: a copy walks the whole tree, one call per level of nesting.
+            auto cmd = nlohmann::json::parse(line, nullptr, false);
+            if (!cmd.is_object()) cmd = nullptr;
+            ok &= printAnswer(driver.handleText(line), cmd);
         }
     }
     const bool saved = driver.host().save();

@@ -99,7 +99,11 @@ HostOptions hostOptions(const ClientOptions& o, const Configuration& config) {
             words::WaveMoment m{w, e.time() - t0, st.get(keys::zombies), st.get(keys::score),
                                 st.get(keys::star), st.get(keys::saude), housesStanding(*e.scene())};
             std::printf("  %s\n", words::waveLine(m).c_str());
-            std::fflush(stdout);
+            // Whoever read the match has gone (a closed pipe): end it here, saved.
+            if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+                host.log().warning("the output is closed; the match ends here");
+                return 1;
+            }
         }
         ended = ended || (housesStanding(*e.scene()) == 0 && e.timeScale() < 1.0f);
     }

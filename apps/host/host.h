@@ -79,7 +79,7 @@ public:
     }
     void setBrowser(std::unique_ptr<Browser> browser);
 
-    // A stop signal (SIGTERM, SIGINT) came: end the loop, save, exit.
+    // A stop signal (SIGTERM, SIGINT, SIGHUP, SIGQUIT) came: end the loop, save, exit.
     static bool stopRequested();
     static int stopSignal();
 

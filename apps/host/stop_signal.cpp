@@ -10,6 +10,9 @@ namespace dw::stopsignal {
 
 namespace {
 
+// Closing the terminal (SIGHUP) and the quit key (SIGQUIT) end a session as well.
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+
 volatile std::sig_atomic_t gotSignal = 0;
 int wakePipe[2] = {-1, -1};
 
@@ -37,8 +40,10 @@ void install() {
     // SA_RESTART: writes of the save are not cut by the signal; SA_RESETHAND: the
     // second signal takes the default way out.
     sa.sa_flags = SA_RESTART | SA_RESETHAND;
-    ::sigaction(SIGTERM, &sa, nullptr);
-    ::sigaction(SIGINT, &sa, nullptr);
+    for (int signal : kStopSignals) ::sigaction(signal, &sa, nullptr);
+    // A reader that went away is an error on the write (EPIPE), for the app to
+    // handle, never a death before the save.
+    ::signal(SIGPIPE, SIG_IGN);
 }
 
 int received() { return gotSignal; }
@@ -48,6 +53,8 @@ int wakeFd() { return wakePipe[0]; }
 const char* name(int signal) {
     if (signal == SIGTERM) return "SIGTERM";
     if (signal == SIGINT) return "SIGINT";
+    if (signal == SIGHUP) return "SIGHUP";
+    if (signal == SIGQUIT) return "SIGQUIT";
     static char text[24];
     std::snprintf(text, sizeof text, "signal %d", signal);
     return text;

@@ -1,5 +1,7 @@
 #include "game/demo/DemoLoader.h"
 
+#include "game/state/keys.h"
+
 namespace dw::game {
 
 void DemoLoader::describe(ScriptInfo<DemoLoader>& s) {
@@ -11,7 +13,7 @@ DW_REGISTER(DemoLoader);
 void DemoLoader::go() {
     // The load is requested first: the key written after it still reaches the next scene.
     loadScene(next);
-    store().setInt(key, store().getInt(key) + 1);
+    store().setInt(key, saturatingAdd(store().getInt(key), 1));
 }
 
 }  // namespace dw::game

@@ -173,7 +173,7 @@ void MANAGERMENU::nopodepode() {
         return;
     }
     // No ownership test: buying an owned hero spends its price again.
-    star = star - preco;
+    star = dw::saturatingAdd(star, preco == INT32_MIN ? INT32_MAX : -preco);
     store().set(dw::keys::star, star);
     store().set(dw::keys::block(hero), 2);
     if (auto* b = buy.get()) b->play();

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "engine/ads.h"
+#include "engine/read_file.h"
 
 namespace dw {
 
@@ -51,6 +52,36 @@ struct Span {
 constexpr Span kSpans[] = {{ps::kMasterVolume, 0, 1},      {ps::kMusicVolume, 0, 1},      {ps::kLookSensitivity, 0.2, 3},
                            {ps::kFieldOfView, 45, 90},     {ps::kResolutionScale, 0.5, 1}, {ps::kFrameCap, 0, 1000}};
 
+// A settings file is a few hundred bytes.
+constexpr size_t kMaxSettingsBytes = 1u << 20;
+
+// Text a warning may quote as it stands: one line of printable ASCII.
+bool plainText(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](unsigned char ch) { return ch >= ' ' && ch < 0x7F; });
+}
+
+// How deep a text's arrays and objects nest, counted without recursion: writing a
+// document back walks it once per level, so a file nested without end must not be.
+size_t nesting(const std::string& text) {
+    size_t depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped) escaped = false;
+            else if (c == '\\') escaped = true;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+constexpr size_t kMaxSettingsNesting = 64;
+
 struct Verdict {
     bool take = true;
     std::string why;  // empty: nothing to say
@@ -79,6 +110,10 @@ Verdict check(const std::string& name, const std::string& value) {
             m << "is not a number from " << sp.lo << " to " << sp.hi;
             return {false, m.str()};
         }
+    // Kept, since it may appear later, but said now rather than at the first score sent.
+    if (name == ss::kCaCert && !value.empty())
+        if (std::string problem = fileProblem(value, kMaxCaFileBytes, plainText(value) ? "" : "the file"); !problem.empty())
+            return {true, "names a CA file that cannot be used: " + problem + "; the score server will not be trusted"};
     if (name == ps::kTouchControls && value != "auto" && value != "on" && value != "off")
         return {false, "is not auto, on or off"};
     return {};
@@ -145,11 +180,11 @@ Configuration Configuration::load(const Getenv& getenv) { return load(defaultFil
 Configuration Configuration::load(const std::filesystem::path& file, const Getenv& getenv) {
     Configuration c;
     c.file_ = file;
-    std::ifstream in(file, std::ios::binary);
-    if (in) {
-        std::stringstream text;
-        text << in.rdbuf();
-        const auto doc = nlohmann::json::parse(text.str(), nullptr, false);
+    std::string text, problem;
+    const FileRead read = readWholeFile(file, kMaxSettingsBytes, text, problem);
+    if (read == FileRead::Refused) c.warnings_.push_back(problem + "; its settings are ignored");
+    if (read == FileRead::Ok) {
+        const auto doc = nlohmann::json::parse(text, nullptr, false);
         const std::string label = file.string();
         if (doc.is_discarded() || !doc.is_object()) {
             c.warnings_.push_back(label + " is not a JSON object; its settings are ignored");
@@ -220,11 +255,13 @@ bool Configuration::save(const std::vector<std::string>& names, std::string* err
     if (file_.empty()) return fail("no settings file");
     nlohmann::json doc = nlohmann::json::object();
     std::error_code ec;
-    if (std::filesystem::exists(file_, ec)) {
-        std::ifstream in(file_, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        doc = nlohmann::json::parse(text.str(), nullptr, false);
+    std::string text, problem;
+    const FileRead read = readWholeFile(file_, kMaxSettingsBytes, text, problem);
+    if (read == FileRead::Refused) return fail(problem + "; it is left as it is");
+    if (read == FileRead::Ok) {
+        if (nesting(text) > kMaxSettingsNesting)
+            return fail(file_.string() + " is nested too deeply for a settings file; it is left as it is");
+        doc = nlohmann::json::parse(text, nullptr, false);
         if (doc.is_discarded() || !doc.is_object())
             return fail(file_.string() + " is not a JSON object; it is left as it is");
     }

@@ -66,7 +66,7 @@ void KitCharacter::deathEntry() {
     if (modojogo == 2) {
         if (explode) explode->setActive(true);
         zombies = dw::addToKey(st, dw::keys::zombies, -1);
-        score = dw::addToKey(st, dw::keys::score, onda + 5);
+        score = dw::addToKey(st, dw::keys::score, dw::saturatingAdd(onda, 5));
         xp = dw::addToKey(st, dw::keys::xp, 5);
         startRoutine(deletar());
     }

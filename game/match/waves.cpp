@@ -200,7 +200,7 @@ void waves::spawnEnemies() {
 Routine waves::onda1() {
     co_await dw::wait(30.0f);
     podemeta = 1;
-    onda = onda + 1;
+    onda = dw::saturatingAdd(onda, 1);
     store().set(keys::onda, onda);
     startRoutine(onda2());
     setActive(musicaintro, false);
@@ -212,14 +212,14 @@ Routine waves::onda1() {
 Routine waves::onda2() {
     co_await dw::wait(tempo);
     podecurar = 0;
-    monstros = onda + random().range(4, 15);
+    monstros = dw::saturatingAdd(onda, random().range(4, 15));
     podemeta = 1;
     tempo = static_cast<float>(onda) + 60.0f;
     if (zombies > 0) {
         setActive(meta2, true);
         startRoutine(Desligar());
     }
-    onda = onda + 1;
+    onda = dw::saturatingAdd(onda, 1);
     store().set(keys::onda, onda);
     bool boss = onda % 5 == 0;
     setActive(musicaaction, !boss);

@@ -67,8 +67,16 @@ namespace dw {
 // Adds `delta` to the value the store holds now (not to a script's copy of it),
 // so that two changes of one counter in the same frame both count; returns the
 // new value for the script's copy.
+// Counters stop at the ends of their range: a wrapped count would be saved as
+// a player's stars or experience turned negative.
+inline int saturatingAdd(int a, int b) {
+    int sum;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? INT32_MAX : INT32_MIN;
+}
+
 inline int addToKey(SettingsStore& store, const IntKey& key, int delta) {
-    int value = store.get(key) + delta;
+    const int value = saturatingAdd(store.get(key), delta);
     store.set(key, value);
     return value;
 }

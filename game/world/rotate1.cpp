@@ -1,5 +1,7 @@
 #include "game/world/rotate1.h"
 
+#include <cmath>
+
 #include "engine/services.h"
 
 namespace dw::game {
@@ -9,9 +11,12 @@ DW_REGISTER(rotate1);
 
 void rotate1::onDrag() {
     float in = input().getAxis("Mouse X");
+    // Within one turn, so that no drag, however wild, makes the rotation NaN.
+    const float degrees = -(in * rotSpeed);
+    if (!std::isfinite(degrees)) return;
     // About the world vertical through its own position: the position stays.
     dw::SceneObject* o = object();
-    o->setRotation(dw::Quat::angleAxis(-(in * rotSpeed), dw::Vec3::up()) * o->rotation());
+    o->setRotation(dw::Quat::angleAxis(std::remainder(degrees, 360.0f), dw::Vec3::up()) * o->rotation());
 }
 
 }  // namespace dw::game

@@ -313,14 +313,6 @@ TEST(SettingsStore, UnreadableFilesAreKeptAsideAndStoreStartsEmpty) {
          [](const fs::path& f) { sql(f, "CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('a', 1);"); }},
         {"kv table without unique keys",
          [](const fs::path& f) { sql(f, "CREATE TABLE kv(key TEXT, type INTEGER, ival INTEGER, fval REAL, sval TEXT);"); }},
-        {"text where an int belongs",
-         [](const fs::path& f) { ourFileThen(f, "INSERT INTO kv VALUES('bad', 0, 'not a number', NULL, NULL);"); }},
-        {"unknown type tag",
-         [](const fs::path& f) { ourFileThen(f, "INSERT INTO kv VALUES('bad', 9, 1, NULL, NULL);"); }},
-        {"int out of range",
-         [](const fs::path& f) { ourFileThen(f, "INSERT INTO kv VALUES('bad', 0, 4294967296, NULL, NULL);"); }},
-        {"string row without text",
-         [](const fs::path& f) { ourFileThen(f, "INSERT INTO kv VALUES('bad', 2, NULL, NULL, NULL);"); }},
         {"damaged pages",
          [](const fs::path& f) {
              ourFileThen(f, "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode=DELETE;");
@@ -380,6 +372,42 @@ TEST(SettingsStore, UnreadableFilesAreKeptAsideAndStoreStartsEmpty) {
             EXPECT_EQ(readFile(second.quarantined()), "junk");
         }
         EXPECT_TRUE(sameBytes(readFile(aside), original));
+    }
+}
+
+// One row of the wrong type used to move the whole save aside; now only that value
+// is left out, the player is told which, and writing the key mends the row.
+TEST(SettingsStore, AValueOfTheWrongTypeCostsOnlyThatValue) {
+    const char* damages[] = {
+        "INSERT INTO kv VALUES('bad', 0, 'not a number', NULL, NULL);",
+        "INSERT INTO kv VALUES('bad', 9, 1, NULL, NULL);",
+        "INSERT INTO kv VALUES('bad', 0, 4294967296, NULL, NULL);",
+        "INSERT INTO kv VALUES('bad', 2, NULL, NULL, NULL);",
+        "INSERT INTO kv VALUES('bad', 'zero', 1, NULL, NULL);",
+    };
+    for (const char* damage : damages) {
+        SCOPED_TRACE(damage);
+        TempDir dir;
+        const fs::path file = dir.path() / "settings.db";
+        ourFileThen(file, damage);
+        dw::Log log;
+        {
+            SettingsStore s(file);
+            s.setLog(&log);
+            const std::string said = joined(log.take());
+            EXPECT_TRUE(s.quarantined().empty()) << said;
+            EXPECT_EQ(s.status().state, dw::SaveState::Saving);
+            EXPECT_EQ(s.keys().size(), 400u);
+            EXPECT_EQ(s.getString("k399"), std::string(200, 'v'));
+            EXPECT_FALSE(s.hasKey("bad"));
+            EXPECT_NE(said.find(file.string()), std::string::npos) << said;
+            EXPECT_NE(said.find("1 value of the wrong type left out ('bad')"), std::string::npos) << said;
+            s.setInt("bad", 5);
+        }
+        SettingsStore again(file);
+        again.setLog(&log);
+        EXPECT_EQ(again.getInt("bad"), 5);
+        EXPECT_EQ(joined(log.take()), "");
     }
 }
 
