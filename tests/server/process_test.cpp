@@ -44,6 +44,12 @@ struct ServerProcess {
             if (!secret.empty()) setenv("DUSKWARD_SCORE_SECRET_KEY", secret.c_str(), 1);
             else unsetenv("DUSKWARD_SCORE_SECRET_KEY");
             std::vector<char*> argv{const_cast<char*>(DUSKWARD_SCORE_SERVER_BIN)};
+            // A root session (CI's) serves as root only when told to.
+            static std::string allowRoot = "--allow-root";
+            if (geteuid() == 0 && std::find(args.begin(), args.end(), "--user") == args.end() &&
+                std::find(args.begin(), args.end(), "--as-started") == args.end())
+                argv.push_back(allowRoot.data());
+            std::erase(args, "--as-started");
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
             execv(argv[0], argv.data());
@@ -169,8 +175,16 @@ TEST(ScoreServerProcess, SigtermAnswersWhatIsInFlightAndEndsWithinFiveSeconds) {
     EXPECT_EQ(logs.find(kSecret), std::string::npos);
     EXPECT_EQ(logs.find("hash="), std::string::npos) << "no request body in the log";
 
+    // The database file alone, as a backup of it would be: every row is in it,
+    // none only in the write-ahead log beside it. Neither it nor the log is
+    // readable by others.
+    namespace fs = std::filesystem;
+    for (const char* f : {"scores.sqlite", "access.log"})
+        EXPECT_EQ(fs::status(d.path(f)).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none) << f;
+    fs::create_directory(d.path("backup"));
+    fs::copy_file(d.path("scores.sqlite"), d.path("backup/scores.sqlite"));
     sqlite3* db = nullptr;
-    sqlite3_open(d.path("scores.sqlite").c_str(), &db);
+    sqlite3_open(d.path("backup/scores.sqlite").c_str(), &db);
     int n = 0;
     sqlite3_exec(db, "SELECT count(*) FROM scores", [](void* out, int, char** v, char**) {
         *static_cast<int*>(out) = std::atoi(v[0]);
