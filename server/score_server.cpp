@@ -793,14 +793,16 @@ private:
         std::string().swap(wire_);
         if constexpr (kTls) SSL_free_buffers(stream_.native_handle());
         // Long enough for a client still sending a body of many megabytes
-        // over a slow link to finish and read the answer.
-        lowest().expires_after(std::chrono::seconds(5));
+        // over a slow link to finish and read the answer; a client that has
+        // gone quiet for a second is done.
+        lingerEnd_ = Clock::now() + std::chrono::seconds(5);
         drop(0);
     }
     void drop(size_t total) {
         // What is dropped is never looked at: one buffer serves every
         // lingering connection of the thread.
         thread_local std::array<char, 16384> sink;
+        lowest().expires_at(std::min(lingerEnd_, Clock::now() + std::chrono::seconds(1)));
         lowest().async_read_some(net::buffer(sink), [self = this->shared_from_this(), total](beast::error_code ec, size_t n) {
             if (ec || total + n > kMaxDropped) return self->close();
             self->drop(total + n);
@@ -840,6 +842,7 @@ private:
     uint64_t served_ = 0;
     bool unreadInput_ = false;
     bool lingering_ = false;
+    Clock::time_point lingerEnd_{};
 };
 
 using PlainSession = Session<TcpStream>;
