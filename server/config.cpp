@@ -144,8 +144,6 @@ const std::vector<Setting>& settings() {
         {"allow_root", "", "started as root without --user: serve as root anyway (a container's namespaced root)",
          boolean(&ServerConfig::allowRoot)},
         {"group_readable", "", "database and log files readable by the group (0640; default 0600)", boolean(&ServerConfig::groupReadable)},
-        {"reuse_port", "", "share the port with another server (SO_REUSEPORT): start the new one, then stop the old",
-         boolean(&ServerConfig::reusePort)},
         {"drain_notice", "S", "on SIGTERM, /health answers 503 draining this long before the drain (default 0)",
          seconds(&ServerConfig::drainNotice, 0, 60)},
     };

@@ -64,10 +64,6 @@ struct ServerConfig {
     std::string user;
     bool allowRoot = false;
     bool groupReadable = false;  // files 0640 instead of 0600
-    // Several servers on one port (the kernel spreads connections): a new
-    // one starts before the old one is told to stop, and no connection is
-    // refused meanwhile.
-    bool reusePort = false;
     // SIGTERM: /health answers 503 "draining" this long, while everything
     // else is served, so a load balancer moves away before the drain.
     double drainNotice = 0;

@@ -14,12 +14,15 @@
 #include <openssl/core_names.h>
 #include <openssl/rand.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -1042,7 +1045,40 @@ void ScoreServer::start() {
         im.workers.back()->log = &im.log.channel();
     }
     im.handover.resize(im.workers.size());
+    // Listening sockets handed over by systemd (socket activation) or by any
+    // supervisor that keeps them open: a restart then refuses nothing, the
+    // connections wait in the socket's queue for the next server. In order:
+    // the TLS listener's, then the plain one's.
+    std::vector<int> inherited;
+    if (const char* pid = std::getenv("LISTEN_PID"); pid && std::atoi(pid) == static_cast<int>(getpid()))
+        if (const char* fds = std::getenv("LISTEN_FDS"))
+            for (int i = 0, n = std::atoi(fds); i < n; ++i) inherited.push_back(3 + i);
+    unsetenv("LISTEN_PID");
+    unsetenv("LISTEN_FDS");
+    unsetenv("LISTEN_FDNAMES");
+    size_t nextInherited = 0;
+    auto adopt = [&](int fd, bool tls) {
+        sockaddr_storage addr{};
+        socklen_t len = sizeof addr;
+        int listening = 0;
+        socklen_t optLen = sizeof listening;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
+            getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &optLen) != 0 || !listening ||
+            (addr.ss_family != AF_INET && addr.ss_family != AF_INET6))
+            throw std::runtime_error("the inherited descriptor " + std::to_string(fd) + " is not a listening TCP socket");
+        Impl::Listener l;
+        l.tls = tls;
+        l.acceptor = std::make_unique<tcp::acceptor>(im.workers[0]->ctx);
+        l.retry = std::make_unique<net::steady_timer>(im.workers[0]->ctx);
+        beast::error_code ec;
+        l.acceptor->assign(addr.ss_family == AF_INET ? tcp::v4() : tcp::v6(), fd, ec);
+        if (ec) throw std::runtime_error("cannot use the inherited socket: " + ec.message());
+        const int bound = l.acceptor->local_endpoint().port();
+        im.listeners.push_back(std::move(l));
+        return bound;
+    };
     auto bind = [&](const std::string& host, int port, bool tls) {
+        if (nextInherited < inherited.size()) return adopt(inherited[nextInherited++], tls);
         beast::error_code ec;
         auto address = net::ip::make_address(host, ec);
         if (ec) {
@@ -1058,15 +1094,9 @@ void ScoreServer::start() {
         l.retry = std::make_unique<net::steady_timer>(im.workers[0]->ctx);
         const tcp::endpoint ep(address, static_cast<unsigned short>(port));
         l.acceptor->open(ep.protocol(), ec);
-        // SO_REUSEADDR (restart while old connections linger); SO_REUSEPORT
-        // only when asked, so that by default a second server on the same
-        // port fails here.
+        // SO_REUSEADDR only (restart while old connections linger); never
+        // SO_REUSEPORT, so a second server on the same port fails here.
         if (!ec) l.acceptor->set_option(tcp::acceptor::reuse_address(true), ec);
-        if (!ec && c.reusePort) {
-            const int one = 1;
-            if (::setsockopt(l.acceptor->native_handle(), SOL_SOCKET, SO_REUSEPORT, &one, sizeof one) != 0)
-                ec.assign(errno, beast::system_category());
-        }
         if (!ec) l.acceptor->bind(ep, ec);
         if (ec) {
             const std::string what = ec == net::error::address_in_use ? "is already in use" : ec.message();

@@ -200,7 +200,7 @@ return s.str();
 }
 
 ServerProcess::ServerProcess(const ScratchDir& d, std::vector<std::string> args, const std::string& secret,
-                             const std::string& tag)
+                             const std::string& tag, int inheritFd)
     : out(d.path(tag + ".out")), err(d.path(tag + ".err")) {
     pid = fork();
     if (pid == 0) {
@@ -208,6 +208,11 @@ ServerProcess::ServerProcess(const ScratchDir& d, std::vector<std::string> args,
         freopen(err.c_str(), "w", stderr);
         if (!secret.empty()) setenv("DUSKWARD_SCORE_SECRET_KEY", secret.c_str(), 1);
         else unsetenv("DUSKWARD_SCORE_SECRET_KEY");
+        if (inheritFd >= 0) {
+            dup2(inheritFd, 3);
+            setenv("LISTEN_FDS", "1", 1);
+            setenv("LISTEN_PID", std::to_string(getpid()).c_str(), 1);
+        }
         std::vector<char*> argv{const_cast<char*>(DUSKWARD_SCORE_SERVER_BIN)};
         // A root session (CI's) serves as root only when told to.
         static std::string allowRoot = "--allow-root";
