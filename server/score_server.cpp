@@ -34,6 +34,7 @@
 #include "server/score_rules.h"
 #include "server/score_service.h"
 #include "server/server_log.h"
+#include "server/tls_stream.h"
 
 namespace dw::scoreserver {
 
@@ -456,7 +457,10 @@ public:
     }
     // SIGTERM: a connection waiting for its next request ends now; one with a
     // request in flight ends after answering it.
-    virtual void drain() = 0;
+    // Ends the session if it waits for its client; a connection that has not
+    // sent its first request yet goes only on the final pass (its request may
+    // be on its way: it was accepted just before the listener closed).
+    virtual void drain(bool final) = 0;
     virtual void close() = 0;
     // Runs f on this session's thread (callable from any thread).
     virtual void post(std::function<void()> f) = 0;
@@ -508,15 +512,15 @@ public:
         if constexpr (kTls) {
             state_ = State::handshake;
             lowest().expires_after(spread(server_.config.handshakeTimeout));
-            stream_.async_handshake(ssl::stream_base::server,
+            stream_.async_handshake(
                                     [self = this->shared_from_this()](beast::error_code ec) { self->onHandshake(ec); });
         } else {
             waitForRequest();
         }
     }
 
-    void drain() override {
-        if (state_ == State::handshake || state_ == State::idle) close();
+    void drain(bool final) override {
+        if ((state_ == State::handshake || state_ == State::idle) && (final || served_ > 0)) close();
     }
     void close() override {
         state_ = State::closing;
@@ -548,7 +552,7 @@ private:
     };
 
     Stream makeStream(Socket socket) {
-        if constexpr (kTls) return Stream(std::move(socket), *tls_);
+        if constexpr (kTls) return Stream(std::move(socket), tls_->native_handle());
         else return Stream(std::move(socket));
     }
     TcpStream& lowest() { return beast::get_lowest_layer(stream_); }
@@ -578,12 +582,22 @@ private:
     // nothing of value and is the first to go when draining. Every step that
     // waits for the client first writes what is answered already.
     void waitForRequest() {
-        if (server_.draining) return shutdownConnection();
+        if (server_.draining && served_ > 0) return shutdownConnection();
         if (buffer_.size() > 0) return readHeader();
         if (outputPending()) return flushThen(&Session::waitForRequest);
-        if (buffer_.capacity() > 16384) buffer_.shrink_to_fit();
+        releaseIdleMemory();
         state_ = State::idle;
         lowest().expires_after(spread(served_ == 0 ? server_.config.requestTimeout : server_.config.idleTimeout));
+        if constexpr (kTls) {
+            // No read buffer of our own while nothing comes.
+            return stream_.async_wait_readable([self = this->shared_from_this()](beast::error_code ec) {
+                if (ec) {
+                    if (ec == beast::error::timeout && self->served_ == 0) self->server_.metrics.refuse(Refusal::requestTimeout);
+                    return self->close();
+                }
+                self->readHeader();
+            });
+        }
         stream_.async_read_some(buffer_.prepare(2048), [self = this->shared_from_this()](beast::error_code ec, size_t n) {
             self->buffer_.commit(n);
             if (ec) {
@@ -592,6 +606,17 @@ private:
             }
             self->readHeader();
         });
+    }
+
+    // Between requests a connection keeps nothing it can do without: its
+    // buffers, the parser, texts grown by a large request.
+    void releaseIdleMemory() {
+        buffer_.shrink_to_fit();  // empty here: gives all of it back
+        parser_.reset();
+        constexpr size_t kKeep = 1024;
+        for (auto* t : {&out_, &wire_, &req_.body, &req_.target})
+            if (t->capacity() > kKeep) std::string().swap(*t);
+        if (answered_.capacity() > 4) std::vector<Answered>().swap(answered_);
     }
 
     void readHeader() {
@@ -794,7 +819,9 @@ private:
         buffer_ = beast::flat_buffer{};
         std::string().swap(out_);
         std::string().swap(wire_);
-        if constexpr (kTls) SSL_free_buffers(stream_.native_handle());
+        if constexpr (kTls) {
+            if (stream_.native_handle()) SSL_free_buffers(stream_.native_handle());
+        }
         // Long enough for a client still sending a body of many megabytes
         // over a slow link to finish and read the answer; a client that has
         // gone quiet for a second is done.
@@ -849,7 +876,7 @@ private:
 };
 
 using PlainSession = Session<TcpStream>;
-using TlsSession = Session<beast::ssl_stream<TcpStream>>;
+using TlsSession = Session<TlsStream<TcpStream>>;
 
 void ScoreServer::Impl::accept(Listener& l) {
     Worker& w = *workers[nextWorker.fetch_add(1) % workers.size()];
@@ -1151,6 +1178,9 @@ bool ScoreServer::reloadCertificate(std::string& error) {
 
 void ScoreServer::reopenLog() { impl_->log.reopen(); }
 
+// How long a connection accepted just before a stop has to send its request.
+constexpr auto kFirstRequestGrace = std::chrono::milliseconds(150);
+
 void ScoreServer::shutdown() {
     auto& im = *impl_;
     if (im.stopped) return;
@@ -1176,10 +1206,13 @@ void ScoreServer::shutdown() {
             l.acceptor->close(ec);
             l.retry->cancel();
         });
-    onEveryWorker([](Worker& w) {
-        std::vector<SessionBase*> all(w.sessions.begin(), w.sessions.end());
-        for (auto* s : all) s->drain();
-    });
+    for (const bool final : {false, true}) {
+        onEveryWorker([final](Worker& w) {
+            std::vector<SessionBase*> all(w.sessions.begin(), w.sessions.end());
+            for (auto* s : all) s->drain(final);
+        });
+        if (!final) std::this_thread::sleep_until(std::min(deadline, Clock::now() + kFirstRequestGrace));
+    }
     while (im.sessions.load() > 0 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     // Whatever is left ends now; posts already queued are still stored, but a
     // database wait that would outlast the deadline is cut short.
