@@ -131,7 +131,11 @@ private:
             error = {};
             int r = 1;
             if (kind == Kind::readable) {
-                if (s.inputWaiting() == 0 && !(s.ssl_ && SSL_pending(s.ssl_) > 0)) outcome = Step::needInput;
+                if (s.inputWaiting() == 0 && !(s.ssl_ && SSL_pending(s.ssl_) > 0)) {
+                    outcome = Step::needInput;
+                    // Nothing in them: OpenSSL's record buffers go too.
+                    if (s.ssl_) SSL_free_buffers(s.ssl_);
+                }
                 return;
             }
             if (!s.ssl_) {
