@@ -107,6 +107,8 @@ const std::vector<Setting>& settings() {
         {"max_connections", "N", "open connections at most (default 16384)", integer(&ServerConfig::maxConnections, 1, 1000000)},
         {"max_connections_per_address", "N", "open connections per client address (IPv6: per /64) (default 1024)",
          integer(&ServerConfig::maxConnectionsPerAddress, 1, 1000000)},
+        {"max_handshakes", "N", "TLS handshakes under way at once, the rest wait their turn (default 1024)",
+         integer(&ServerConfig::maxHandshakes, 1, 1000000)},
         {"handshake_timeout", "S", "TLS handshake deadline (default 5)", seconds(&ServerConfig::handshakeTimeout, 0.01, 600)},
         {"request_timeout", "S", "deadline for a whole request, first byte to last (default 10)", seconds(&ServerConfig::requestTimeout, 0.01, 600)},
         {"idle_timeout", "S", "keep-alive wait for the next request (default 30)", seconds(&ServerConfig::idleTimeout, 0.01, 3600)},

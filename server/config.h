@@ -35,6 +35,7 @@ struct ServerConfig {
     int backlog = 1024;
     int maxConnections = 16384;
     int maxConnectionsPerAddress = 1024;
+    int maxHandshakes = 1024;  // under way at once; more hellos wait their turn
     double handshakeTimeout = 5;   // seconds
     double requestTimeout = 10;    // first byte to last byte of one request
     double idleTimeout = 30;       // keep-alive wait for the next request

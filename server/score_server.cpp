@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -363,6 +364,12 @@ struct Worker {
     // changes: a fetch touches nothing that other threads write.
     std::shared_ptr<const ScoreService::Table> table;
     uint64_t tableVersion = 0;
+    // Handshakes under way hold the most memory a connection ever holds (the
+    // SSL object and its handshake buffers): past this many at once, a
+    // connection whose hello is here waits its turn, holding only its hello.
+    int handshakeLimit = 256, handshaking = 0;
+    std::deque<std::shared_ptr<SessionBase>> waitingHandshake;  // destroyed first: its sessions need the rest
+    void admitHandshakes();
 };
 
 struct ScoreServer::Impl {
@@ -461,6 +468,7 @@ public:
     // sent its first request yet goes only on the final pass (its request may
     // be on its way: it was accepted just before the listener closed).
     virtual void drain(bool final) = 0;
+    virtual void resumeHandshake() {}
     virtual void close() = 0;
     // Runs f on this session's thread (callable from any thread).
     virtual void post(std::function<void()> f) = 0;
@@ -511,12 +519,26 @@ public:
     void start() {
         if constexpr (kTls) {
             state_ = State::handshake;
-            lowest().expires_after(spread(server_.config.handshakeTimeout));
-            stream_.async_handshake(
-                                    [self = this->shared_from_this()](beast::error_code ec) { self->onHandshake(ec); });
+            const auto limit = spread(server_.config.handshakeTimeout);
+            handshakeDeadline_ = Clock::now() + limit;
+            lowest().expires_after(limit);
+            stream_.async_wait_hello([self = this->shared_from_this()](beast::error_code ec) {
+                if (ec) return self->onHandshake(ec);
+                if (self->worker_.handshaking < self->worker_.handshakeLimit) return self->beginHandshake();
+                self->worker_.waitingHandshake.push_back(self);
+            });
         } else {
             waitForRequest();
         }
+    }
+    void resumeHandshake() override {
+        if (state_ == State::closing) return;
+        if (Clock::now() >= handshakeDeadline_) {
+            server_.metrics.refuse(Refusal::handshakeFailed);
+            return close();
+        }
+        lowest().expires_at(handshakeDeadline_);
+        beginHandshake();
     }
 
     void drain(bool final) override {
@@ -557,7 +579,19 @@ private:
     }
     TcpStream& lowest() { return beast::get_lowest_layer(stream_); }
 
+    void beginHandshake() {
+        ++worker_.handshaking;
+        holdsHandshake_ = true;
+        if constexpr (kTls)
+            stream_.async_handshake([self = this->shared_from_this()](beast::error_code ec) { self->onHandshake(ec); });
+    }
+
     void onHandshake(beast::error_code ec) {
+        if (holdsHandshake_) {
+            holdsHandshake_ = false;
+            --worker_.handshaking;
+            worker_.admitHandshakes();
+        }
         if (ec) {
             if (ec != net::error::operation_aborted) server_.metrics.refuse(Refusal::handshakeFailed);
             return close();
@@ -872,8 +906,17 @@ private:
     uint64_t served_ = 0;
     bool unreadInput_ = false;
     bool lingering_ = false;
-    Clock::time_point lingerEnd_{};
+    bool holdsHandshake_ = false;
+    Clock::time_point lingerEnd_{}, handshakeDeadline_{};
 };
+
+void Worker::admitHandshakes() {
+    while (handshaking < handshakeLimit && !waitingHandshake.empty()) {
+        auto s = std::move(waitingHandshake.front());
+        waitingHandshake.pop_front();
+        s->resumeHandshake();
+    }
+}
 
 using PlainSession = Session<TcpStream>;
 using TlsSession = Session<TlsStream<TcpStream>>;
@@ -1070,6 +1113,7 @@ void ScoreServer::start() {
         im.workers.push_back(std::make_unique<Worker>());
         im.workers.back()->index = static_cast<size_t>(i);
         im.workers.back()->log = &im.log.channel();
+        im.workers.back()->handshakeLimit = std::max(8, c.maxHandshakes / threads);
     }
     im.handover.resize(im.workers.size());
     // Listening sockets handed over by systemd (socket activation) or by any
@@ -1210,6 +1254,7 @@ void ScoreServer::shutdown() {
         onEveryWorker([final](Worker& w) {
             std::vector<SessionBase*> all(w.sessions.begin(), w.sessions.end());
             for (auto* s : all) s->drain(final);
+            if (final) w.waitingHandshake.clear();
         });
         if (!final) std::this_thread::sleep_until(std::min(deadline, Clock::now() + kFirstRequestGrace));
     }

@@ -50,6 +50,12 @@ public:
     auto async_shutdown(Handler&& handler) {
         return start<void(boost::system::error_code)>(Kind::shutdown, nullptr, 0, std::forward<Handler>(handler));
     }
+    // Completes once the client's first record (its hello) is here whole,
+    // before any SSL object exists.
+    template <class Handler>
+    auto async_wait_hello(Handler&& handler) {
+        return start<void(boost::system::error_code)>(Kind::hello, nullptr, 0, std::forward<Handler>(handler));
+    }
     // Completes once there is something to read, holding only a small buffer
     // meanwhile (for keep-alive waits).
     template <class Handler>
@@ -73,7 +79,7 @@ public:
     size_t buffered() const { return in_.capacity() + out_.capacity(); }
 
 private:
-    enum class Kind { handshake, shutdown, readable, read, write };
+    enum class Kind { hello, handshake, shutdown, readable, read, write };
     enum class Step { done, needInput, failed };
     static constexpr size_t kSmallRead = 512, kRead = 4096;
     static constexpr size_t kMaxRecord = 16384 + 2048 + 5;
@@ -130,6 +136,10 @@ private:
             outcome = Step::done;
             error = {};
             int r = 1;
+            if (kind == Kind::hello) {
+                if (!s.ssl_ && !s.firstRecordWhole()) outcome = Step::needInput;
+                return;
+            }
             if (kind == Kind::readable) {
                 if (s.inputWaiting() == 0 && !(s.ssl_ && SSL_pending(s.ssl_) > 0)) {
                     outcome = Step::needInput;
