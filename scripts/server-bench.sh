@@ -195,17 +195,17 @@ PY
 }
 
 summary=()
-run_wrk() {  # who kind conns
-  local who=$1 kind=$2 c=$3 out before after cpu0 cpu1 l
+run_wrk() {  # who kind conns [close: a new connection per request]
+  local who=$1 kind=$2 c=$3 close=${4:-} out before after cpu0 cpu1 l
   before=$(count "$(db_of "$who")")
   [[ $who == ours ]] && metrics >"$work/m0.txt"
   l=$(load); cpu0=$(cpu_of "$who"); busy0=$(cores_busy); pre0=$(preempted_of "$who")
   if [[ $kind == fetch ]]; then
     out=$("${on_client[@]}" wrk -t"$wrk_threads" -c"$c" -d"${secs}s" --latency -s "$here/bench/server/wrk_fetch.lua" \
-      "https://127.0.0.1:$(port_of "$who")")
+      "https://127.0.0.1:$(port_of "$who")" -- $close)
   else
     out=$("${on_client[@]}" wrk -t"$wrk_threads" -c"$c" -d"${secs}s" --latency -s "$here/bench/server/wrk_post.lua" \
-      "https://127.0.0.1:$(port_of "$who")" -- "$work/$who$c-")
+      "https://127.0.0.1:$(port_of "$who")" -- "$work/$who$c-" $close)
   fi
   cpu1=$(cpu_of "$who"); busy1=$(cores_busy); pre1=$(preempted_of "$who")
   after=$(count "$(db_of "$who")")
@@ -218,8 +218,9 @@ run_wrk() {  # who kind conns
   others=$(awk -v a="$busy0" -v b="$busy1" -v c0="$cpu0" -v c1="$cpu1" -v s="$secs" \
     'BEGIN {o = (b - a) - (c1 - c0); printf "%.2f", (o > 0 ? o / s : 0)}')
   local line
-  line=$(printf '%-5s %-6s -c%-4s %10s req/s  p50 %9s  p99 %9s  cpu %6s us/req  non-2xx %s' "$who" "$kind" "$c" "$rps" "$p50" "$p99" "$us" "$errs")
-  [[ $kind == post ]] && line+="  rows stored $((after - before))"
+  [[ -n $close ]] && kind+="/new"
+  line=$(printf '%-5s %-10s -c%-4s %10s req/s  p50 %9s  p99 %9s  cpu %6s us/req  non-2xx %s' "$who" "$kind" "$c" "$rps" "$p50" "$p99" "$us" "$errs")
+  [[ $kind == post* ]] && line+="  rows stored $((after - before))"
   line+="  (load $l; other work on the servers' cores: $others cores"
   [[ $who == ours ]] && line+=", our threads preempted $(((pre1 - pre0) / secs))/s"
   line+=")"
@@ -250,6 +251,10 @@ echo "$line"; summary+=("$line")
 echo "== wrk, keep-alive, TLS, -t$wrk_threads, ${secs}s each"
 for who in ours peer; do
   for c in 16 256; do run_wrk "$who" fetch "$c"; run_wrk "$who" post "$c"; done
+done
+echo "== wrk, a new TLS connection per request (Connection: close; wrk resumes sessions), -t$wrk_threads, ${secs}s each"
+for who in ours peer; do
+  for c in 16 256; do run_wrk "$who" fetch "$c" close; run_wrk "$who" post "$c" close; done
 done
 
 echo "== probe: as the game asks, a new TLS connection per request"

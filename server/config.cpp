@@ -356,7 +356,8 @@ std::string helpText() {
            "         bans               the banned names\n\n"
            "Every option is also a config file line (name = value) and an environment variable\n"
            "(DUSKWARD_SCORE_NAME); the command line wins over the environment, which wins over the file.\n\n"
-           "  --config FILE                    read settings from FILE (or DUSKWARD_SCORE_CONFIG)\n";
+           "  --config FILE                    read settings from FILE (or DUSKWARD_SCORE_CONFIG)\n"
+           "  --version                        print the version and exit\n";
     for (const auto& s : settings()) {
         std::string flag = std::string("--") + s.name;
         for (char& ch : flag)
@@ -366,7 +367,8 @@ std::string helpText() {
         out << "  " << flag << std::string(flag.size() < 33 ? 33 - flag.size() : 1, ' ') << s.help << "\n";
     }
     out << "\nThe secret is also read from DUSKWARD_SCORE_SECRET_KEY, the game's own setting. It is never logged.\n"
-           "Signals: SIGTERM or SIGINT drain and exit within 5 s; SIGHUP reloads the certificate and reopens the access log.\n"
+           "Signals: SIGTERM or SIGINT drain and exit within 5 s (after --drain-notice); SIGHUP reloads the certificate and\n"
+           "reopens the access log. Listening sockets handed over by systemd (LISTEN_FDS) are used instead of binding.\n"
            "Endpoints: POST " "/duskward/PHP/postScore.php, POST /duskward/PHP/getHighscore.php, GET /health,\n"
            "GET /metrics (Prometheus text; answered to loopback clients only).\n";
     return out.str();

@@ -167,6 +167,7 @@ int strictHeaderStatus(std::string_view head) {
         if (nl == begin || head[nl - 1] != '\r') return 400;  // bare LF
         std::string_view line = head.substr(begin, nl - 1 - begin);
         begin = nl + 1;
+        if (line.empty() && first) continue;  // empty lines before the request line are allowed
         if (line.empty()) break;
         if (first) {
             first = false;
