@@ -87,6 +87,7 @@ TEST(ScoreServerHttp, TheStrictHeaderTable) {
         int status;
     } cases[] = {
         {"HTTP/1.1 without Host", fetch + form + "Content-Length: 7\r\n\r\nlimit=1", 400},
+        {"the same after an empty line", "\r\n" + fetch + form + "Content-Length: 7\r\n\r\nlimit=1", 400},
         {"two Host fields", fetch + "Host: a\r\nHost: b\r\n" + form + "Content-Length: 7\r\n\r\nlimit=1", 400},
         {"a folded field", fetch + "Host: a\r\nX-Long: one\r\n two\r\nContent-Length: 7\r\n\r\nlimit=1", 400},
         {"bare LF lines", "POST " + kFetch + " HTTP/1.1\nHost: a\nContent-Length: 7\n\nlimit=1", 400},
