@@ -141,6 +141,10 @@ std::string Metrics::render() const {
         "# TYPE duskward_certificate_reloads_total counter\n"
         "duskward_certificate_reloads_total{result=\"ok\"} %llu\nduskward_certificate_reloads_total{result=\"failed\"} %llu\n",
         get(certificateReloads), get(certificateReloadFailures));
+    add("# HELP duskward_tls_handshakes_total TLS handshakes completed, full or resumed by ticket.\n"
+        "# TYPE duskward_tls_handshakes_total counter\n"
+        "duskward_tls_handshakes_total{kind=\"full\"} %llu\nduskward_tls_handshakes_total{kind=\"resumed\"} %llu\n",
+        get(handshakesFull), get(handshakesResumed));
     add("# HELP duskward_log_lines_dropped_total Access lines lost because the log could not keep up.\n"
         "# TYPE duskward_log_lines_dropped_total counter\nduskward_log_lines_dropped_total %llu\n", get(logLinesDropped));
 

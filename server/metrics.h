@@ -47,6 +47,7 @@ public:
     std::atomic<int64_t> connectionsLingering{0};
     std::atomic<uint64_t> certificateReloads{0}, certificateReloadFailures{0};
     std::atomic<uint64_t> logLinesDropped{0};
+    std::atomic<uint64_t> handshakesFull{0}, handshakesResumed{0};
     // The resident memory once listening, before any connection: what is above
     // it, shared by the connections open, is the per-connection figure.
     std::atomic<int64_t> baseResidentBytes{0};

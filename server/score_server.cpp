@@ -597,6 +597,9 @@ private:
             if (ec != net::error::operation_aborted) server_.metrics.refuse(Refusal::handshakeFailed);
             return close();
         }
+        if constexpr (kTls)
+            (SSL_session_reused(stream_.native_handle()) ? server_.metrics.handshakesResumed : server_.metrics.handshakesFull)
+                .fetch_add(1, std::memory_order_relaxed);
         // The client's last handshake record waits for an ACK, and a client
         // with Nagle on holds its request back until it comes: the session
         // ticket no longer carries it, so the ACK goes out at once.

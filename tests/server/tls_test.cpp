@@ -144,6 +144,7 @@ TEST(ScoreServerTls, ServerChoosesTheCurveAndResumesByTicket) {
         auto second = client.fetch(s.port, first.session);
         EXPECT_TRUE(second.ok) << version;
         EXPECT_TRUE(second.resumed) << version;
+        EXPECT_GE(s.server->metrics().handshakesResumed.load(), 1u);
         SSL_SESSION_free(first.session);
         SSL_SESSION_free(second.session);
 
