@@ -51,7 +51,7 @@ fi
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
   "$here/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DDUSKWARD_CLIENT=OFF >/dev/null
 fi
-cmake --build "$build" -j 8 --target duskward-score-server score-probe score-flood >/dev/null
+cmake --build "$build" -j 4 --target duskward-score-server score-probe score-flood >/dev/null
 server="${SERVER_BIN:-$build/apps/server/duskward-score-server}"
 probe="$build/bench/server/score-probe"
 flood="$build/bench/server/score-flood"
@@ -74,18 +74,38 @@ echo "== $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min); s
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -subj /CN=localhost \
   -addext subjectAltName=IP:127.0.0.1,DNS:localhost -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
 cp -r "$peer_src" "$work/peer" && chmod -R u+w "$work/peer"
+# The flood must reach the peer as it reaches ours: in this copy nginx may hold
+# as many connections as our server does (16384), with a worker per server
+# core (ours has a thread per core), and both get the same descriptor limit.
+sed -i 's/worker_connections 1024;/worker_connections 16384;/' "$work/peer/run.sh"
+grep -q 'worker_connections 16384;' "$work/peer/run.sh" || { echo "server-bench: cannot raise the peer's worker_connections"; exit 1; }
+peer_workers=4
+[[ -n "$server_cpus" ]] && peer_workers=$(taskset -c "$server_cpus" nproc)
+((peer_workers > 8)) && peer_workers=8
+ulimit -n "$(ulimit -Hn)"
+# A client that prefers X25519 (the machine's own configuration puts P-384 first).
+cat >"$work/x25519.cnf" <<'CNF'
+openssl_conf = init
+[init]
+ssl_conf = ssl
+[ssl]
+system_default = sys
+[sys]
+Groups = X25519:P-256
+CNF
+root_flag=(); [[ $(id -u) -eq 0 ]] && root_flag=(--allow-root)
 
 start_ours() {
   # The posts come from one address here, so the per-address rate limit is off.
   DUSKWARD_SCORE_SECRET_KEY=$secret "${on_server[@]}" "$server" --cert "$work/cert.pem" --key "$work/key.pem" \
-    --port "$ours_port" --database "$work/ours.sqlite" --post-rate 0 --access-log "$work/access.log" \
+    --port "$ours_port" --database "$work/ours.sqlite" --post-rate 0 --access-log "$work/access.log" "${root_flag[@]}" \
     >"$work/ours.out" 2>"$work/ours.err" &
   ours_pid=$!
   for _ in $(seq 100); do grep -q "serving on" "$work/ours.out" 2>/dev/null && break; sleep 0.05; done
   grep -q "serving on" "$work/ours.out" || { cat "$work/ours.err"; exit 1; }
 }
 start_ours
-TLS_PORT=$peer_tls TLS_CERT="$work/cert.pem" TLS_KEY="$work/key.pem" SCORES_SECRET=$secret \
+NGINX_WORKERS=$peer_workers TLS_PORT=$peer_tls TLS_CERT="$work/cert.pem" TLS_KEY="$work/key.pem" SCORES_SECRET=$secret \
   "${on_server[@]}" "$work/peer/run.sh" start "$peer_plain" "$work/peerdb" >/dev/null
 for _ in $(seq 100); do  # the peer's first request creates its table
   curl -sfk -d limit=1 "https://127.0.0.1:$peer_tls/duskward/PHP/getHighscore.php" >/dev/null 2>&1 && break
@@ -175,17 +195,17 @@ PY
 }
 
 summary=()
-run_wrk() {  # who kind conns
-  local who=$1 kind=$2 c=$3 out before after cpu0 cpu1 l
+run_wrk() {  # who kind conns [close: a new connection per request]
+  local who=$1 kind=$2 c=$3 close=${4:-} out before after cpu0 cpu1 l
   before=$(count "$(db_of "$who")")
   [[ $who == ours ]] && metrics >"$work/m0.txt"
   l=$(load); cpu0=$(cpu_of "$who"); busy0=$(cores_busy); pre0=$(preempted_of "$who")
   if [[ $kind == fetch ]]; then
     out=$("${on_client[@]}" wrk -t"$wrk_threads" -c"$c" -d"${secs}s" --latency -s "$here/bench/server/wrk_fetch.lua" \
-      "https://127.0.0.1:$(port_of "$who")")
+      "https://127.0.0.1:$(port_of "$who")" -- $close)
   else
     out=$("${on_client[@]}" wrk -t"$wrk_threads" -c"$c" -d"${secs}s" --latency -s "$here/bench/server/wrk_post.lua" \
-      "https://127.0.0.1:$(port_of "$who")" -- "$work/$who$c-")
+      "https://127.0.0.1:$(port_of "$who")" -- "$work/$who$c-" $close)
   fi
   cpu1=$(cpu_of "$who"); busy1=$(cores_busy); pre1=$(preempted_of "$who")
   after=$(count "$(db_of "$who")")
@@ -198,8 +218,9 @@ run_wrk() {  # who kind conns
   others=$(awk -v a="$busy0" -v b="$busy1" -v c0="$cpu0" -v c1="$cpu1" -v s="$secs" \
     'BEGIN {o = (b - a) - (c1 - c0); printf "%.2f", (o > 0 ? o / s : 0)}')
   local line
-  line=$(printf '%-5s %-6s -c%-4s %10s req/s  p50 %9s  p99 %9s  cpu %6s us/req  non-2xx %s' "$who" "$kind" "$c" "$rps" "$p50" "$p99" "$us" "$errs")
-  [[ $kind == post ]] && line+="  rows stored $((after - before))"
+  [[ -n $close ]] && kind+="/new"
+  line=$(printf '%-5s %-10s -c%-4s %10s req/s  p50 %9s  p99 %9s  cpu %6s us/req  non-2xx %s' "$who" "$kind" "$c" "$rps" "$p50" "$p99" "$us" "$errs")
+  [[ $kind == post* ]] && line+="  rows stored $((after - before))"
   line+="  (load $l; other work on the servers' cores: $others cores"
   [[ $who == ours ]] && line+=", our threads preempted $(((pre1 - pre0) / secs))/s"
   line+=")"
@@ -231,10 +252,17 @@ echo "== wrk, keep-alive, TLS, -t$wrk_threads, ${secs}s each"
 for who in ours peer; do
   for c in 16 256; do run_wrk "$who" fetch "$c"; run_wrk "$who" post "$c"; done
 done
+echo "== wrk, a new TLS connection per request (Connection: close; wrk resumes sessions), -t$wrk_threads, ${secs}s each"
+for who in ours peer; do
+  for c in 16 256; do run_wrk "$who" fetch "$c" close; run_wrk "$who" post "$c" close; done
+done
 
 echo "== probe: as the game asks, a new TLS connection per request"
 for who in ours peer; do
   line=$("${on_client[@]}" "$probe" --port "$(port_of "$who")" --ca "$work/cert.pem" --seconds 5 --label "$who probe, idle server")
+  echo "$line  (load $(load))"; summary+=("$line  (load $(load))")
+  line=$(OPENSSL_CONF="$work/x25519.cnf" "${on_client[@]}" "$probe" --port "$(port_of "$who")" --ca "$work/cert.pem" --seconds 5 \
+    --label "$who probe, idle server, client preferring X25519")
   echo "$line  (load $(load))"; summary+=("$line  (load $(load))")
   line=$("${on_client[@]}" "$probe" --port "$(port_of "$who")" --ca "$work/cert.pem" --seconds 5 --post "$secret" \
     --label "$who probe posting, idle server")
@@ -252,17 +280,41 @@ for who in ours peer; do
   wait "$wrk_pid"
 done
 
-echo "== probe under 1,000 slow-header and 10,000 idle connections"
-for who in ours peer; do
-  "${on_client[@]}" "$flood" --port "$(port_of "$who")" --idle 10000 --slow 1000 --seconds "$flood_secs" --sources 64 \
-    2>"$work/flood-$who.log" >"$work/flood-$who.out" &
-  flood_pid=$!
-  sleep 6
-  line=$("${on_client[@]}" "$probe" --port "$(port_of "$who")" --ca "$work/cert.pem" --seconds 10 --label "$who probe under the flood")
-  held=$(grep open "$work/flood-$who.log" | sort -t' ' -k2 -n | tail -n1)  # the most held open at once
-  echo "$line   [$held]"; summary+=("$line   [$held]")
-  wait "$flood_pid" || true
-  sleep 2
+# Resident memory of a server in kB: ours, or nginx and php-fpm with all their workers.
+rss_all() {
+  local pids
+  if [[ $1 == ours ]]; then pids=$ours_pid
+  else
+    local masters; masters="$(cat "$work/peerdb/nginx.pid" "$work/peerdb/fpm.pid")"
+    pids="$masters $(for m in $masters; do ps -o pid= --ppid "$m"; done)"
+  fi
+  # shellcheck disable=SC2086
+  for p in $pids; do awk '/VmRSS/ {print $2}' "/proc/$p/status" 2>/dev/null; done | awk '{t += $1} END {print t + 0}'
+}
+echo "== probe under 1,000 slow-header and 10,000 idle connections (flood and probe with this machine's curve preference, then X25519 first)"
+for curves in machine x25519; do
+  conf=(); [[ $curves == x25519 ]] && conf=(env OPENSSL_CONF="$work/x25519.cnf")
+  for who in ours peer; do
+    rss0=$(rss_all "$who")
+    "${conf[@]}" "${on_client[@]}" "$flood" --port "$(port_of "$who")" --idle 10000 --slow 1000 --seconds "$flood_secs" --sources 64 \
+      2>"$work/flood-$who.log" >"$work/flood-$who.out" &
+    flood_pid=$!
+    sleep 6
+    "${conf[@]}" "${on_client[@]}" "$probe" --port "$(port_of "$who")" --ca "$work/cert.pem" --seconds 10 \
+      --label "$who probe under the flood ($curves curves)" >"$work/fprobe.out" &
+    probe_pid=$!
+    rss_max=0
+    for _ in $(seq 40); do r=$(rss_all "$who"); ((r > rss_max)) && rss_max=$r; sleep 0.25; done
+    wait "$probe_pid"; line=$(cat "$work/fprobe.out")
+    held=$(grep open "$work/flood-$who.log" | sort -t' ' -k2 -n | tail -n1)  # the most held open at once
+    wait "$flood_pid" || true
+    # Handshakes the flood completed, in all and per second of the flood.
+    opened=$(awk '/opened in all/ {print $2}' "$work/flood-$who.out")
+    line+=$(printf '   [%s; %s handshakes completed, %s/s; RSS %d kB before, %d kB at most]' "$held" "${opened:-0}" \
+      "$(awk -v n="${opened:-0}" -v s="$flood_secs" 'BEGIN {printf "%.0f", n / s}')" "$rss0" "$rss_max")
+    echo "$line"; summary+=("$line")
+    sleep 2
+  done
 done
 
 echo "== memory under a header flood (a fresh server; 100 connections sending header fields as fast as they can)"

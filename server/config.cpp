@@ -81,9 +81,24 @@ const std::vector<Setting>& settings() {
          [](const std::string& v, ServerConfig& c) {
              std::ifstream in(v);
              if (!in) return std::string("a readable file");
+             struct stat st {};
+             if (stat(v.c_str(), &st) == 0 && (st.st_mode & 0007)) c.readableSecretFiles.push_back(v);
              std::string line;
              std::getline(in, line);
              c.secretKey = trim(line);
+             return std::string();
+         }},
+        {"database_password", "TEXT", "PostgreSQL password (file or environment only; or PGPASSWORD, PGPASSFILE)",
+         text(&ServerConfig::databasePassword), true},
+        {"database_password_file", "FILE", "read the PostgreSQL password from this file",
+         [](const std::string& v, ServerConfig& c) {
+             std::ifstream in(v);
+             if (!in) return std::string("a readable file");
+             struct stat st {};
+             if (stat(v.c_str(), &st) == 0 && (st.st_mode & 0007)) c.readableSecretFiles.push_back(v);
+             std::string line;
+             std::getline(in, line);
+             c.databasePassword = trim(line);
              return std::string();
          }},
         {"allow_default_secret", "", "serve with the public default secret (local testing only)", boolean(&ServerConfig::allowDefaultSecret)},
@@ -92,6 +107,8 @@ const std::vector<Setting>& settings() {
         {"max_connections", "N", "open connections at most (default 16384)", integer(&ServerConfig::maxConnections, 1, 1000000)},
         {"max_connections_per_address", "N", "open connections per client address (IPv6: per /64) (default 1024)",
          integer(&ServerConfig::maxConnectionsPerAddress, 1, 1000000)},
+        {"max_handshakes", "N", "TLS handshakes under way at once, the rest wait their turn (default 1024)",
+         integer(&ServerConfig::maxHandshakes, 1, 1000000)},
         {"handshake_timeout", "S", "TLS handshake deadline (default 5)", seconds(&ServerConfig::handshakeTimeout, 0.01, 600)},
         {"request_timeout", "S", "deadline for a whole request, first byte to last (default 10)", seconds(&ServerConfig::requestTimeout, 0.01, 600)},
         {"idle_timeout", "S", "keep-alive wait for the next request (default 30)", seconds(&ServerConfig::idleTimeout, 0.01, 3600)},
@@ -119,6 +136,18 @@ const std::vector<Setting>& settings() {
          }},
         {"trust_proxy", "", "take the client address from X-Forwarded-For when the peer is loopback", boolean(&ServerConfig::trustProxy)},
         {"access_log", "FILE", "access log: - (standard error, default), off, or a file (reopened on SIGHUP)", text(&ServerConfig::accessLog)},
+        {"access_log_max_bytes", "N", "past this size the access log file moves to FILE.1 (default 67108864; 0: no cap)",
+         [](const std::string& v, ServerConfig& c) {
+             if (v.empty() || v.size() > 15 || v.find_first_not_of("0123456789") != std::string::npos) return std::string("a number of bytes");
+             c.accessLogMaxBytes = std::stoll(v);
+             return std::string();
+         }},
+        {"user", "NAME", "started as root: serve as this user once listening", text(&ServerConfig::user)},
+        {"allow_root", "", "started as root without --user: serve as root anyway (a container's namespaced root)",
+         boolean(&ServerConfig::allowRoot)},
+        {"group_readable", "", "database and log files readable by the group (0640; default 0600)", boolean(&ServerConfig::groupReadable)},
+        {"drain_notice", "S", "on SIGTERM, /health answers 503 draining this long before the drain (default 0)",
+         seconds(&ServerConfig::drainNotice, 0, 60)},
     };
     return all;
 }
@@ -141,6 +170,20 @@ bool isLoopback(const std::string& host) {
     if (inet_pton(AF_INET, host.c_str(), &a4) == 1) return (ntohl(a4.s_addr) >> 24) == 127;
     in6_addr a6{};
     return inet_pton(AF_INET6, host.c_str(), &a6) == 1 && IN6_IS_ADDR_LOOPBACK(&a6);
+}
+
+// userinfo with a password, or a password parameter.
+bool urlHoldsPassword(const std::string& url) {
+    const size_t scheme = url.find("://");
+    if (scheme == std::string::npos || url.compare(0, 8, "postgres") != 0)
+        return false;
+    std::string lower = url;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (lower.find("password=") != std::string::npos) return true;
+    const size_t at = url.find('@', scheme + 3);
+    const size_t slash = url.find('/', scheme + 3);
+    if (at == std::string::npos || (slash != std::string::npos && slash < at)) return false;
+    return url.find(':', scheme + 3) < at;
 }
 
 }  // namespace
@@ -223,6 +266,10 @@ ConfigResult loadConfig(const ConfigSources& sources, bool forServing) {
             r.help = true;
             continue;
         }
+        if (a == "--version") {
+            r.version = true;
+            continue;
+        }
         if (a == "--config") {
             ++i;
             continue;
@@ -267,7 +314,12 @@ ConfigResult loadConfig(const ConfigSources& sources, bool forServing) {
     if (c.cert.empty() != c.key.empty()) r.errors.push_back("TLS needs both --cert and --key");
     c.tls = !c.cert.empty() && !c.key.empty();
     if (c.database.empty()) r.errors.push_back("database must not be empty");
-    if (!forServing || r.help) return r;
+    for (const auto& f : c.readableSecretFiles)
+        r.warnings.push_back(f + " holds a secret but everyone may read it (chmod 600)");
+    if (urlHoldsPassword(c.database))
+        r.errors.push_back("the database URL holds a password, which shows in the process list; give it in "
+                           "--database-password-file, DUSKWARD_SCORE_DATABASE_PASSWORD or PGPASSWORD");
+    if (!forServing || r.help || r.version) return r;
 
     if (!c.tls && c.httpPort < 0) r.errors.push_back("nothing to serve on: give --cert and --key, or --http-port");
     if (c.httpPort >= 0 && !c.httpPublic && !isLoopback(c.httpHost))
@@ -304,7 +356,8 @@ std::string helpText() {
            "         bans               the banned names\n\n"
            "Every option is also a config file line (name = value) and an environment variable\n"
            "(DUSKWARD_SCORE_NAME); the command line wins over the environment, which wins over the file.\n\n"
-           "  --config FILE                    read settings from FILE (or DUSKWARD_SCORE_CONFIG)\n";
+           "  --config FILE                    read settings from FILE (or DUSKWARD_SCORE_CONFIG)\n"
+           "  --version                        print the version and exit\n";
     for (const auto& s : settings()) {
         std::string flag = std::string("--") + s.name;
         for (char& ch : flag)
@@ -314,7 +367,8 @@ std::string helpText() {
         out << "  " << flag << std::string(flag.size() < 33 ? 33 - flag.size() : 1, ' ') << s.help << "\n";
     }
     out << "\nThe secret is also read from DUSKWARD_SCORE_SECRET_KEY, the game's own setting. It is never logged.\n"
-           "Signals: SIGTERM or SIGINT drain and exit within 5 s; SIGHUP reloads the certificate and reopens the access log.\n"
+           "Signals: SIGTERM or SIGINT drain and exit within 5 s (after --drain-notice); SIGHUP reloads the certificate and\n"
+           "reopens the access log. Listening sockets handed over by systemd (LISTEN_FDS) are used instead of binding.\n"
            "Endpoints: POST " "/duskward/PHP/postScore.php, POST /duskward/PHP/getHighscore.php, GET /health,\n"
            "GET /metrics (Prometheus text; answered to loopback clients only).\n";
     return out.str();

@@ -6,6 +6,7 @@
 // Later sources win: defaults, file, environment, command line. The secret is
 // never accepted on the command line (it would show in the process list) and
 // never written anywhere by the server.
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -25,13 +26,16 @@ struct ServerConfig {
     bool httpPublic = false;
 
     std::string database = "scores.sqlite";  // a file, or postgresql://... for PostgreSQL
+    std::string databasePassword;            // PostgreSQL; never in the URL
     std::string secretKey;                   // six decimal digits
     bool allowDefaultSecret = false;
+    std::vector<std::string> readableSecretFiles;  // for the warning
 
     int threads = 0;  // 0: one per core, at most 8
     int backlog = 1024;
     int maxConnections = 16384;
     int maxConnectionsPerAddress = 1024;
+    int maxHandshakes = 1024;  // under way at once; more hellos wait their turn
     double handshakeTimeout = 5;   // seconds
     double requestTimeout = 10;    // first byte to last byte of one request
     double idleTimeout = 30;       // keep-alive wait for the next request
@@ -39,7 +43,7 @@ struct ServerConfig {
     double drainTimeout = 4;       // SIGTERM: in-flight requests get this long
     // Refused connections that read their client's rest for a moment, so it
     // sees the refusal rather than a reset; past this many at once they close.
-    int maxLingering = 64;
+    int maxLingering = 256;
     int maxHeaderBytes = 8192;
     int maxHeaders = 64;
     int maxBodyBytes = 16384;
@@ -54,7 +58,20 @@ struct ServerConfig {
     std::vector<std::string> corsOrigins;  // "*" allows any
     bool trustProxy = false;  // client address from X-Forwarded-For when the peer is loopback
     std::string accessLog = "-";  // "-" standard error, "off", or a file
+    int64_t accessLogMaxBytes = 64ll << 20;  // then the file moves to FILE.1; 0: no cap
+
+    // Started as root: drop to this user once listening (or run on as root
+    // only when told to).
+    std::string user;
+    bool allowRoot = false;
+    bool groupReadable = false;  // files 0640 instead of 0600
+    // SIGTERM: /health answers 503 "draining" this long, while everything
+    // else is served, so a load balancer moves away before the drain.
+    double drainNotice = 0;
 };
+
+// What --version prints; the wire protocol is the game's and does not change with it.
+inline constexpr const char* kServerVersion = "duskward-score-server 1.1";
 
 struct ConfigSources {
     std::vector<std::string> args;                      // without the program name
@@ -66,6 +83,7 @@ struct ConfigResult {
     std::vector<std::string> errors;    // any error: do not start
     std::vector<std::string> warnings;  // hold no secret
     bool help = false;
+    bool version = false;
     std::vector<std::string> rest;      // positional arguments (the moderation command)
 };
 

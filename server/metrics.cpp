@@ -1,10 +1,26 @@
 #include "server/metrics.h"
 
+#include <dirent.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 
 namespace dw::scoreserver {
 
 namespace {
+const auto kStarted = std::chrono::steady_clock::now();
+
+int openFiles() {
+    DIR* d = opendir("/proc/self/fd");
+    if (!d) return -1;
+    int n = 0;
+    while (readdir(d)) ++n;
+    closedir(d);
+    return n - 3;  // ".", ".." and the listing's own descriptor
+}
+
 const char* endpointName(size_t e) {
     static const char* names[] = {"post", "fetch", "health", "metrics", "preflight", "other"};
     return names[e];
@@ -51,6 +67,15 @@ void Histogram::render(std::string& out, const char* name, const char* labels) c
     if (*labels) std::snprintf(line, sizeof line, "%s_sum{%s} %.6f\n%s_count{%s} %llu\n", name, labels, sum, name, labels, cumulative);
     else std::snprintf(line, sizeof line, "%s_sum %.6f\n%s_count %llu\n", name, sum, name, cumulative);
     out += line;
+}
+
+int64_t Metrics::residentBytes() {
+    long pages = 0, resident = 0;
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) return 0;
+    const bool ok = std::fscanf(f, "%ld %ld", &pages, &resident) == 2;
+    std::fclose(f);
+    return ok ? static_cast<int64_t>(resident) * sysconf(_SC_PAGESIZE) : 0;
 }
 
 uint64_t Metrics::requests(Endpoint e) const {
@@ -116,6 +141,34 @@ std::string Metrics::render() const {
         "# TYPE duskward_certificate_reloads_total counter\n"
         "duskward_certificate_reloads_total{result=\"ok\"} %llu\nduskward_certificate_reloads_total{result=\"failed\"} %llu\n",
         get(certificateReloads), get(certificateReloadFailures));
+    add("# HELP duskward_tls_handshakes_total TLS handshakes completed, full or resumed by ticket.\n"
+        "# TYPE duskward_tls_handshakes_total counter\n"
+        "duskward_tls_handshakes_total{kind=\"full\"} %llu\nduskward_tls_handshakes_total{kind=\"resumed\"} %llu\n",
+        get(handshakesFull), get(handshakesResumed));
+    add("# HELP duskward_log_lines_dropped_total Access lines lost because the log could not keep up.\n"
+        "# TYPE duskward_log_lines_dropped_total counter\nduskward_log_lines_dropped_total %llu\n", get(logLinesDropped));
+
+    const long long rss = residentBytes();
+    const long long open = connectionsOpen.load(std::memory_order_relaxed);
+    const long long base = baseResidentBytes.load(std::memory_order_relaxed);
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    const double cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+                       static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    add("# HELP process_resident_memory_bytes Resident memory.\n# TYPE process_resident_memory_bytes gauge\n"
+        "process_resident_memory_bytes %lld\n", rss);
+    add("# HELP process_cpu_seconds_total CPU time, user and system.\n# TYPE process_cpu_seconds_total counter\n"
+        "process_cpu_seconds_total %.3f\n", cpu);
+    add("# HELP process_open_fds Open file descriptors.\n# TYPE process_open_fds gauge\nprocess_open_fds %d\n", openFiles());
+    add("# HELP process_max_fds The descriptor limit.\n# TYPE process_max_fds gauge\nprocess_max_fds %llu\n",
+        static_cast<unsigned long long>(files.rlim_cur));
+    add("# HELP duskward_uptime_seconds Time since the server started.\n# TYPE duskward_uptime_seconds gauge\n"
+        "duskward_uptime_seconds %.3f\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - kStarted).count());
+    add("# HELP duskward_connection_memory_bytes Resident memory above the idle server's, per open connection.\n"
+        "# TYPE duskward_connection_memory_bytes gauge\nduskward_connection_memory_bytes %lld\n",
+        open > 0 && base > 0 && rss > base ? (rss - base) / open : 0);
     return out;
 }
 

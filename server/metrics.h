@@ -46,6 +46,12 @@ public:
     // Refused connections still reading their client's rest before closing.
     std::atomic<int64_t> connectionsLingering{0};
     std::atomic<uint64_t> certificateReloads{0}, certificateReloadFailures{0};
+    std::atomic<uint64_t> logLinesDropped{0};
+    std::atomic<uint64_t> handshakesFull{0}, handshakesResumed{0};
+    // The resident memory once listening, before any connection: what is above
+    // it, shared by the connections open, is the per-connection figure.
+    std::atomic<int64_t> baseResidentBytes{0};
+    static int64_t residentBytes();  // of this process, now
     // One group of posts stored: its statements, the log write and the flush.
     Histogram commitDuration{kCommitBuckets};
     // Copies of the write-ahead log into the database file: beside the writer,
@@ -60,7 +66,7 @@ public:
                                                         0.1,    0.25,  0.5,    1,     2.5,   5};
     static constexpr std::array<double, 15> kCommitBuckets = {0.0005, 0.001, 0.0015, 0.002, 0.003, 0.004, 0.005, 0.0075,
                                                               0.01,   0.015, 0.02,   0.03,  0.05,  0.1,   0.5};
-    static constexpr std::array<int, 14> kStatuses = {200, 204, 400, 403, 404, 405, 408, 413, 429, 431, 500, 503, 505, 0};
+    static constexpr std::array<int, 15> kStatuses = {200, 204, 400, 403, 404, 405, 408, 413, 429, 431, 500, 501, 503, 505, 0};
 
 private:
     static constexpr size_t kEndpoints = static_cast<size_t>(Endpoint::count);

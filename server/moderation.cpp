@@ -46,6 +46,7 @@ int runModeration(const ServerConfig& config, const std::vector<std::string>& ar
     try {
         DatabaseOptions options;
         options.busyTimeoutMs = config.busyTimeoutMs;
+        options.password = config.databasePassword;
         auto db = openScoreDatabase(config.database, options);
         if (cmd == "list" && args.size() <= 3) {
             int limit = 100;

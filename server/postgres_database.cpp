@@ -26,7 +26,7 @@ struct Result {
 
 class PostgresDatabase final : public ScoreDatabase {
 public:
-    explicit PostgresDatabase(const std::string& url) : url_(url) {
+    PostgresDatabase(const std::string& url, std::string password) : url_(url), password_(std::move(password)) {
         connect();
     }
     ~PostgresDatabase() override {
@@ -142,7 +142,11 @@ public:
 private:
     void connect() {
         if (conn_) PQfinish(conn_);
-        conn_ = PQconnectdb(url_.c_str());
+        // The URL's settings, then the password given apart from it (libpq
+        // also reads PGPASSWORD and PGPASSFILE by itself).
+        const char* keys[] = {"dbname", password_.empty() ? nullptr : "password", nullptr};
+        const char* values[] = {url_.c_str(), password_.c_str(), nullptr};
+        conn_ = PQconnectdbParams(keys, values, 1);
         if (PQstatus(conn_) != CONNECTION_OK) {
             std::string msg = PQerrorMessage(conn_);
             while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
@@ -223,6 +227,7 @@ private:
     }
 
     std::string url_;
+    std::string password_;
     PGconn* conn_ = nullptr;
     std::mutex cancelMutex_;
     PGcancel* cancel_ = nullptr;
@@ -230,8 +235,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ScoreDatabase> openPostgres(const std::string& url, const DatabaseOptions&) {
-    return std::make_unique<PostgresDatabase>(url);
+std::unique_ptr<ScoreDatabase> openPostgres(const std::string& url, const DatabaseOptions& options) {
+    return std::make_unique<PostgresDatabase>(url, options.password);
 }
 
 }  // namespace dw::scoreserver

@@ -30,6 +30,8 @@ struct DatabaseOptions {
     // its flush (unless the log has grown far behind).
     bool checkpointInBackground = false;
     std::function<void(bool inlined, double seconds)> onCheckpoint;  // on either thread
+    // PostgreSQL: the password, kept out of the URL (which shows in the process list).
+    std::string password;
 };
 
 class ScoreDatabase {

@@ -11,13 +11,21 @@
 #include <netinet/tcp.h>
 #include <malloc.h>
 #include <sched.h>
+#include <openssl/core_names.h>
+#include <openssl/rand.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <thread>
@@ -27,6 +35,7 @@
 #include "server/score_rules.h"
 #include "server/score_service.h"
 #include "server/server_log.h"
+#include "server/tls_stream.h"
 
 namespace dw::scoreserver {
 
@@ -128,6 +137,60 @@ private:
     int fields_ = 0;
 };
 
+// Where the header ends (just past its blank line), or npos while it is still
+// coming. A bare LF ends lines too here, so that such a header is refused
+// rather than waited for.
+size_t headerEnd(std::string_view s) {
+    for (size_t i = s.find('\n'); i != std::string_view::npos; i = s.find('\n', i + 1)) {
+        if (i + 1 < s.size() && s[i + 1] == '\n') return i + 2;
+        if (i + 2 < s.size() && s[i + 1] == '\r' && s[i + 2] == '\n') return i + 3;
+    }
+    return std::string_view::npos;
+}
+
+// What the header parser lets through but a strict server refuses: a bare LF,
+// a folded field, a missing or doubled Host (HTTP/1.1), a Content-Length that
+// is not one plain number, a transfer coding other than chunked alone (501).
+// 0 when the header is well formed.
+int strictHeaderStatus(std::string_view head) {
+    auto trimmed = [](std::string_view v) {
+        while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+        while (!v.empty() && (v.back() == ' ' || v.back() == '\t' || v.back() == '\r')) v.remove_suffix(1);
+        return v;
+    };
+    int hosts = 0, lengths = 0;
+    bool http11 = false, first = true;
+    size_t begin = 0;
+    while (begin < head.size()) {
+        const size_t nl = head.find('\n', begin);
+        if (nl == std::string_view::npos) break;
+        if (nl == begin || head[nl - 1] != '\r') return 400;  // bare LF
+        std::string_view line = head.substr(begin, nl - 1 - begin);
+        begin = nl + 1;
+        if (line.empty() && first) continue;  // empty lines before the request line are allowed
+        if (line.empty()) break;
+        if (first) {
+            first = false;
+            http11 = line.size() >= 8 && line.substr(line.size() - 8) == "HTTP/1.1";
+            continue;
+        }
+        if (line.front() == ' ' || line.front() == '\t') return 400;  // obs-fold
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos) return 400;
+        const std::string_view name = line.substr(0, colon), value = trimmed(line.substr(colon + 1));
+        if (beast::iequals(name, "host")) {
+            ++hosts;
+        } else if (beast::iequals(name, "content-length")) {
+            ++lengths;
+            if (value.empty() || value.find_first_not_of("0123456789") != std::string_view::npos) return 400;
+        } else if (beast::iequals(name, "transfer-encoding") && !beast::iequals(value, "chunked")) {
+            return 501;
+        }
+    }
+    if (hosts > 1 || (http11 && hosts == 0) || lengths > 1) return 400;
+    return 0;
+}
+
 bool isLoopback(const net::ip::address& a) {
     if (a.is_v4()) return a.to_v4().to_bytes()[0] == 127;
     const auto v6 = a.to_v6();
@@ -189,6 +252,67 @@ void appendAnswer(std::string& out, int version, int status, bool keepAlive,
     out += body;
 }
 
+// Session-ticket keys, shared by every certificate context of the process so
+// that a certificate reload does not end resumption. A new key encrypts every
+// hour; tickets under the two before it are still taken (and renewed).
+class TicketKeys {
+public:
+    static constexpr auto kRotation = std::chrono::hours(1);
+    static constexpr long kLifetimeSeconds = 3 * 3600;
+    static TicketKeys& instance() {
+        static TicketKeys keys;
+        return keys;
+    }
+    // OpenSSL's ticket callback: 1 done, 2 done but renew the ticket, 0 not ours, -1 failure.
+    static int callback(SSL*, unsigned char name[16], unsigned char* iv, EVP_CIPHER_CTX* cipher, EVP_MAC_CTX* mac,
+                        int encrypt) {
+        Key key;
+        bool current = false;
+        if (!instance().find(encrypt, name, key, current)) return encrypt ? -1 : 0;
+        if (encrypt) {
+            if (RAND_bytes(iv, 16) != 1) return -1;
+            std::memcpy(name, key.name, 16);
+        }
+        OSSL_PARAM params[] = {OSSL_PARAM_construct_octet_string(OSSL_MAC_PARAM_KEY, key.hmac, sizeof key.hmac),
+                               OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, const_cast<char*>("SHA256"), 0),
+                               OSSL_PARAM_construct_end()};
+        if (EVP_MAC_CTX_set_params(mac, params) != 1) return -1;
+        if (EVP_CipherInit_ex(cipher, EVP_aes_256_cbc(), nullptr, key.aes, iv, encrypt) != 1) return -1;
+        return encrypt || current ? 1 : 2;
+    }
+
+private:
+    struct Key {
+        unsigned char name[16], aes[32], hmac[32];
+        Clock::time_point made;
+    };
+    bool find(bool encrypt, const unsigned char* name, Key& out, bool& current) {
+        std::lock_guard lock(mutex_);
+        const auto now = Clock::now();
+        if (keys_.empty() || now - keys_.front().made >= kRotation) {
+            Key k{};
+            if (RAND_bytes(k.name, 16) != 1 || RAND_bytes(k.aes, 32) != 1 || RAND_bytes(k.hmac, 32) != 1) return false;
+            k.made = now;
+            keys_.insert(keys_.begin(), k);
+            if (keys_.size() > 3) keys_.pop_back();
+        }
+        if (encrypt) {
+            out = keys_.front();
+            current = true;
+            return true;
+        }
+        for (size_t i = 0; i < keys_.size(); ++i)
+            if (std::memcmp(keys_[i].name, name, 16) == 0) {
+                out = keys_[i];
+                current = i == 0;
+                return true;
+            }
+        return false;
+    }
+    std::mutex mutex_;
+    std::vector<Key> keys_;  // newest first
+};
+
 std::shared_ptr<ssl::context> loadTls(const ServerConfig& c) {
     auto ctx = std::make_shared<ssl::context>(ssl::context::tls_server);
     ctx->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
@@ -200,6 +324,15 @@ std::shared_ptr<ssl::context> loadTls(const ServerConfig& c) {
     SSL_CTX_set_cipher_list(raw,
                             "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:ECDHE-ECDSA-AES256-GCM-SHA384:"
                             "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305");
+    // The server's choice, not the client's: a client that prefers a costly
+    // curve is asked for X25519 or P-256 instead (one round trip, a fraction
+    // of the CPU). Ciphers likewise.
+    if (SSL_CTX_set1_groups_list(raw, "X25519:P-256") != 1) throw std::runtime_error("TLS: cannot set the key-exchange groups");
+    SSL_CTX_set_options(raw, SSL_OP_CIPHER_SERVER_PREFERENCE);
+    // Resumption by ticket (TLS 1.3 and 1.2), keys rotated; no session cache.
+    SSL_CTX_set_session_cache_mode(raw, SSL_SESS_CACHE_OFF);
+    SSL_CTX_set_timeout(raw, TicketKeys::kLifetimeSeconds);
+    SSL_CTX_set_tlsext_ticket_key_evp_cb(raw, &TicketKeys::callback);
     static const unsigned char sid[] = "duskward-score";
     SSL_CTX_set_session_id_context(raw, sid, sizeof sid - 1);
     // The game opens a connection per request and resumes with a ticket. The
@@ -232,6 +365,12 @@ struct Worker {
     // changes: a fetch touches nothing that other threads write.
     std::shared_ptr<const ScoreService::Table> table;
     uint64_t tableVersion = 0;
+    // Handshakes under way hold the most memory a connection ever holds (the
+    // SSL object and its handshake buffers): past this many at once, a
+    // connection whose hello is here waits its turn, holding only its hello.
+    int handshakeLimit = 256, handshaking = 0;
+    std::deque<std::shared_ptr<SessionBase>> waitingHandshake;  // destroyed first: its sessions need the rest
+    void admitHandshakes();
 };
 
 struct ScoreServer::Impl {
@@ -254,13 +393,13 @@ struct ScoreServer::Impl {
     std::unique_ptr<net::steady_timer> trimTimer;
     int64_t trimHigh = 0;
     int tlsPort = -1, httpPort = -1;
-    std::atomic<bool> draining{false};
+    std::atomic<bool> draining{false}, noticing{false};
     std::atomic<int> sessions{0};
     bool started = false, stopped = false;
 
     explicit Impl(ServerConfig c)
         : config(std::move(c)),
-          log(config.accessLog),
+          log(config.accessLog, config.accessLogMaxBytes, &metrics.logLinesDropped),
           limiter(config.postRate, config.postBurst),
           connections(config.maxConnections, config.maxConnectionsPerAddress) {}
 
@@ -326,7 +465,11 @@ public:
     }
     // SIGTERM: a connection waiting for its next request ends now; one with a
     // request in flight ends after answering it.
-    virtual void drain() = 0;
+    // Ends the session if it waits for its client; a connection that has not
+    // sent its first request yet goes only on the final pass (its request may
+    // be on its way: it was accepted just before the listener closed).
+    virtual void drain(bool final) = 0;
+    virtual void resumeHandshake() {}
     virtual void close() = 0;
     // Runs f on this session's thread (callable from any thread).
     virtual void post(std::function<void()> f) = 0;
@@ -377,16 +520,30 @@ public:
     void start() {
         if constexpr (kTls) {
             state_ = State::handshake;
-            lowest().expires_after(spread(server_.config.handshakeTimeout));
-            stream_.async_handshake(ssl::stream_base::server,
-                                    [self = this->shared_from_this()](beast::error_code ec) { self->onHandshake(ec); });
+            const auto limit = spread(server_.config.handshakeTimeout);
+            handshakeDeadline_ = Clock::now() + limit;
+            lowest().expires_after(limit);
+            stream_.async_wait_hello([self = this->shared_from_this()](beast::error_code ec) {
+                if (ec) return self->onHandshake(ec);
+                if (self->worker_.handshaking < self->worker_.handshakeLimit) return self->beginHandshake();
+                self->worker_.waitingHandshake.push_back(self);
+            });
         } else {
             waitForRequest();
         }
     }
+    void resumeHandshake() override {
+        if (state_ == State::closing) return;
+        if (Clock::now() >= handshakeDeadline_) {
+            server_.metrics.refuse(Refusal::handshakeFailed);
+            return close();
+        }
+        lowest().expires_at(handshakeDeadline_);
+        beginHandshake();
+    }
 
-    void drain() override {
-        if (state_ == State::handshake || state_ == State::idle) close();
+    void drain(bool final) override {
+        if ((state_ == State::handshake || state_ == State::idle) && (final || served_ > 0)) close();
     }
     void close() override {
         state_ = State::closing;
@@ -418,16 +575,31 @@ private:
     };
 
     Stream makeStream(Socket socket) {
-        if constexpr (kTls) return Stream(std::move(socket), *tls_);
+        if constexpr (kTls) return Stream(std::move(socket), tls_->native_handle());
         else return Stream(std::move(socket));
     }
     TcpStream& lowest() { return beast::get_lowest_layer(stream_); }
 
+    void beginHandshake() {
+        ++worker_.handshaking;
+        holdsHandshake_ = true;
+        if constexpr (kTls)
+            stream_.async_handshake([self = this->shared_from_this()](beast::error_code ec) { self->onHandshake(ec); });
+    }
+
     void onHandshake(beast::error_code ec) {
+        if (holdsHandshake_) {
+            holdsHandshake_ = false;
+            --worker_.handshaking;
+            worker_.admitHandshakes();
+        }
         if (ec) {
             if (ec != net::error::operation_aborted) server_.metrics.refuse(Refusal::handshakeFailed);
             return close();
         }
+        if constexpr (kTls)
+            (SSL_session_reused(stream_.native_handle()) ? server_.metrics.handshakesResumed : server_.metrics.handshakesFull)
+                .fetch_add(1, std::memory_order_relaxed);
         // The client's last handshake record waits for an ACK, and a client
         // with Nagle on holds its request back until it comes: the session
         // ticket no longer carries it, so the ACK goes out at once.
@@ -435,11 +607,11 @@ private:
         waitForRequest();
     }
 
-    bool headerBuffered() const {
+    std::string_view buffered() const {
         const auto data = buffer_.data();
-        return std::string_view(static_cast<const char*>(data.data()), data.size()).find("\r\n\r\n") !=
-               std::string_view::npos;
+        return std::string_view(static_cast<const char*>(data.data()), data.size());
     }
+    bool headerBuffered() const { return headerEnd(buffered()) != std::string_view::npos; }
     bool outputPending() const { return writing_ || !out_.empty(); }
 
     // Before each request: wait for its first byte (a new connection gets the
@@ -448,12 +620,22 @@ private:
     // nothing of value and is the first to go when draining. Every step that
     // waits for the client first writes what is answered already.
     void waitForRequest() {
-        if (server_.draining) return shutdownConnection();
+        if (server_.draining && served_ > 0) return shutdownConnection();
         if (buffer_.size() > 0) return readHeader();
         if (outputPending()) return flushThen(&Session::waitForRequest);
-        if (buffer_.capacity() > 16384) buffer_.shrink_to_fit();
+        releaseIdleMemory();
         state_ = State::idle;
         lowest().expires_after(spread(served_ == 0 ? server_.config.requestTimeout : server_.config.idleTimeout));
+        if constexpr (kTls) {
+            // No read buffer of our own while nothing comes.
+            return stream_.async_wait_readable([self = this->shared_from_this()](beast::error_code ec) {
+                if (ec) {
+                    if (ec == beast::error::timeout && self->served_ == 0) self->server_.metrics.refuse(Refusal::requestTimeout);
+                    return self->close();
+                }
+                self->readHeader();
+            });
+        }
         stream_.async_read_some(buffer_.prepare(2048), [self = this->shared_from_this()](beast::error_code ec, size_t n) {
             self->buffer_.commit(n);
             if (ec) {
@@ -462,6 +644,17 @@ private:
             }
             self->readHeader();
         });
+    }
+
+    // Between requests a connection keeps nothing it can do without: its
+    // buffers, the parser, texts grown by a large request.
+    void releaseIdleMemory() {
+        buffer_.shrink_to_fit();  // empty here: gives all of it back
+        parser_.reset();
+        constexpr size_t kKeep = 1024;
+        for (auto* t : {&out_, &wire_, &req_.body, &req_.target})
+            if (t->capacity() > kKeep) std::string().swap(*t);
+        if (answered_.capacity() > 4) std::vector<Answered>().swap(answered_);
     }
 
     void readHeader() {
@@ -475,6 +668,27 @@ private:
         parser_->body_limit(static_cast<std::uint64_t>(server_.config.maxBodyBytes));
         lowest().expires_after(span(server_.config.requestTimeout));
         if (!whole) ackAtOnce();
+        gatherHeader();
+    }
+
+    // The whole header is read before it is parsed, so that it can be checked
+    // as it came.
+    void gatherHeader() {
+        const size_t end = headerEnd(buffered());
+        if (end == std::string_view::npos) {
+            const size_t limit = static_cast<size_t>(server_.config.maxHeaderBytes);
+            if (buffer_.size() >= limit) return onReadError(http::error::header_limit);
+            return stream_.async_read_some(buffer_.prepare(std::min<size_t>(2048, limit + 2 - buffer_.size())),
+                                           [self = this->shared_from_this()](beast::error_code ec, size_t n) {
+                                               self->buffer_.commit(n);
+                                               if (ec) return self->onReadError(ec);
+                                               self->gatherHeader();
+                                           });
+        }
+        if (const int status = strictHeaderStatus(buffered().substr(0, end))) {
+            if (status == 501) return answer(501, "not implemented", Endpoint::other, Refusal::badRequest, true);
+            return answer(400, "bad request", Endpoint::other, Refusal::badRequest, true);
+        }
         http::async_read_header(stream_, buffer_, *parser_,
                                 [self = this->shared_from_this()](beast::error_code ec, size_t) { self->onHeader(ec); });
     }
@@ -643,17 +857,26 @@ private:
         buffer_ = beast::flat_buffer{};
         std::string().swap(out_);
         std::string().swap(wire_);
-        if constexpr (kTls) SSL_free_buffers(stream_.native_handle());
-        lowest().expires_after(std::chrono::seconds(1));
-        auto sink = std::make_shared<std::array<char, 16384>>();
-        drop(std::move(sink), 0);
+        if constexpr (kTls) {
+            if (stream_.native_handle()) SSL_free_buffers(stream_.native_handle());
+        }
+        // Long enough for a client still sending a body of many megabytes
+        // over a slow link to finish and read the answer; a client that has
+        // gone quiet for a second is done.
+        lingerEnd_ = Clock::now() + std::chrono::seconds(5);
+        drop(0);
     }
-    void drop(std::shared_ptr<std::array<char, 16384>> sink, size_t total) {
-        lowest().async_read_some(net::buffer(*sink), [self = this->shared_from_this(), sink, total](beast::error_code ec, size_t n) {
-            if (ec || total + n > (1u << 20)) return self->close();
-            self->drop(sink, total + n);
+    void drop(size_t total) {
+        // What is dropped is never looked at: one buffer serves every
+        // lingering connection of the thread.
+        thread_local std::array<char, 16384> sink;
+        lowest().expires_at(std::min(lingerEnd_, Clock::now() + std::chrono::seconds(1)));
+        lowest().async_read_some(net::buffer(sink), [self = this->shared_from_this(), total](beast::error_code ec, size_t n) {
+            if (ec || total + n > kMaxDropped) return self->close();
+            self->drop(total + n);
         });
     }
+    static constexpr size_t kMaxDropped = 32u << 20;
 
     std::string_view path() const {
         std::string_view t = req_.target;
@@ -687,10 +910,20 @@ private:
     uint64_t served_ = 0;
     bool unreadInput_ = false;
     bool lingering_ = false;
+    bool holdsHandshake_ = false;
+    Clock::time_point lingerEnd_{}, handshakeDeadline_{};
 };
 
+void Worker::admitHandshakes() {
+    while (handshaking < handshakeLimit && !waitingHandshake.empty()) {
+        auto s = std::move(waitingHandshake.front());
+        waitingHandshake.pop_front();
+        s->resumeHandshake();
+    }
+}
+
 using PlainSession = Session<TcpStream>;
-using TlsSession = Session<beast::ssl_stream<TcpStream>>;
+using TlsSession = Session<TlsStream<TcpStream>>;
 
 void ScoreServer::Impl::accept(Listener& l) {
     Worker& w = *workers[nextWorker.fetch_add(1) % workers.size()];
@@ -789,7 +1022,7 @@ void ScoreServer::Impl::handle(SessionBase& s, Request& req) {
             return answerFn(405, "method not allowed", Endpoint::other, Refusal::methodNotAllowed);
         }
         if (path == "/health") {
-            if (draining) return answerFn(503, "draining\n", Endpoint::health, std::nullopt);
+            if (draining || noticing) return answerFn(503, "draining\n", Endpoint::health, std::nullopt);
             if (!service->healthy()) return answerFn(503, "database unavailable\n", Endpoint::health, std::nullopt);
             return answerFn(200, "ok\n", Endpoint::health, std::nullopt);
         }
@@ -801,8 +1034,8 @@ void ScoreServer::Impl::handle(SessionBase& s, Request& req) {
     }
     if (!scorePath) return answerFn(404, "not found", Endpoint::other, Refusal::notFound);
 
+    // From the body only, as the game sends them: a query string is ignored.
     Form form;
-    if (q != std::string_view::npos) form.parse(target.substr(q + 1));
     form.parse(req.body);
 
     if (path == kFetchPath) {
@@ -852,6 +1085,7 @@ ScoreServer::ScoreServer(ServerConfig config) : impl_(std::make_unique<Impl>(std
     ServiceOptions so;
     so.database = c.database;
     so.db.busyTimeoutMs = c.busyTimeoutMs;
+    so.db.password = c.databasePassword;
     so.duplicateWindow = c.duplicateWindow;
     so.maxPending = c.maxPendingPosts;
     so.readers = c.databaseReaders;
@@ -883,12 +1117,52 @@ void ScoreServer::start() {
         im.workers.push_back(std::make_unique<Worker>());
         im.workers.back()->index = static_cast<size_t>(i);
         im.workers.back()->log = &im.log.channel();
+        im.workers.back()->handshakeLimit = std::max(8, c.maxHandshakes / threads);
     }
     im.handover.resize(im.workers.size());
-    auto bind = [&](const std::string& host, int port, bool tls) {
+    // Listening sockets handed over by systemd (socket activation) or by any
+    // supervisor that keeps them open: a restart then refuses nothing, the
+    // connections wait in the socket's queue for the next server. In order:
+    // the TLS listener's, then the plain one's.
+    std::vector<int> inherited;
+    if (const char* pid = std::getenv("LISTEN_PID"); pid && std::atoi(pid) == static_cast<int>(getpid()))
+        if (const char* fds = std::getenv("LISTEN_FDS"))
+            for (int i = 0, n = std::atoi(fds); i < n; ++i) inherited.push_back(3 + i);
+    unsetenv("LISTEN_PID");
+    unsetenv("LISTEN_FDS");
+    unsetenv("LISTEN_FDNAMES");
+    size_t nextInherited = 0;
+    auto adopt = [&](int fd, bool tls) {
+        sockaddr_storage addr{};
+        socklen_t len = sizeof addr;
+        int listening = 0;
+        socklen_t optLen = sizeof listening;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
+            getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &optLen) != 0 || !listening ||
+            (addr.ss_family != AF_INET && addr.ss_family != AF_INET6))
+            throw std::runtime_error("the inherited descriptor " + std::to_string(fd) + " is not a listening TCP socket");
+        Impl::Listener l;
+        l.tls = tls;
+        l.acceptor = std::make_unique<tcp::acceptor>(im.workers[0]->ctx);
+        l.retry = std::make_unique<net::steady_timer>(im.workers[0]->ctx);
         beast::error_code ec;
-        const auto address = net::ip::make_address(host, ec);
-        if (ec) throw std::runtime_error("not an IP address: " + host);
+        l.acceptor->assign(addr.ss_family == AF_INET ? tcp::v4() : tcp::v6(), fd, ec);
+        if (ec) throw std::runtime_error("cannot use the inherited socket: " + ec.message());
+        const int bound = l.acceptor->local_endpoint().port();
+        im.listeners.push_back(std::move(l));
+        return bound;
+    };
+    auto bind = [&](const std::string& host, int port, bool tls) {
+        if (nextInherited < inherited.size()) return adopt(inherited[nextInherited++], tls);
+        beast::error_code ec;
+        auto address = net::ip::make_address(host, ec);
+        if (ec) {
+            // A host name: its first address (localhost, a name in /etc/hosts).
+            tcp::resolver resolver(im.workers[0]->ctx);
+            const auto found = resolver.resolve(host, "", tcp::resolver::numeric_service, ec);
+            if (ec || found.empty()) throw std::runtime_error("cannot resolve " + host + ": " + (ec ? ec.message() : "no address"));
+            address = found.begin()->endpoint().address();
+        }
         Impl::Listener l;
         l.tls = tls;
         l.acceptor = std::make_unique<tcp::acceptor>(im.workers[0]->ctx);
@@ -918,6 +1192,7 @@ void ScoreServer::start() {
         im.guards.push_back(net::make_work_guard(w->ctx));
         w->thread = std::thread([&ctx = w->ctx] { ctx.run(); });
     }
+    im.metrics.baseResidentBytes = Metrics::residentBytes();
     im.started = true;
 }
 
@@ -951,6 +1226,9 @@ bool ScoreServer::reloadCertificate(std::string& error) {
 
 void ScoreServer::reopenLog() { impl_->log.reopen(); }
 
+// How long a connection accepted just before a stop has to send its request.
+constexpr auto kFirstRequestGrace = std::chrono::milliseconds(150);
+
 void ScoreServer::shutdown() {
     auto& im = *impl_;
     if (im.stopped) return;
@@ -958,6 +1236,11 @@ void ScoreServer::shutdown() {
     if (!im.started) {
         im.service->stop();
         return;
+    }
+    if (im.config.drainNotice > 0) {
+        // Served as before, but the load balancer's health checks see it go.
+        im.noticing = true;
+        std::this_thread::sleep_for(span(im.config.drainNotice));
     }
     const auto deadline = Clock::now() + span(im.config.drainTimeout);
     im.draining = true;
@@ -971,10 +1254,14 @@ void ScoreServer::shutdown() {
             l.acceptor->close(ec);
             l.retry->cancel();
         });
-    onEveryWorker([](Worker& w) {
-        std::vector<SessionBase*> all(w.sessions.begin(), w.sessions.end());
-        for (auto* s : all) s->drain();
-    });
+    for (const bool final : {false, true}) {
+        onEveryWorker([final](Worker& w) {
+            std::vector<SessionBase*> all(w.sessions.begin(), w.sessions.end());
+            for (auto* s : all) s->drain(final);
+            if (final) w.waitingHandshake.clear();
+        });
+        if (!final) std::this_thread::sleep_until(std::min(deadline, Clock::now() + kFirstRequestGrace));
+    }
     while (im.sessions.load() > 0 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     // Whatever is left ends now; posts already queued are still stored, but a
     // database wait that would outlast the deadline is cut short.

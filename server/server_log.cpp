@@ -1,7 +1,9 @@
 #include "server/server_log.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <string_view>
 #include <utility>
 
 namespace dw::scoreserver {
@@ -38,11 +40,14 @@ void appendTimestamp(std::string& out) {
 
 }  // namespace
 
-ServerLog::ServerLog(std::string accessTarget) : accessTarget_(std::move(accessTarget)) {
+ServerLog::ServerLog(std::string accessTarget, int64_t maxBytes, std::atomic<uint64_t>* dropped)
+    : accessTarget_(std::move(accessTarget)), maxBytes_(maxBytes) {
+    if (dropped) dropped_ = dropped;
     if (!accessEnabled()) return;
     if (accessTarget_ != "-") {
         file_ = std::fopen(accessTarget_.c_str(), "a");
         if (!file_) error("cannot open the access log " + accessTarget_ + "; writing it to standard error");
+        else size_ = std::ftell(file_);
     }
     writer_ = std::thread([this] { writerLoop(); });
 }
@@ -72,7 +77,10 @@ ServerLog::Channel& ServerLog::channel() {
 void ServerLog::access(Channel& c, std::string_view line) {
     if (!accessEnabled()) return;
     std::lock_guard lock(c.mutex_);
-    if (c.pending_.size() >= kMaxPending) return;
+    if (c.pending_.size() >= kMaxPending) {
+        dropped_->fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
     appendTimestamp(c.pending_);
     c.pending_ += ' ';
     c.pending_ += line;
@@ -91,15 +99,51 @@ void ServerLog::reopen() {
     wake_.notify_all();
 }
 
-// Called with mutex_ held (channels_ does not change meanwhile).
+// Called with mutex_ held (channels_ does not change meanwhile). Every channel
+// is held at once, so the lines taken are all those stamped before one moment,
+// and they come out in the order of their time stamps (a fixed-width prefix).
 std::string ServerLog::collect() {
-    std::string out;
+    std::vector<std::unique_lock<std::mutex>> locks;
+    locks.reserve(channels_.size());
+    for (auto& c : channels_) locks.emplace_back(c->mutex_);
+    std::vector<std::string_view> lines;
+    size_t bytes = 0, withLines = 0;
     for (auto& c : channels_) {
-        std::lock_guard lock(c->mutex_);
-        out += c->pending_;
-        c->pending_.clear();  // keeps its capacity for the next lines
+        const std::string_view all = c->pending_;
+        bytes += all.size();
+        if (!all.empty()) ++withLines;
+        for (size_t b = 0; b < all.size();) {
+            const size_t e = all.find('\n', b);
+            lines.push_back(all.substr(b, e - b + 1));
+            b = e + 1;
+        }
     }
+    std::string out;
+    out.reserve(bytes);
+    if (withLines > 1) {
+        constexpr size_t kStamp = 24;  // 2027-01-03T16:32:15.123Z
+        std::stable_sort(lines.begin(), lines.end(),
+                         [](std::string_view a, std::string_view b) { return a.substr(0, kStamp) < b.substr(0, kStamp); });
+    }
+    for (const auto l : lines) out += l;
+    for (auto& c : channels_) c->pending_.clear();  // keeps its capacity for the next lines
     return out;
+}
+
+// To the file, which moves aside once it is full.
+void ServerLog::write(const std::string& lines) {
+    std::lock_guard lock(writeMutex_);
+    FILE* f = file_ ? file_ : stderr;
+    if (!lines.empty()) std::fwrite(lines.data(), 1, lines.size(), f);
+    std::fflush(f);
+    if (!file_ || maxBytes_ <= 0) return;
+    size_ += static_cast<int64_t>(lines.size());
+    if (size_ < maxBytes_) return;
+    const std::string old = accessTarget_ + ".1";
+    if (std::rename(accessTarget_.c_str(), old.c_str()) != 0) return;  // try again after the next lines
+    file_ = std::freopen(accessTarget_.c_str(), "a", file_);
+    size_ = 0;
+    if (!file_) error("cannot open the access log " + accessTarget_ + " again; writing it to standard error");
 }
 
 void ServerLog::flush() {
@@ -108,9 +152,7 @@ void ServerLog::flush() {
         std::lock_guard lock(mutex_);
         out = collect();
     }
-    FILE* f = file_ ? file_ : stderr;
-    if (!out.empty()) std::fwrite(out.data(), 1, out.size(), f);
-    std::fflush(f);
+    write(out);
 }
 
 void ServerLog::writerLoop() {
@@ -121,11 +163,13 @@ void ServerLog::writerLoop() {
         const bool reopen = std::exchange(reopen_, false);
         const bool stop = stopping_;
         lock.unlock();
-        FILE* f = file_ ? file_ : stderr;
-        if (!out.empty()) std::fwrite(out.data(), 1, out.size(), f);
-        std::fflush(f);
-        if (reopen && file_) {
-            file_ = std::freopen(accessTarget_.c_str(), "a", file_);  // null: standard error from now on
+        write(out);
+        if (reopen) {
+            std::lock_guard wl(writeMutex_);
+            if (file_) {
+                file_ = std::freopen(accessTarget_.c_str(), "a", file_);  // null: standard error from now on
+                size_ = file_ ? std::ftell(file_) : 0;
+            }
         }
         lock.lock();
         if (stop && out.empty()) return;  // stopping: once nothing more has gathered

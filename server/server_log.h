@@ -4,7 +4,9 @@
 // thread writes into a channel of its own, so threads never queue for one lock.
 // Error lines go to standard error at once. No line ever holds the secret:
 // requests are logged by path only, never by their query or body.
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -25,8 +27,10 @@ public:
         std::string pending_;
     };
 
-    // accessTarget: "-" standard error, "off", or a file (appended).
-    explicit ServerLog(std::string accessTarget);
+    // accessTarget: "-" standard error, "off", or a file (appended), which
+    // moves to FILE.1 once it holds maxBytes (0: no cap). Lines that cannot be
+    // kept (the disk stalls) are counted in `dropped`.
+    explicit ServerLog(std::string accessTarget, int64_t maxBytes = 0, std::atomic<uint64_t>* dropped = nullptr);
     ~ServerLog();
     bool accessEnabled() const { return accessTarget_ != "off"; }
     Channel& channel();  // a new channel, kept as long as the log
@@ -39,8 +43,12 @@ public:
 private:
     void writerLoop();
     std::string collect();
+    void write(const std::string& lines);
     std::string accessTarget_;
-    std::mutex mutex_;
+    int64_t maxBytes_ = 0, size_ = 0;
+    std::atomic<uint64_t> ownDropped_{0};
+    std::atomic<uint64_t>* dropped_ = &ownDropped_;
+    std::mutex mutex_, writeMutex_;  // writeMutex_: file_ and size_, for flush() beside the writer
     std::condition_variable wake_;
     std::vector<std::unique_ptr<Channel>> channels_;
     bool stopping_ = false, reopen_ = false;

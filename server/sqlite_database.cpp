@@ -343,6 +343,13 @@ private:
         insert_.reset();
         top_.reset();
         version_.reset();
+        // Everything into the database file before it closes, so that the file
+        // alone (a backup, a copy) holds every row. A stop may have interrupted
+        // this connection: the copy waits for other writers again.
+        if (db_) {
+            interrupted_ = false;
+            sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        }
         sqlite3_close(db_);
         db_ = nullptr;
     }

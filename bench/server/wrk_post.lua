@@ -1,5 +1,6 @@
 -- Unique score posts: each wrk thread sends the bodies of its own file
--- (PREFIX .. thread number .. ".txt", one URL-encoded form a line).
+-- (PREFIX .. thread number .. ".txt", one URL-encoded form a line); with
+-- "close" as the second argument, on a new connection each.
 local threads = 0
 function setup(thread)
   threads = threads + 1
@@ -12,6 +13,7 @@ function init(args)
   f:close()
   n = 0
   headers = { ["Content-Type"] = "application/x-www-form-urlencoded" }
+  if args[2] == "close" then headers["Connection"] = "close" end
 end
 function request()
   n = n + 1

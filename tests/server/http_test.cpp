@@ -33,7 +33,6 @@ TEST(ScoreServerHttp, TheBadInputTable) {
     ScratchDir d;
     Running s(plainConfig(d));
     ASSERT_GT(s.port, 0);
-    const std::string big(10 << 20, 'x');
     struct Case {
         const char* what;
         std::string bytes;
@@ -46,7 +45,6 @@ TEST(ScoreServerHttp, TheBadInputTable) {
         {"score out of range", request("POST", kPost, postForm("ana", "99999999999", "3")), 400, "bad score"},
         {"score not decimal", request("POST", kPost, postForm("ana", "0x10", "3")), 400, "bad score"},
         {"extra not decimal", request("POST", kPost, postForm("ana", "10", "three")), 400, "bad score"},
-        {"10 MB body", request("POST", kPost, big), 413, "body too large"},
         {"10 kB name", request("POST", kPost, postForm(std::string(10000, 'n'), "5", "1")), 200, "done"},
         {"control characters", request("POST", kPost, postForm(std::string("c\0t\x1B", 4) + "rl", "6", "1")), 200, "done"},
         {"invalid UTF-8", request("POST", kPost, postForm("bad\xC3(", "7", "1")), 200, "done"},
@@ -73,6 +71,61 @@ TEST(ScoreServerHttp, TheBadInputTable) {
     for (const auto& [limit, expected] : limits)
         EXPECT_EQ(rows(ask(s.port, request("POST", kFetch, "limit=" + limit)).body), expected) << limit;
     EXPECT_EQ(rows(ask(s.port, request("POST", kFetch, "")).body), 5) << "no limit: the whole table";
+}
+
+// Requests a lenient parser would take but a strict server refuses, each with
+// the status it gets; the well-formed neighbours of each still pass.
+TEST(ScoreServerHttp, TheStrictHeaderTable) {
+    ScratchDir d;
+    Running s(plainConfig(d));
+    ASSERT_GT(s.port, 0);
+    const std::string fetch = "POST " + kFetch + " HTTP/1.1\r\n";
+    const std::string form = "Content-Type: application/x-www-form-urlencoded\r\n";
+    const struct Case {
+        const char* what;
+        std::string bytes;
+        int status;
+    } cases[] = {
+        {"HTTP/1.1 without Host", fetch + form + "Content-Length: 7\r\n\r\nlimit=1", 400},
+        {"the same after an empty line", "\r\n" + fetch + form + "Content-Length: 7\r\n\r\nlimit=1", 400},
+        {"two Host fields", fetch + "Host: a\r\nHost: b\r\n" + form + "Content-Length: 7\r\n\r\nlimit=1", 400},
+        {"a folded field", fetch + "Host: a\r\nX-Long: one\r\n two\r\nContent-Length: 7\r\n\r\nlimit=1", 400},
+        {"bare LF lines", "POST " + kFetch + " HTTP/1.1\nHost: a\nContent-Length: 7\n\nlimit=1", 400},
+        {"a bare LF in one line", fetch + "Host: a\nContent-Length: 7\r\n\r\nlimit=1", 400},
+        {"a Content-Length list", fetch + "Host: a\r\nContent-Length: 7, 7\r\n\r\nlimit=1", 400},
+        {"two Content-Lengths", fetch + "Host: a\r\nContent-Length: 7\r\nContent-Length: 7\r\n\r\nlimit=1", 400},
+        {"a signed Content-Length", fetch + "Host: a\r\nContent-Length: +7\r\n\r\nlimit=1", 400},
+        {"a transfer-coding list", fetch + "Host: a\r\nTransfer-Encoding: chunked, identity\r\n\r\n7\r\nlimit=1\r\n0\r\n\r\n", 501},
+        {"an unknown transfer coding", fetch + "Host: a\r\nTransfer-Encoding: gzip\r\n\r\n", 501},
+        {"chunked alone", fetch + "Host: a\r\nTransfer-Encoding: chunked\r\n\r\n7\r\nlimit=1\r\n0\r\n\r\n", 200},
+        {"HTTP/1.0 needs no Host", "POST " + kFetch + " HTTP/1.0\r\nContent-Length: 7\r\n\r\nlimit=1", 200},
+        {"one Host, any case", fetch + "hOsT: a\r\nContent-Length: 7\r\n\r\nlimit=1", 200},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ask(s.port, c.bytes).status, c.status) << c.what;
+
+    // The fields of a post come from its body: in the query string they are
+    // not read (no score).
+    EXPECT_EQ(ask(s.port, request("POST", kPost + "?" + postForm("ana", "12", "3"), "")).body, "bad score");
+    EXPECT_EQ(fetchTable(s.port), "");
+}
+
+// Clients that send far more than the body limit all read the refusal (the
+// rest of their body is read and dropped), none gets a reset.
+TEST(ScoreServerHttp, EveryClientOfAHugeBodyReadsThe413) {
+    ScratchDir d;
+    Running s(plainConfig(d));
+    const std::string big = request("POST", kPost, std::string(10 << 20, 'x'));
+    std::vector<std::future<int>> clients;
+    for (int i = 0; i < 50; ++i)
+        clients.push_back(std::async(std::launch::async, [&] {
+            Conn c(s.port);
+            c.send(big);
+            const auto replies = parseReplies(c.receiveUntilClosed(10));
+            return replies.empty() ? 0 : replies[0].status;
+        }));
+    int read = 0;
+    for (auto& c : clients) read += c.get() == 413;
+    EXPECT_EQ(read, 50);
 }
 
 TEST(ScoreServerHttp, PipelinedRequestsAreAnsweredInOrderAndHttp10As10) {

@@ -9,6 +9,9 @@
 #include <future>
 #include <sstream>
 #include <thread>
+#include <map>
+#include <mutex>
+#include <signal.h>
 
 #include "server/moderation.h"
 #include "server_support.h"
@@ -114,4 +117,120 @@ TEST(ScoreServerPostgres, TwoServersShareOneTable) {
     const std::string after = fetchTable(a.port);
     EXPECT_EQ(after.find("ana\t"), std::string::npos);
     EXPECT_EQ(ask(a.port, request("GET", "/health", "")).body, "ok\n");
+}
+
+// Three servers on one PostgreSQL, the client going round them as a load
+// balancer would, under a storm of posts while one server after another is
+// killed (-9) and started again: every post answered "done" is stored once,
+// and within a second every server shows it.
+TEST(ScoreServerPostgres, ThreeServersKeepEveryDoneThroughKills) {
+    const std::string bin = postgresBin();
+    if (bin.empty()) GTEST_SKIP() << "PostgreSQL's server binaries are not installed (Debian package postgresql)";
+    Cluster pg(bin);
+    ASSERT_TRUE(pg.up) << pg.error;
+    ScratchDir d;
+    const std::vector<std::string> args = {"--database", pg.url(), "--http-port", "0", "--post-rate", "0",
+                                           "--access-log", "off", "--threads", "2"};
+    constexpr int kServers = 3;
+    std::vector<std::unique_ptr<ServerProcess>> servers(kServers);
+    std::array<std::atomic<int>, kServers> ports{};
+    int generation = 0;
+    auto startServer = [&](int i, int port) {
+        auto a = args;
+        a[3] = std::to_string(port);
+        servers[i] = std::make_unique<ServerProcess>(d, a, kSecret, "s" + std::to_string(i) + "-" + std::to_string(generation++));
+        if (!servers[i]->ready()) return false;
+        ports[i] = servers[i]->httpPort;
+        return true;
+    };
+    for (int i = 0; i < kServers; ++i) ASSERT_TRUE(startServer(i, 0)) << slurp(servers[i]->err);
+
+    std::mutex m;
+    std::map<std::string, int> done;  // name -> score, answered "done"
+    std::atomic<int> best{-1};        // the highest score answered "done"
+    std::atomic<bool> storming{true};
+    std::atomic<int> next{0}, failedTries{0};
+    auto post = [](int port, const std::string& form) {
+        return ask(port, request("POST", "/duskward/PHP/postScore.php?", form)).body;
+    };
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 8; ++c)
+        clients.emplace_back([&, c] {
+            for (int turn = c; storming; ++turn) {
+                // Scores rise, so the newest post is at the top of every table.
+                const int score = next.fetch_add(1);
+                const std::string name = "p" + std::to_string(score);
+                const std::string form = postForm(name, std::to_string(score), "1");
+                // Until one answers "done", as the game would retry.
+                for (int tries = 0; tries < 50; ++tries) {
+                    if (post(ports[(turn + tries) % kServers], form) == "done") {
+                        std::lock_guard lock(m);
+                        done[name] = score;
+                        int b = best;
+                        while (b < score && !best.compare_exchange_weak(b, score)) {}
+                        break;
+                    }
+                    ++failedTries;
+                }
+            }
+        });
+    // Within a second of an answer, every server's top row is at least as new.
+    std::atomic<int> lateViews{0}, views{0};
+    std::thread watcher([&] {
+        while (storming) {
+            const int seen = best;
+            const auto asked = std::chrono::steady_clock::now();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            for (int i = 0; i < kServers; ++i) {
+                bool ok = false;
+                while (!ok && std::chrono::steady_clock::now() - asked < std::chrono::seconds(1)) {
+                    const std::string top = fetchTable(ports[i], 1);
+                    const size_t tab = top.find('\t');
+                    ok = seen < 0 || (tab != std::string::npos && std::stoi(top.substr(tab + 1)) >= seen);
+                    if (!ok) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+                ++views;
+                if (!ok) ++lateViews;  // a server killed just now counts too: rare, bounded below
+            }
+        }
+    });
+    for (int round = 0; round < kServers; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        const int port = ports[round];
+        kill(servers[round]->pid, SIGKILL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(startServer(round, port)) << slurp(servers[round]->err);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    storming = false;
+    for (auto& t : clients) t.join();
+    watcher.join();
+
+    ASSERT_GT(done.size(), 100u);
+    std::printf("%zu done, %d failed tries, %d late views of %d\n", done.size(), failedTries.load(), lateViews.load(), views.load());
+    EXPECT_GT(failedTries.load(), 0) << "the kills did cut posts short";
+    std::ostringstream out, err;
+    auto c = plainConfig(d);
+    c.database = pg.url();
+    ASSERT_EQ(dw::scoreserver::runModeration(c, {"list", "1000000"}, out, err), 0) << err.str();
+    std::map<std::string, int> stored;
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream f(line);
+        std::string id, time, name;
+        f >> id >> time >> name;
+        ++stored[name];
+    }
+    int missing = 0, doubled = 0;
+    for (const auto& [name, score] : done) {
+        missing += stored[name] == 0;
+        doubled += stored[name] > 1;
+    }
+    EXPECT_EQ(missing, 0) << "of " << done.size() << " answered done";
+    EXPECT_EQ(doubled, 0);
+    // A view of a server that was being killed at that moment may miss; the
+    // others may not.
+    EXPECT_LE(lateViews.load(), kServers) << "of " << views.load();
+    for (int i = 0; i < kServers; ++i)
+        EXPECT_EQ(fetchTable(ports[i], 1).substr(0, fetchTable(ports[i], 1).find('\t')), "p" + std::to_string(best.load()));
 }

@@ -6,6 +6,10 @@
 #include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <pwd.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -20,80 +24,6 @@ using namespace svtest;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string slurp(const std::string& file) {
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The server as its own process, its output in files.
-struct ServerProcess {
-    pid_t pid = -1;
-    std::string out, err;
-    int tlsPort = -1, httpPort = -1;
-
-    ServerProcess(const ScratchDir& d, std::vector<std::string> args, const std::string& secret = kSecret,
-                  const std::string& tag = "a")
-        : out(d.path(tag + ".out")), err(d.path(tag + ".err")) {
-        pid = fork();
-        if (pid == 0) {
-            freopen(out.c_str(), "w", stdout);
-            freopen(err.c_str(), "w", stderr);
-            if (!secret.empty()) setenv("DUSKWARD_SCORE_SECRET_KEY", secret.c_str(), 1);
-            else unsetenv("DUSKWARD_SCORE_SECRET_KEY");
-            std::vector<char*> argv{const_cast<char*>(DUSKWARD_SCORE_SERVER_BIN)};
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-    }
-    ~ServerProcess() {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    // Waits for the start-up line; false if the process ended first.
-    bool ready() {
-        const std::regex https("https://[^ ]*:([0-9]+)"), http("http://[^ ]*:([0-9]+)");
-        for (int i = 0; i < 500; ++i) {
-            const std::string text = slurp(out);
-            if (text.find("serving on") != std::string::npos) {
-                std::smatch m;
-                if (std::regex_search(text, m, https)) tlsPort = std::stoi(m[1]);
-                if (std::regex_search(text, m, http)) httpPort = std::stoi(m[1]);
-                return true;
-            }
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                return false;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
-    }
-    // The exit code, or -1 if it is still running after `seconds`.
-    int wait(double seconds) {
-        if (pid < 0) return exitCode;
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < end) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                pid = -1;
-                return exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-        return -1;
-    }
-    void signal(int sig) const { kill(pid, sig); }
-    int exitCode = -1;
-};
 
 std::string dbArg(const ScratchDir& d) { return "--database=" + d.path("scores.sqlite"); }
 
@@ -169,8 +99,16 @@ TEST(ScoreServerProcess, SigtermAnswersWhatIsInFlightAndEndsWithinFiveSeconds) {
     EXPECT_EQ(logs.find(kSecret), std::string::npos);
     EXPECT_EQ(logs.find("hash="), std::string::npos) << "no request body in the log";
 
+    // The database file alone, as a backup of it would be: every row is in it,
+    // none only in the write-ahead log beside it. Neither it nor the log is
+    // readable by others.
+    namespace fs = std::filesystem;
+    for (const char* f : {"scores.sqlite", "access.log"})
+        EXPECT_EQ(fs::status(d.path(f)).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none) << f;
+    fs::create_directory(d.path("backup"));
+    fs::copy_file(d.path("scores.sqlite"), d.path("backup/scores.sqlite"));
     sqlite3* db = nullptr;
-    sqlite3_open(d.path("scores.sqlite").c_str(), &db);
+    sqlite3_open(d.path("backup/scores.sqlite").c_str(), &db);
     int n = 0;
     sqlite3_exec(db, "SELECT count(*) FROM scores", [](void* out, int, char** v, char**) {
         *static_cast<int*>(out) = std::atoi(v[0]);
@@ -275,4 +213,103 @@ TEST(ScoreServerProcess, KillNineLosesNoPostItAnsweredDone) {
     ASSERT_TRUE(again.ready()) << slurp(again.err);
     const std::string table = fetchTable(again.httpPort);
     EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), static_cast<long>(std::min<size_t>(acknowledged.size(), 100)));
+}
+
+TEST(ScoreServerProcess, WhatAnOperatorSees) {
+    ScratchDir d;
+    {
+        ServerProcess v(d, {"--version"}, "", "version");
+        EXPECT_EQ(v.wait(5), 0);
+        EXPECT_EQ(slurp(v.out).rfind("duskward-score-server ", 0), 0u) << slurp(v.out);
+    }
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+        bool onlyAsRoot = false;
+    } cases[] = {
+        {{"--http-port", "0", "--database", "postgresql://dw:hunter2@127.0.0.1:1/x"}, "holds a password"},
+        {{"--http-port", "0", "--database", "postgresql://dw@127.0.0.1:1/x?password=hunter2"}, "holds a password"},
+        {{"--http-port", "0", "--as-started", dbArg(d)}, "refusing to serve as root", true},
+        {{"--http-port", "0", "--user", "no-such-user-here", dbArg(d)}, "no such user", true},
+    };
+    int i = 0;
+    for (auto& c : cases) {
+        if (c.onlyAsRoot && geteuid() != 0) continue;
+        ServerProcess p(d, c.args, kSecret, "op" + std::to_string(i++));
+        EXPECT_NE(p.wait(5), 0) << c.message;
+        EXPECT_NE(slurp(p.err).find(c.message), std::string::npos) << slurp(p.err);
+        EXPECT_EQ(slurp(p.err).find("hunter2"), std::string::npos) << "never the password";
+    }
+
+    // A secret others can read is served, with a warning; a host name is a host.
+    const std::string secret = d.path("secret");
+    std::ofstream(secret) << kSecret << "\n";
+    std::filesystem::permissions(secret, std::filesystem::perms::others_read, std::filesystem::perm_options::add);
+    ServerProcess warned(d, {"--http-port", "0", "--http-host", "localhost", "--secret-file", secret, dbArg(d)}, "", "warned");
+    ASSERT_TRUE(warned.ready()) << slurp(warned.err);
+    EXPECT_NE(slurp(warned.err).find("everyone may read it"), std::string::npos) << slurp(warned.err);
+    EXPECT_EQ(ask(warned.httpPort, request("GET", "/health", "")).body, "ok\n");
+    const std::string metrics = ask(warned.httpPort, request("GET", "/metrics", "")).body;
+    for (const char* name : {"process_resident_memory_bytes ", "process_open_fds ", "duskward_uptime_seconds ",
+                             "duskward_connection_memory_bytes ", "duskward_log_lines_dropped_total 0"})
+        EXPECT_NE(metrics.find(name), std::string::npos) << name;
+
+    if (geteuid() == 0) {
+        // Started as root, told to drop: it listens, then serves as that user.
+        std::filesystem::permissions(d.dir, std::filesystem::perms::all, std::filesystem::perm_options::add);
+        ServerProcess dropped(d, {"--http-port", "0", "--user", "nobody", "--database=" + d.path("dropped.sqlite")},
+                              kSecret, "dropped");
+        ASSERT_TRUE(dropped.ready()) << slurp(dropped.err);
+        const std::string status = slurp("/proc/" + std::to_string(dropped.pid) + "/status");
+        const passwd* nobody = getpwnam("nobody");
+        ASSERT_NE(nobody, nullptr);
+        EXPECT_NE(status.find("Uid:\t" + std::to_string(nobody->pw_uid) + "\t" + std::to_string(nobody->pw_uid)),
+                  std::string::npos) << status;
+        EXPECT_EQ(ask(dropped.httpPort, request("POST", "/duskward/PHP/postScore.php?", postForm("ana", "5", "1"))).body, "done");
+        EXPECT_EQ(fetchTable(dropped.httpPort), "ana\t5\t1\n");
+    }
+}
+
+// A restart refuses nothing when the listening socket outlives the server
+// (systemd's socket activation): the new server takes it up before the old
+// one is stopped, and the old one's /health says "draining" meanwhile.
+TEST(ScoreServerProcess, ARestartWithAHandedOverSocketRefusesNothing) {
+    ScratchDir d;
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(fd, 128), 0);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    const int port = ntohs(addr.sin_port);
+    const std::vector<std::string> args = {"--http-port", "0", "--drain-notice", "0.5", dbArg(d)};
+
+    auto old = std::make_unique<ServerProcess>(d, args, kSecret, "old", fd);
+    ASSERT_TRUE(old->ready()) << slurp(old->err);
+    EXPECT_EQ(old->httpPort, port);
+    std::atomic<bool> running{true};
+    std::atomic<int> answered{0}, failed{0}, draining{0};
+    std::thread client([&] {
+        while (running) {
+            const Reply r = ask(port, request("GET", "/health", ""));
+            if (r.status == 200) ++answered;
+            else if (r.status == 503 && r.body == "draining\n") ++draining;
+            else ++failed;
+        }
+    });
+    std::this_thread::sleep_for(200ms);
+    ServerProcess next(d, args, kSecret, "next", fd);
+    ASSERT_TRUE(next.ready()) << slurp(next.err);
+    old->signal(SIGTERM);
+    EXPECT_EQ(old->wait(6), 0);
+    std::this_thread::sleep_for(300ms);
+    running = false;
+    client.join();
+    ::close(fd);
+    EXPECT_EQ(failed.load(), 0) << answered.load() << " answered";
+    EXPECT_GT(draining.load(), 0);
+    EXPECT_GT(answered.load(), 0);
+    EXPECT_EQ(ask(next.httpPort, request("GET", "/health", "")).body, "ok\n");
 }

@@ -8,13 +8,23 @@
 
 #include <sqlite3.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
 
 #include "game/highscores/score_protocol.h"
 #include "engine/web.h"
 
 namespace fs = std::filesystem;
+
+using namespace std::chrono_literals;
 
 namespace svtest {
 
@@ -181,5 +191,85 @@ void WriteLock::release() {
     sqlite3_close(db);
     db = nullptr;
 }
+
+std::string slurp(const std::string& file) {
+std::ifstream in(file);
+std::stringstream s;
+s << in.rdbuf();
+return s.str();
+}
+
+ServerProcess::ServerProcess(const ScratchDir& d, std::vector<std::string> args, const std::string& secret,
+                             const std::string& tag, int inheritFd)
+    : out(d.path(tag + ".out")), err(d.path(tag + ".err")) {
+    pid = fork();
+    if (pid == 0) {
+        freopen(out.c_str(), "w", stdout);
+        freopen(err.c_str(), "w", stderr);
+        if (!secret.empty()) setenv("DUSKWARD_SCORE_SECRET_KEY", secret.c_str(), 1);
+        else unsetenv("DUSKWARD_SCORE_SECRET_KEY");
+        if (inheritFd >= 0) {
+            dup2(inheritFd, 3);
+            setenv("LISTEN_FDS", "1", 1);
+            setenv("LISTEN_PID", std::to_string(getpid()).c_str(), 1);
+        }
+        std::vector<char*> argv{const_cast<char*>(DUSKWARD_SCORE_SERVER_BIN)};
+        // A root session (CI's) serves as root only when told to.
+        static std::string allowRoot = "--allow-root";
+        if (geteuid() == 0 && std::find(args.begin(), args.end(), "--user") == args.end() &&
+            std::find(args.begin(), args.end(), "--as-started") == args.end())
+            argv.push_back(allowRoot.data());
+        std::erase(args, "--as-started");
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+}
+
+ServerProcess::~ServerProcess() {
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+}
+
+bool ServerProcess::ready() {
+    const std::regex https("https://[^ ]*:([0-9]+)"), http("http://[^ ]*:([0-9]+)");
+    for (int i = 0; i < 500; ++i) {
+        const std::string text = slurp(out);
+        if (text.find("serving on") != std::string::npos) {
+            std::smatch m;
+            if (std::regex_search(text, m, https)) tlsPort = std::stoi(m[1]);
+            if (std::regex_search(text, m, http)) httpPort = std::stoi(m[1]);
+            return true;
+        }
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            pid = -1;
+            exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return false;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+int ServerProcess::wait(double seconds) {
+    if (pid < 0) return exitCode;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            pid = -1;
+            return exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return -1;
+}
+
+void ServerProcess::signal(int sig) const { kill(pid, sig); }
+
 
 }  // namespace svtest

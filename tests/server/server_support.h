@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include "server/config.h"
@@ -81,6 +82,25 @@ struct WriteLock {
     explicit WriteLock(const std::string& file);
     void release();
     ~WriteLock() { release(); }
+};
+
+std::string slurp(const std::string& file);
+
+// The server binary as its own process, its output in files. A root session
+// (CI's) adds --allow-root unless the arguments hold --user or --as-started.
+// `inheritFd`: a listening socket handed over as systemd's socket activation does.
+struct ServerProcess {
+    pid_t pid = -1;
+    std::string out, err;
+    int tlsPort = -1, httpPort = -1;
+    int exitCode = -1;
+
+    ServerProcess(const ScratchDir& d, std::vector<std::string> args, const std::string& secret = kSecret,
+                  const std::string& tag = "a", int inheritFd = -1);
+    ~ServerProcess();
+    bool ready();               // waits for the start-up line; false if the process ended first
+    int wait(double seconds);   // the exit code, or -1 if it is still running after `seconds`
+    void signal(int sig) const;
 };
 
 }  // namespace svtest
