@@ -59,10 +59,15 @@ struct Cluster {
             error = "initdb failed";
             return;
         }
-        const std::string start = bin + "/pg_ctl -D " + data + " -l " + log + " -w -t 20 -o '-k " + data + " -p " +
-                                  std::to_string(port) + " -c listen_addresses=127.0.0.1 -c fsync=on' start >/dev/null 2>&1";
-        up = run(start);
-        if (!up) error = "pg_ctl start failed";
+        // The port was free when asked for, but another process may take it before
+        // PostgreSQL binds it: try a few fresh ones.
+        for (int attempt = 0; attempt < 5 && !up; ++attempt) {
+            if (attempt > 0) port = freePort();
+            const std::string start = bin + "/pg_ctl -D " + data + " -l " + log + " -w -t 20 -o '-k " + data + " -p " +
+                                      std::to_string(port) + " -c listen_addresses=127.0.0.1 -c fsync=on' start >/dev/null 2>&1";
+            up = run(start);
+        }
+        if (!up) error = "pg_ctl start failed: " + slurp(log);
     }
     ~Cluster() {
         if (up) run(bin + "/pg_ctl -D " + data + " -m fast -w stop >/dev/null 2>&1");
@@ -199,7 +204,14 @@ TEST(ScoreServerPostgres, ThreeServersKeepEveryDoneThroughKills) {
         const int port = ports[round];
         kill(servers[round]->pid, SIGKILL);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_TRUE(startServer(round, port)) << slurp(servers[round]->err);
+        // Another process may have taken the port meanwhile: then the balancer
+        // learns a new one, as it would of a replacement machine.
+        if (!startServer(round, port) && !startServer(round, 0)) {
+            storming = false;
+            for (auto& t : clients) t.join();
+            watcher.join();
+            FAIL() << slurp(servers[round]->err);
+        }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     storming = false;
