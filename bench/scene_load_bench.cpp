@@ -3,8 +3,8 @@
 // opponents, so copies of templates count too).
 #include <benchmark/benchmark.h>
 
-#include "engine/ads.h"
-#include "engine/engine.h"
+#include "engine/services/ads.h"
+#include "engine/core/engine.h"
 
 namespace {
 

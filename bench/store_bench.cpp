@@ -1,4 +1,4 @@
-#include "engine/store.h"
+#include "engine/data/store.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,11 +1,11 @@
 #pragma once
 // The player's settings as the client uses them, read from and written back to
-// the one configuration object (game/highscores/score_settings.h), where they
+// the one configuration object (apps/host/configuration.h), where they
 // are kept between runs.
 #include <string>
 #include <vector>
 
-#include "game/highscores/score_settings.h"
+#include "apps/host/configuration.h"
 
 namespace dw::client {
 

@@ -23,10 +23,10 @@
 #include "client/text3d.h"
 #include "client/ui_layout.h"
 #include "client/world_look.h"
-#include "engine/character_view.h"
-#include "engine/components.h"
-#include "engine/scene.h"
-#include "engine/ui.h"
+#include "engine/core/character_view.h"
+#include "engine/core/components.h"
+#include "engine/core/scene.h"
+#include "engine/core/ui.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STBIW_WINDOWS_UTF8

@@ -5,7 +5,7 @@
 // shadows and health bars over characters, then the screen-space widgets and
 // the client's own overlays. A frame is a fixed order of named passes, listed
 // in render() (renderer.cpp). Characters are read only through their
-// presentation view (engine/character_view.h). Needs a current GL context.
+// presentation view (engine/core/character_view.h). Needs a current GL context.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,7 +13,7 @@
 
 #include "client/font.h"
 #include "client/gfx_math.h"
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace dw::client {
 

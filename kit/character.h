@@ -14,9 +14,9 @@
 // Health, NameLabel, Actor and Arsenal, and whether PlayerInput drives it.
 #include <string>
 
-#include "engine/character_view.h"
-#include "engine/component.h"
-#include "engine/object.h"
+#include "engine/core/character_view.h"
+#include "engine/core/component.h"
+#include "engine/core/object.h"
 #include "kit/actor.h"
 #include "kit/link.h"
 

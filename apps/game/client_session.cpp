@@ -7,7 +7,7 @@
 
 #include "client/browser.h"
 #include "client/house_ads.h"
-#include "engine/app_screens.h"
+#include "engine/services/app_screens.h"
 
 namespace dw::game_app {
 
@@ -52,7 +52,7 @@ ClientSession::Opened ClientSession::open(Host& host, const Configuration& confi
             "", false};
 }
 
-// The settings screen that a scene's button opens (engine/app_screens.h).
+// The settings screen that a scene's button opens (engine/services/app_screens.h).
 class ClientSession::Screens final : public AppScreens {
 public:
     explicit Screens(client::InputMapper& input) : input_(input) {}

@@ -10,7 +10,7 @@
 
 #include "apps/game/screenshot_policy.h"
 #include "apps/host/host.h"
-#include "game/highscores/score_settings.h"
+#include "apps/host/configuration.h"
 #include "client/audio.h"
 #include "client/input_map.h"
 #include "client/options.h"

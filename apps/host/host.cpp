@@ -1,10 +1,10 @@
 #include "apps/host/host.h"
 
 #include "apps/host/stop_signal.h"
-#include "engine/ads.h"
-#include "engine/web.h"
-#include "game/highscores/score_settings.h"
-#include "game/highscores/social_service.h"
+#include "engine/services/ads.h"
+#include "engine/services/web.h"
+#include "apps/host/configuration.h"
+#include "engine/services/social_service.h"
 #include "game/match/AutoPilot.h"
 #include "game/state/scenes.h"
 

@@ -1,6 +1,6 @@
 #include "game/frontend/intro.h"
 
-#include "game/highscores/score_settings.h"
+#include "apps/host/configuration.h"
 
 namespace dw::game {
 

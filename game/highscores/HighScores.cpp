@@ -1,10 +1,10 @@
 #include "game/highscores/HighScores.h"
 
-#include "engine/engine.h"
-#include "engine/object.h"
-#include "engine/scene.h"
-#include "game/highscores/score_protocol.h"
-#include "game/highscores/score_settings.h"
+#include "engine/core/engine.h"
+#include "engine/core/object.h"
+#include "engine/core/scene.h"
+#include "protocol/score_protocol.h"
+#include "apps/host/configuration.h"
 #include "game/state/keys.h"
 
 namespace dw::game {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/components.h"
-#include "engine/physics.h"
-#include "game/highscores/Highscores_struct.h"
-#include "game/highscores/social_service.h"
+#include "engine/core/component.h"
+#include "engine/core/components.h"
+#include "engine/core/physics.h"
+#include "protocol/score_row.h"
+#include "engine/services/social_service.h"
 
 namespace dw::game {
 

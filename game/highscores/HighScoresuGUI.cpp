@@ -1,9 +1,9 @@
 #include "game/highscores/HighScoresuGUI.h"
 
-#include "engine/engine.h"
-#include "engine/object.h"
-#include "engine/scene.h"
-#include "game/highscores/score_settings.h"
+#include "engine/core/engine.h"
+#include "engine/core/object.h"
+#include "engine/core/scene.h"
+#include "apps/host/configuration.h"
 
 namespace dw::game {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ui.h"
+#include "engine/core/ui.h"
 #include "game/highscores/HighScores.h"
 #include "game/highscores/RowItemuGUI.h"
 

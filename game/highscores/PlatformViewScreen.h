@@ -1,6 +1,6 @@
 #pragma once
 // The overlay a local platform view puts over the scene; its button closes it.
-#include "engine/component.h"
+#include "engine/core/component.h"
 
 namespace dw::game {
 

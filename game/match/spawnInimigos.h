@@ -1,6 +1,6 @@
 #pragma once
 // A placeholder script kept on opponent spawn objects of older scenes; it does nothing.
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace dw::game {
 

@@ -8,9 +8,9 @@
 // deaths and score per kill come from the kit hooks, prizes from the pickups.
 #include <string>
 
-#include "engine/components.h"
-#include "engine/engine.h"
-#include "engine/ui.h"
+#include "engine/core/components.h"
+#include "engine/core/engine.h"
+#include "engine/core/ui.h"
 
 namespace dw::game {
 

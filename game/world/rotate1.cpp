@@ -1,6 +1,6 @@
 #include "game/world/rotate1.h"
 
-#include "engine/services.h"
+#include "engine/services/services.h"
 
 namespace dw::game {
 

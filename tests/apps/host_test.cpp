@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "apps/driver/driver.h"
-#include "engine/ads.h"
+#include "engine/services/ads.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;

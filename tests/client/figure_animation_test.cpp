@@ -10,8 +10,8 @@
 #include "client/combat_events.h"
 #include "client/figure.h"
 #include "client/figure_source.h"
-#include "engine/engine.h"
-#include "engine/store.h"
+#include "engine/core/engine.h"
+#include "engine/data/store.h"
 
 namespace dw::client {
 namespace {

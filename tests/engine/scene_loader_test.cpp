@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/engine.h"
-#include "engine/ui.h"
+#include "engine/core/engine.h"
+#include "engine/core/ui.h"
 #include "tests/support/headless.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/web.h"
+#include "engine/services/web.h"
 
 #include <httplib.h>
 

@@ -12,7 +12,7 @@
 #include <fstream>
 
 #include "apps/driver/driver.h"
-#include "engine/ads.h"
+#include "engine/services/ads.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

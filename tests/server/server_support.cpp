@@ -11,8 +11,8 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "game/highscores/score_protocol.h"
-#include "engine/web.h"
+#include "protocol/score_protocol.h"
+#include "engine/services/web.h"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/web.h"
+#include "engine/services/web.h"
 
 namespace dwtest {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "engine/ads.h"
+#include "engine/services/ads.h"
 #include "tests/support/played.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // paging, the keyboard and the board's buttons.
 #include <gtest/gtest.h>
 
-#include "game/highscores/score_protocol.h"
+#include "protocol/score_protocol.h"
 #include "tests/game/highscores/rank_board.h"
 #include "tests/support/save_peek.h"
 #include "tests/support/temp_dir.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "game/highscores/social_service.h"
+#include "engine/services/social_service.h"
 #include "tests/game/highscores/rank_board.h"
 #include "tests/support/temp_dir.h"
 

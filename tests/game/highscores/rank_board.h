@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/components.h"
-#include "engine/web.h"
+#include "engine/core/components.h"
+#include "engine/services/web.h"
 #include "game/highscores/HighScoresuGUI.h"
-#include "game/highscores/score_settings.h"
+#include "apps/host/configuration.h"
 #include "tests/support/manual_web.h"
 #include "tests/support/played.h"
 
