@@ -14,6 +14,7 @@
 #include "client/audio.h"
 #include "client/input_map.h"
 #include "client/options.h"
+#include "apps/host/player_settings.h"
 #include "client/player_settings.h"
 #include "client/renderer.h"
 #include "client/ui_layout.h"

@@ -3,13 +3,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "engine/services/ads.h"
+#include "engine/core/engine.h"
 
 namespace dw {
 
@@ -93,7 +94,7 @@ const std::vector<SettingInfo>& Configuration::settings() {
          "1: the local platform player signs in; 0: never"},
         {ss::kSocialUserName, "DUSKWARD_SOCIAL_USER_NAME", ss::kDefaultSocialUserName,
          "the local platform player's name"},
-        {HeadlessAds::readySetting, "DUSKWARD_ADS_READY", "1", "0, false, no or off: no advert is ever shown"},
+        {ss::kAdsReady, "DUSKWARD_ADS_READY", "1", "0, false, no or off: no advert is ever shown"},
         {ps::kMasterVolume, "DUSKWARD_MASTER_VOLUME", "1", "all sound, 0 to 1"},
         {ps::kMusicVolume, "DUSKWARD_MUSIC_VOLUME", "0.6", "music, 0 to 1 (under the master volume)"},
         {ps::kLookSensitivity, "DUSKWARD_LOOK_SENSITIVITY", "1", "how fast a drag turns the view, 0.2 to 3"},
@@ -105,6 +106,17 @@ const std::vector<SettingInfo>& Configuration::settings() {
         {ps::kFrameCap, "DUSKWARD_FRAME_CAP", "120", "frames a second at most, 0 = no cap"},
     };
     return table;
+}
+
+GameSettings Configuration::gameSettings() const {
+    GameSettings g;
+    g.scoreServerUrl = get(ss::kServerUrl);
+    g.scoreSecretKey = get(ss::kSecretKey);
+    g.storePageUrl = get(ss::kStorePageUrl);
+    std::string ready = get(ss::kAdsReady);
+    std::transform(ready.begin(), ready.end(), ready.begin(), [](unsigned char c) { return std::tolower(c); });
+    g.adsReady = !(ready == "0" || ready == "false" || ready == "no" || ready == "off");
+    return g;
 }
 
 Configuration::Configuration() {

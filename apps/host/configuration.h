@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "client/player_settings.h"
 #include "engine/services/web.h"
 #include "protocol/score_protocol.h"
 
@@ -31,6 +32,7 @@ inline constexpr const char* kCaCert = "score_ca_cert";          // CA file for 
 inline constexpr const char* kTimeout = "score_timeout";         // seconds per request
 inline constexpr const char* kSocialSignIn = "social_sign_in";   // "1": the local platform sign-in succeeds
 inline constexpr const char* kSocialUserName = "social_user_name";
+inline constexpr const char* kAdsReady = "ads_ready";            // "0", "false", "no", "off": never
 
 // The self-hosted server's own default address (apps/server listens there).
 inline constexpr const char* kDefaultServerUrl = "https://localhost:8443";
@@ -48,22 +50,9 @@ using scoreproto::isSecretKey;
 
 }  // namespace dw::scoresettings
 
-// The player's choices, kept between runs (the settings screen changes them).
-namespace dw::playersettings {
-
-inline constexpr const char* kMasterVolume = "master_volume";      // 0..1
-inline constexpr const char* kMusicVolume = "music_volume";        // 0..1, on top of the master volume
-inline constexpr const char* kLookSensitivity = "look_sensitivity";  // 0.2..3, times the normal turn
-inline constexpr const char* kInvertLook = "invert_look";          // 0 or 1
-inline constexpr const char* kFieldOfView = "field_of_view";       // 45..90 degrees; 60 = the scenes' own
-inline constexpr const char* kTouchControls = "touch_controls";    // auto, on or off
-inline constexpr const char* kResolutionScale = "resolution_scale";  // 0.5..1 of the window's pixels
-inline constexpr const char* kFullscreen = "fullscreen";           // 0 or 1
-inline constexpr const char* kFrameCap = "frame_cap";              // frames a second, 0 = none
-
-}  // namespace dw::playersettings
-
 namespace dw {
+
+struct GameSettings;
 
 struct SettingInfo {
     const char* name;
@@ -101,6 +90,8 @@ public:
     const std::vector<std::string>& warnings() const { return warnings_; }
     // The save file the environment names (DUSKWARD_STORE); empty when none.
     const std::string& storePath() const { return storePath_; }
+    // What the game reads of these settings.
+    GameSettings gameSettings() const;
     // The HTTPS client options these settings ask for.
     HttpsOptions httpsOptions() const;
     // A setting's value as a number (its default when the text is not one).

@@ -75,7 +75,7 @@ bool Host::save() {
 }
 
 void Host::configure(const Configuration& config) {
-    for (const auto& [name, value] : config.values()) engine_->settings[name] = value;
+    engine_->settings() = config.gameSettings();
     for (const auto& w : config.warnings()) log_.warning(w);
 }
 
@@ -95,10 +95,10 @@ void Host::installSocial(const Configuration& config) {
     social_ = std::make_unique<LocalSocialService>(so);
     Engine& e = *engine_;
     social_->clock = [&e] { return e.realtime(); };
-    e.addService(social_.get());
+    e.setSocial(social_.get());
 }
 
-HeadlessAds& Host::installHeadlessAds() { return addService(std::make_unique<HeadlessAds>(*engine_)); }
+HeadlessAds& Host::installHeadlessAds() { return installAds(std::make_unique<HeadlessAds>(*engine_)); }
 
 void Host::setBrowser(std::unique_ptr<Browser> browser) {
     engine_->setBrowser(browser.get());

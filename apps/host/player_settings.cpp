@@ -1,9 +1,12 @@
-#include "client/player_settings.h"
+#include "apps/host/player_settings.h"
 
 #include <cmath>
 #include <sstream>
 
-namespace dw::client {
+namespace dw {
+
+using client::PlayerSettings;
+using client::TouchMode;
 
 namespace ps = playersettings;
 
@@ -15,7 +18,7 @@ std::string text(double v) {
 }
 }  // namespace
 
-PlayerSettings PlayerSettings::from(const Configuration& c) {
+PlayerSettings playerSettingsFrom(const Configuration& c) {
     PlayerSettings p;
     p.masterVolume = static_cast<float>(c.number(ps::kMasterVolume));
     p.musicVolume = static_cast<float>(c.number(ps::kMusicVolume));
@@ -30,24 +33,24 @@ PlayerSettings PlayerSettings::from(const Configuration& c) {
     return p;
 }
 
-void PlayerSettings::into(Configuration& c) const {
+void storePlayerSettings(const PlayerSettings& p, Configuration& c) {
     const std::string from = "the settings screen";
-    c.set(ps::kMasterVolume, text(masterVolume), from);
-    c.set(ps::kMusicVolume, text(musicVolume), from);
-    c.set(ps::kLookSensitivity, text(lookSensitivity), from);
-    c.set(ps::kInvertLook, invertLook ? "1" : "0", from);
-    c.set(ps::kFieldOfView, text(fieldOfView), from);
-    c.set(ps::kTouchControls, touch == TouchMode::On ? "on" : touch == TouchMode::Off ? "off" : "auto", from);
-    c.set(ps::kResolutionScale, text(resolutionScale), from);
-    c.set(ps::kFullscreen, fullscreen ? "1" : "0", from);
-    c.set(ps::kFrameCap, text(frameCap), from);
+    c.set(ps::kMasterVolume, text(p.masterVolume), from);
+    c.set(ps::kMusicVolume, text(p.musicVolume), from);
+    c.set(ps::kLookSensitivity, text(p.lookSensitivity), from);
+    c.set(ps::kInvertLook, p.invertLook ? "1" : "0", from);
+    c.set(ps::kFieldOfView, text(p.fieldOfView), from);
+    c.set(ps::kTouchControls, p.touch == TouchMode::On ? "on" : p.touch == TouchMode::Off ? "off" : "auto", from);
+    c.set(ps::kResolutionScale, text(p.resolutionScale), from);
+    c.set(ps::kFullscreen, p.fullscreen ? "1" : "0", from);
+    c.set(ps::kFrameCap, text(p.frameCap), from);
 }
 
-const std::vector<std::string>& PlayerSettings::names() {
+const std::vector<std::string>& playerSettingNames() {
     static const std::vector<std::string> n = {ps::kMasterVolume,  ps::kMusicVolume,     ps::kLookSensitivity,
                                                ps::kInvertLook,    ps::kFieldOfView,     ps::kTouchControls,
                                                ps::kResolutionScale, ps::kFullscreen,    ps::kFrameCap};
     return n;
 }
 
-}  // namespace dw::client
+}  // namespace dw

@@ -60,11 +60,6 @@ bool Engine::waitForSave(float unscaledDelta) {
     return true;
 }
 
-std::string Engine::setting(const std::string& key, const std::string& fallback) const {
-    auto it = settings.find(key);
-    return it == settings.end() ? fallback : it->second;
-}
-
 std::vector<std::string> Engine::sceneNames() const {
     std::vector<std::string> out;
     std::error_code ec;

@@ -64,6 +64,27 @@ private:
     bool needsCompact_ = false;
 };
 
+class Ads;
+class AppScreens;
+class SocialService;
+
+// The services an app hands the engine beyond the headless ones it keeps itself;
+// null: the build has none (no advert is shown, no platform view opens). The
+// engine does not own them.
+struct EngineServices {
+    Ads* ads = nullptr;
+    SocialService* social = nullptr;
+    AppScreens* screens = nullptr;
+};
+
+// What the game reads that is not scene data; the apps fill it from their settings.
+struct GameSettings {
+    std::string scoreServerUrl;  // base address of the score server
+    std::string scoreSecretKey;  // what the posts are hashed with
+    std::string storePageUrl;    // opened by the store buttons
+    bool adsReady = true;        // false: the headless adverts are never ready
+};
+
 struct EngineOptions {
     std::filesystem::path contentDir = DUSKWARD_CONTENT_DIR;
     int screenWidth = 1280;
@@ -75,6 +96,8 @@ struct EngineOptions {
     // Where a requested load that fails goes instead, the first that loads (the game
     // gives its menu, then its intro).
     std::vector<std::string> recoveryScenes;
+    EngineServices services;
+    GameSettings settings;
 };
 
 class Engine {
@@ -97,14 +120,15 @@ public:
     RoutineScheduler& routines() { return routines_; }
     void setWeb(WebService* w) { web_ = w ? w : &fakeWeb_; }
     void setBrowser(Browser* b) { browser_ = b ? b : &headlessBrowser_; }
-    // Any further service by type (adverts, social service...), set by the app.
-    template <class T> T* service() const {
-        for (auto* s : services_)
-            if (auto* t = dynamic_cast<T*>(s)) return t;
-        return nullptr;
-    }
-    struct AnyService { virtual ~AnyService() = default; };
-    void addService(AnyService* s) { services_.push_back(s); }
+    Ads* ads() const { return options_.services.ads; }
+    SocialService* social() const { return options_.services.social; }
+    AppScreens* appScreens() const { return options_.services.screens; }
+    // An app that makes a service after the engine hands it in here.
+    void setAds(Ads* a) { options_.services.ads = a; }
+    void setSocial(SocialService* s) { options_.services.social = s; }
+    void setAppScreens(AppScreens* s) { options_.services.screens = s; }
+    GameSettings& settings() { return options_.settings; }
+    const GameSettings& settings() const { return options_.settings; }
 
     // --- scenes
     // Loads at once (driver, client, tests). Returns false with the loader's
@@ -147,9 +171,6 @@ public:
     void playSound(SoundEvent e);
     const std::vector<SoundEvent>& sounds() const { return sounds_; }
 
-    // Game-wide settings (score server address, ads readiness...) that apps fill.
-    std::unordered_map<std::string, std::string> settings;
-    std::string setting(const std::string& key, const std::string& fallback = "") const;
 
 private:
     bool install(std::unique_ptr<Scene> s);
@@ -169,7 +190,6 @@ private:
     Browser* browser_;
     std::unique_ptr<Physics> physics_;
     RoutineScheduler routines_;
-    std::vector<AnyService*> services_;
     std::unique_ptr<Scene> scene_;
     std::string pendingLoad_;
     std::string lastLoadError_;

@@ -1,8 +1,5 @@
 #include "engine/services/ads.h"
 
-#include <algorithm>
-#include <cctype>
-
 namespace dw {
 
 void HeadlessAds::initialize() {
@@ -11,10 +8,7 @@ void HeadlessAds::initialize() {
 }
 
 bool HeadlessAds::isInterstitialReady() {
-    if (!initialized_) return false;
-    std::string v = engine_.setting(readySetting, "1");
-    std::transform(v.begin(), v.end(), v.begin(), [](unsigned char c) { return std::tolower(c); });
-    return !(v == "0" || v == "false" || v == "no" || v == "off");
+    return initialized_ && engine_.settings().adsReady;
 }
 
 void HeadlessAds::showInterstitial() {

@@ -1,6 +1,6 @@
 #pragma once
-// The advertising service: one shared instance per engine, registered by the
-// app with engine.addService(). The game initialises it in every loading scene,
+// The advertising service: one shared instance per engine, handed in by the
+// app (EngineServices::ads). The game initialises it in every loading scene,
 // asks whether an interstitial is ready and shows one when it is; it never
 // waits for an advert to close and sees none of the service's failures.
 //
@@ -13,8 +13,9 @@
 
 namespace dw {
 
-class Ads : public Engine::AnyService {
+class Ads {
 public:
+    virtual ~Ads() = default;
     virtual void initialize() = 0;
     virtual bool isInterstitialReady() = 0;
     // Shows an interstitial now; nothing is reported back.
@@ -22,11 +23,10 @@ public:
 
     // The instance the app registered, or null when the build has none (then no
     // advert is ever shown).
-    static Ads* shared(Engine& engine) { return engine.service<Ads>(); }
+    static Ads* shared(Engine& engine) { return engine.ads(); }
 };
 
-// Readiness comes from the setting "ads_ready" ("0", "false", "no" or "off":
-// never ready; anything else or unset: ready once initialised).
+// Ready once initialised, unless the game's settings say adverts never are.
 class HeadlessAds : public Ads {
 public:
     explicit HeadlessAds(Engine& engine) : engine_(engine) {}
@@ -38,7 +38,6 @@ public:
     int initializeCount() const { return initializeCount_; }
     int shownCount() const { return shownCount_; }
 
-    static constexpr const char* readySetting = "ads_ready";
     static constexpr const char* shownLine = "interstitial shown (headless)";
 
 private:

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "engine/core/ui.h"
-#include "game/highscores/PlatformViewScreen.h"
+#include "engine/services/platform_view_screen.h"
 
 namespace dw {
 
@@ -168,7 +168,7 @@ void LocalSocialService::reportScore(int64_t value, const std::string& leaderboa
 void LocalSocialService::showOverlay(Scene& scene, const std::string& title, const std::string& body) {
     if (SceneObject* old = scene.findPath("PlatformView")) scene.destroy(old);
     SceneObject* root = scene.createObject("PlatformView");
-    root->addComponent<game::PlatformViewScreen>();
+    root->addComponent<PlatformViewScreen>();
     auto* panel = root->addComponent<Image>();
     panel->size = {900, 600};
     panel->color = {0.05f, 0.05f, 0.1f, 0.92f};

@@ -36,8 +36,9 @@ struct LeaderboardQuery {
     int count = 10;
 };
 
-class SocialService : public Engine::AnyService {
+class SocialService {
 public:
+    virtual ~SocialService() = default;
     using Done = std::function<void(bool success)>;
     using ScoresLoaded = std::function<void(bool success, std::vector<LeaderboardEntry> entries)>;
     using ProfilesLoaded = std::function<void(std::vector<PlayerProfile> profiles)>;

@@ -4,7 +4,6 @@
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
 #include "protocol/score_protocol.h"
-#include "apps/host/configuration.h"
 #include "game/state/keys.h"
 
 namespace dw::game {
@@ -57,9 +56,8 @@ HighScores::HighScores() {
 }
 
 void HighScores::awake() {
-    namespace ss = scoresettings;
-    secretKey = engine().setting(ss::kSecretKey, ss::kDefaultSecretKey);
-    const std::string base = engine().setting(ss::kServerUrl, ss::kDefaultServerUrl);
+    secretKey = engine().settings().scoreSecretKey;
+    const std::string base = engine().settings().scoreServerUrl;
     PostScoreUrl = base + sp::kPostPath;
     GetHighscoreUrl = base + sp::kFetchPath;
     // One report handler for every report; it outlives nothing it touches.
@@ -352,7 +350,7 @@ void HighScores::OnLocalPressed() {
 
 // ---------------------------------------------------------------- platform leaderboard
 
-SocialService* HighScores::social() const { return engine().service<SocialService>(); }
+SocialService* HighScores::social() const { return engine().social(); }
 
 void HighScores::pumpSocial() {
     if (!pumping_) startRoutine(PumpSocial());

@@ -3,7 +3,6 @@
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
-#include "apps/host/configuration.h"
 
 namespace dw::game {
 
@@ -118,17 +117,17 @@ void HighScoresuGUI::OnButtonMenu() { startRoutine(LoadScene(OnMenuPressedScene,
 void HighScoresuGUI::chamarJogo() { loadScene(cena); }
 
 void HighScoresuGUI::chamarUrl() {
-    engine().browser().open(engine().setting(scoresettings::kStorePageUrl, scoresettings::kDefaultStorePageUrl));
+    engine().browser().open(engine().settings().storePageUrl);
 }
 
 void HighScoresuGUI::OnGameCenterPressed() {
     if (ServerFound != GAMECENTRE) return;
-    if (auto* s = engine().service<SocialService>()) s->showLeaderboardUI(scene());
+    if (auto* s = engine().social()) s->showLeaderboardUI(scene());
 }
 
 void HighScoresuGUI::OnRankPressed() {
     if (ServerFound != GAMECENTRE) return;
-    if (auto* s = engine().service<SocialService>()) s->showAchievementsUI(scene());
+    if (auto* s = engine().social()) s->showAchievementsUI(scene());
 }
 
 void HighScoresuGUI::describe(ScriptInfo<HighScoresuGUI>& s) {

@@ -1,9 +1,9 @@
-#include "game/highscores/PlatformViewScreen.h"
+#include "engine/services/platform_view_screen.h"
 
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
 
-namespace dw::game {
+namespace dw {
 
 void PlatformViewScreen::describe(ScriptInfo<PlatformViewScreen>& s) { DW_METHODS(s, Close); }
 DW_REGISTER(PlatformViewScreen);
@@ -12,4 +12,4 @@ void PlatformViewScreen::Close() {
     if (object() && object()->scene()) object()->scene()->destroy(object());
 }
 
-}  // namespace dw::game
+}  // namespace dw

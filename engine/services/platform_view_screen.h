@@ -2,7 +2,7 @@
 // The overlay a local platform view puts over the scene; its button closes it.
 #include "engine/core/component.h"
 
-namespace dw::game {
+namespace dw {
 
 class PlatformViewScreen : public Component {
     DW_COMPONENT(PlatformViewScreen)
@@ -11,4 +11,4 @@ public:
     static void describe(ScriptInfo<PlatformViewScreen>& s);
 };
 
-}  // namespace dw::game
+}  // namespace dw
