@@ -15,6 +15,8 @@
 //   9. a requested scene load is completed: the old scene and its routines end,
 //      the new scene is built and its creation steps run
 //  10. the input layer's "this frame" facts are cleared
+//  11. the store writes itself to disk when its auto-save interval is up
+//  12. the save's notices are brought up to date and old notices expire
 // Routines started during a frame run to their first wait at once.
 //
 // No scene is built and no frame runs while the save exists but cannot be read
@@ -37,32 +39,6 @@
 namespace dw {
 
 class Physics;
-
-class RoutineScheduler {
-public:
-    explicit RoutineScheduler(Engine& e) : engine_(e) {}
-    ~RoutineScheduler();
-    void start(SceneObject* owner, Routine r);
-    void resumeDue();
-    void endOwnedBy(const SceneObject* owner);
-    void endAll();
-    size_t size() const { return entries_.size(); }
-    double now() const;
-    long long frame() const;
-private:
-    struct Entry {
-        Routine::Handle h;
-        std::weak_ptr<SceneObject> owner;
-        bool dead = false;
-    };
-    void resume(size_t index);
-    void kill(size_t index);
-    void compact();
-    Engine& engine_;
-    std::vector<Entry> entries_;
-    bool running_ = false;
-    bool needsCompact_ = false;
-};
 
 class Ads;
 class AppScreens;

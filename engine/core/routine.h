@@ -9,12 +9,15 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/services/web.h"
 
 namespace dw {
 
 class RoutineScheduler;
+class Engine;
+class SceneObject;
 
 class Routine {
 public:
@@ -75,5 +78,33 @@ struct WebPost {
 inline WebPost webPost(WebService& web, std::string url, FormFields fields) {
     return WebPost{&web, std::move(url), std::move(fields)};
 }
+
+// Runs the routines of the running scene: each belongs to an object, and ends
+// (never to resume again) when that object goes or the scene does.
+class RoutineScheduler {
+public:
+    explicit RoutineScheduler(Engine& e) : engine_(e) {}
+    ~RoutineScheduler();
+    void start(SceneObject* owner, Routine r);
+    void resumeDue();
+    void endOwnedBy(const SceneObject* owner);
+    void endAll();
+    size_t size() const { return entries_.size(); }
+    double now() const;
+    long long frame() const;
+private:
+    struct Entry {
+        Routine::Handle h;
+        std::weak_ptr<SceneObject> owner;
+        bool dead = false;
+    };
+    void resume(size_t index);
+    void kill(size_t index);
+    void compact();
+    Engine& engine_;
+    std::vector<Entry> entries_;
+    bool running_ = false;
+    bool needsCompact_ = false;
+};
 
 } // namespace dw
