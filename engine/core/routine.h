@@ -78,6 +78,13 @@ struct WebPost {
 inline WebPost webPost(WebService& web, std::string url, FormFields fields) {
     return WebPost{&web, std::move(url), std::move(fields)};
 }
+// co_await webRequest(engine.web(), url, fields): the whole answer, its status too.
+struct WebRequest : WebPost {
+    WebAnswer await_resume() { return *answer; }
+};
+inline WebRequest webRequest(WebService& web, std::string url, FormFields fields) {
+    return WebRequest{{&web, std::move(url), std::move(fields)}};
+}
 
 // Runs the routines of the running scene: each belongs to an object, and ends
 // (never to resume again) when that object goes or the scene does.

@@ -51,12 +51,33 @@ uint64_t nextWebArrival() {
     return ++n;
 }
 
+void settleWebAnswer(WebAnswer& answer, int status, std::string body) {
+    answer.status = status;
+    answer.text.clear();
+    answer.refusal.clear();
+    if (answer.ok()) {
+        answer.text = std::move(body);
+    } else if (status != 0) {
+        // Shown to the player: the first line, printable, and short.
+        for (char c : body) {
+            if (c == '\n' || answer.refusal.size() >= 120) break;
+            if (c >= 0x20 && c < 0x7f) answer.refusal += c;
+        }
+    }
+}
+
 void FakeWeb::post(const std::string& url, const FormFields& fields,
                    std::shared_ptr<WebAnswer> answer) {
     requests.emplace_back(url, fields);
-    std::string text = handler ? handler(url, fields) : std::string();
+    WebReply reply;
+    if (replies) {
+        reply = replies(url, fields);
+    } else {
+        reply.body = handler ? handler(url, fields) : std::string();
+        if (reply.body.empty()) reply.status = 0;
+    }
     if (answer) {
-        answer->text = std::move(text);
+        settleWebAnswer(*answer, reply.status, std::move(reply.body));
         answer->done = true;
         answer->arrival = nextWebArrival();
     }
@@ -171,7 +192,7 @@ struct HttpsWebService::Impl {
     };
     struct Result {
         std::shared_ptr<WebAnswer> answer;
-        std::string text;
+        WebReply reply;
     };
 
     HttpsOptions options;
@@ -191,7 +212,7 @@ struct HttpsWebService::Impl {
     std::mutex clientsMutex;
     std::vector<httplib::ClientImpl*> active;
 
-    std::string perform(const Job& job) {
+    WebReply perform(const Job& job) {
         std::unique_ptr<httplib::ClientImpl> client;
         if (job.url.https) {
             auto ssl = std::make_unique<httplib::SSLClient>(job.url.host, job.url.port);
@@ -216,21 +237,21 @@ struct HttpsWebService::Impl {
 
         {
             std::lock_guard lock(clientsMutex);
-            if (stoppingNow()) return {};
+            if (stoppingNow()) return {0, {}};
             active.push_back(client.get());
         }
-        std::string text;
+        WebReply reply{0, {}};
         try {
             auto res = client->Post(job.url.path, job.body, "application/x-www-form-urlencoded");
-            if (res && res->status >= 200 && res->status < 300) text = std::move(res->body);
+            if (res) reply = {res->status, std::move(res->body)};
         } catch (...) {
-            text.clear();
+            reply = {0, {}};
         }
         {
             std::lock_guard lock(clientsMutex);
             active.erase(std::find(active.begin(), active.end(), client.get()));
         }
-        return text;
+        return reply;
     }
 
     bool stoppingNow() {
@@ -248,9 +269,9 @@ struct HttpsWebService::Impl {
             Job job = std::move(jobs.front());
             jobs.pop_front();
             lock.unlock();
-            std::string text = perform(job);
+            WebReply reply = perform(job);
             lock.lock();
-            results.push_back({std::move(job.answer), std::move(text)});
+            results.push_back({std::move(job.answer), std::move(reply)});
             --outstanding;
         }
     }
@@ -282,7 +303,7 @@ void HttpsWebService::post(const std::string& url, const FormFields& fields,
     std::lock_guard lock(impl_->mutex);
     if (!allowed) {
         // Refused without touching the network; still answered through poll().
-        impl_->results.push_back({std::move(answer), std::string()});
+        impl_->results.push_back({std::move(answer), WebReply{0, {}}});
         return;
     }
     impl_->jobs.push_back({std::move(parsed), encodeForm(fields), std::move(answer)});
@@ -300,7 +321,7 @@ void HttpsWebService::poll() {
     }
     for (auto& result : arrived) {
         if (!result.answer) continue;
-        result.answer->text = std::move(result.text);
+        settleWebAnswer(*result.answer, result.reply.status, std::move(result.reply.body));
         result.answer->done = true;
         result.answer->arrival = nextWebArrival();
     }

@@ -1,6 +1,7 @@
 #pragma once
-// Web form posts. Any failure (refused certificate, timeout, no answer, a status
-// other than 2xx) reads as the empty text: callers never see an exception.
+// Web form posts. The answer's text is the body of a 2xx answer; anything else
+// (refused certificate, timeout, no answer, a status other than 2xx) reads as the
+// empty text, with the status kept beside it: callers never see an exception.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,8 +17,14 @@ using FormFields = std::vector<std::pair<std::string, std::string>>;
 struct WebAnswer {
     bool done = false;
     std::string text;
+    int status = 0;        // the HTTP status; 0: no answer came (no connection, timeout, refused certificate)
+    std::string refusal;   // a non-2xx answer's body, for saying why
     uint64_t arrival = 0;  // increasing delivery number, set with done
+    bool ok() const { return status >= 200 && status < 300; }
 };
+
+// Fills `answer` from what came back (`status` 0: nothing did), without marking it done.
+void settleWebAnswer(WebAnswer& answer, int status, std::string body);
 
 class WebService {
 public:
@@ -32,10 +39,16 @@ public:
     virtual bool busy() const { return false; }
 };
 
-// Answers with whatever the test scripts in: a function from (url, fields) to text.
+// Answers with whatever the test scripts in: a function from (url, fields) to
+// text, a 200 answer ("": no answer at all), or to a status and a body.
+struct WebReply {
+    int status = 200;
+    std::string body;
+};
 class FakeWeb : public WebService {
 public:
     std::function<std::string(const std::string&, const FormFields&)> handler;
+    std::function<WebReply(const std::string&, const FormFields&)> replies;  // used when set
     std::vector<std::pair<std::string, FormFields>> requests;
     void post(const std::string& url, const FormFields& fields,
               std::shared_ptr<WebAnswer> answer) override;

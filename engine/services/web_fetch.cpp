@@ -14,7 +14,7 @@ namespace {
 
 struct Arrived {
     std::shared_ptr<WebAnswer> answer;
-    std::string text;
+    WebReply reply;
 };
 
 // Shared by the service and its requests in flight: the browser may still
@@ -33,14 +33,16 @@ struct Request {
 
 void finish(emscripten_fetch_t* fetch, bool ok) {
     auto* request = static_cast<Request*>(fetch->userData);
-    std::string text;
-    if (ok && fetch->status >= 200 && fetch->status < 300 && fetch->data)
-        text.assign(fetch->data, static_cast<size_t>(fetch->numBytes));
+    // An answer that is an HTTP error comes through onerror with its status;
+    // no answer at all has status 0.
+    WebReply reply{static_cast<int>(fetch->status), {}};
+    if (!ok && (reply.status >= 200 && reply.status < 300)) reply.status = 0;
+    if (fetch->data) reply.body.assign(fetch->data, static_cast<size_t>(fetch->numBytes));
     emscripten_fetch_close(fetch);
     State& state = *request->state;
     if (state.alive) {
         --state.outstanding;
-        state.arrived.push_back({std::move(request->answer), std::move(text)});
+        state.arrived.push_back({std::move(request->answer), std::move(reply)});
     }
     delete request;
 }
@@ -73,7 +75,7 @@ void HttpsWebService::post(const std::string& url, const FormFields& fields,
     WebAddress address;
     if (!parseWebAddress(url, address) || !webPostAllowed(address)) {
         // Refused without touching the network; still answered through poll().
-        state.arrived.push_back({std::move(answer), std::string()});
+        state.arrived.push_back({std::move(answer), WebReply{0, {}}});
         return;
     }
     auto* request = new Request{impl_->state, std::move(answer), encodeForm(fields)};
@@ -98,7 +100,7 @@ void HttpsWebService::poll() {
     arrived.swap(impl_->state->arrived);
     for (auto& a : arrived) {
         if (!a.answer) continue;
-        a.answer->text = std::move(a.text);
+        settleWebAnswer(*a.answer, a.reply.status, std::move(a.reply.body));
         a.answer->done = true;
         a.answer->arrival = nextWebArrival();
     }

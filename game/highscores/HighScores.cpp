@@ -293,15 +293,24 @@ Routine HighScores::PostScoreToServer(std::string name, int score, int score2) {
     form.emplace_back("hash", hash);
     SetPleaseWait(true);
     ++requestsInFlight_;
-    std::string body = co_await webPost(engine().web(), PostScoreUrl, std::move(form));
+    const WebAnswer answer = co_await webRequest(engine().web(), PostScoreUrl, std::move(form));
     --requestsInFlight_;
-    if (sp::isPostAccepted(body)) {
+    if (sp::isPostAccepted(answer.text)) {
         startRoutine(GetScoreFromServer());
-    } else if (body.empty()) {
-        SetOffline(true);  // the request failed: the server cannot be reached
-    } else if (requestsInFlight_ == 0) {
-        SetPleaseWait(false);  // refused, and no other answer is coming to wait for
+        co_return;
     }
+    if (answer.status == 0 || (answer.ok() && answer.text.empty())) {
+        SetOffline(true);  // the request failed: the server cannot be reached
+        co_return;
+    }
+    // The server answered and did not store the score: it is reachable, so the
+    // table as fetched stays; a refusal with a status says why.
+    if (!answer.ok()) SetRefused(refusalReason(answer.status, answer.refusal));
+    if (requestsInFlight_ == 0) SetPleaseWait(false);  // no other answer is coming to wait for
+}
+
+std::string HighScores::refusalReason(int status, const std::string& body) {
+    return body.empty() ? "HTTP " + std::to_string(status) : body + " (HTTP " + std::to_string(status) + ")";
 }
 
 Routine HighScores::GetScoreFromServer() {
@@ -443,6 +452,7 @@ void HighScores::DidLoadProfiles(std::vector<PlayerProfile> profiles) {
 
 void HighScores::SetPleaseWait(bool) {}
 void HighScores::SetOffline(bool offline) { Offline = offline; }
+void HighScores::SetRefused(const std::string& why) { Refused = why; }
 void HighScores::SetGameCentre(bool) {}
 void HighScores::UpdateScores() {}
 void HighScores::SetKeyboardNameLabel(const std::string&) {}

@@ -110,6 +110,11 @@ public:
     // says so and shows the saved table instead of waiting for good.
     virtual void SetOffline(bool offline);
     bool Offline = false;
+    // The score server answered the post with a refusal (banned, bad hash, rate
+    // limited, busy): not offline, the board stays as fetched and says why.
+    virtual void SetRefused(const std::string& why);
+    std::string Refused;  // the last refusal's reason, "" while none
+    static std::string refusalReason(int status, const std::string& body);
 
     // The table insert on its own (no store, no service): the index, or -1.
     static int insertRow(std::array<Highscores_struct, MAXENTRIES>& table, const Highscores_struct& row);

@@ -107,6 +107,15 @@ void HighScoresuGUI::SetOffline(bool offline) {
     if (offline) SetPleaseWait(false);
 }
 
+void HighScoresuGUI::SetRefused(const std::string& why) {
+    HighScores::SetRefused(why);
+    if (Offline) return;  // the saved table's notice says more
+    if (Text* note = OfflineNotice.get()) {
+        note->text = kRefused + why;
+        note->object()->setActive(true);
+    }
+}
+
 void HighScoresuGUI::OnNextPressed() {
     page = page < 9 ? page + 1 : 0;
     UpdateScores();
