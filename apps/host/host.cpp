@@ -5,6 +5,7 @@
 #include "engine/services/web.h"
 #include "apps/host/configuration.h"
 #include "engine/services/social_service.h"
+#include "game/debug/D.h"
 #include "game/match/AutoPilot.h"
 #include "game/state/scenes.h"
 
@@ -42,11 +43,14 @@ Host::Host(HostOptions options) : options_(std::move(options)) {
     // A scene that cannot be opened leads back to the menu, or to the intro.
     eo.recoveryScenes = {scenes::menu, scenes::intro};
     engine_ = std::make_unique<Engine>(*store_, eo);
+    // The debug log's lines belong in the session's log, never on standard output.
+    game::D::attach(engine_.get());
     // Every setting reads as its default until the app configures the session.
     configure(Configuration());
 }
 
 Host::~Host() {
+    if (game::D::attached() == engine_.get()) game::D::attach(nullptr);
     engine_.reset();
     save();
 }

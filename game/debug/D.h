@@ -3,8 +3,9 @@
 // arguments), a numbered line, a throttled line (one call in 60), warnings,
 // errors and assertions. No game script calls them; they are for debugging.
 //
-// Lines go to the log given to D::attach (the engine's log), or to stderr when
-// none is attached. `assert` is spelled in parentheses, `(D::assert)(ok)`, so
+// Lines go to the log given to D::attach (the engine's log: the host attaches
+// its engine as it starts), or to stderr when none is attached; never to standard
+// output, which is the driver's answer channel. `assert` is spelled in parentheses, `(D::assert)(ok)`, so
 // that the standard assert macro never touches it.
 #include <cstdint>
 #include <sstream>
@@ -25,11 +26,12 @@ public:
 
     static int32_t cnt;  // shared by logx and logxx; 0 at start, never reset
     // True when running inside a development environment: logx then writes to
-    // the debug log instead of standard output, and failed asserts pause.
+    // the debug log instead of the plain output, and failed asserts pause.
     static bool developmentEnvironment;
 
     // Where the debug log goes (nullptr: stderr). The engine also serves pauses.
     static void attach(dw::Engine* engine);
+    static dw::Engine* attached();
 
     template <class... A> static void log(std::string_view format, const A&... paramList) {
         write(0, compose(format, paramList...));
@@ -54,7 +56,8 @@ public:
     static void (assert)(bool condition, const std::string& assertString);
     static void (assert)(bool condition, const std::string& assertString, bool pauseOnFail);
 
-    // Lines written to standard output by logx (kept for tests as well).
+    // Lines logx wrote outside a development environment: the plain output,
+    // which is the game's log too (kept for tests as well).
     static std::vector<std::string>& standardOutputLines();
 
 private:

@@ -2,6 +2,7 @@
 // asserts that log (and pause only in the development environment).
 #include <gtest/gtest.h>
 
+#include "apps/host/host.h"
 #include "engine/core/engine.h"
 #include "game/debug/D.h"
 
@@ -29,9 +30,32 @@ TEST(DebugLog, CounterThrottlesLogxxAndIsSharedWithLogx) {
     EXPECT_EQ(lines[1], "60 x");
     D::developmentEnvironment = false;
     D::logx("out {0}", 5);
-    EXPECT_TRUE(engine.log().take().empty());
+    EXPECT_EQ(engine.log().take(), std::vector<std::string>{"61 out 5"}) << "the plain output is the log too";
     EXPECT_EQ(D::standardOutputLines().back(), "61 out 5");
     D::attach(nullptr);
+}
+
+// The host attaches the debug log to its session's log as it starts, and no
+// line of it reaches standard output, which is the driver's answer channel.
+TEST(DebugLog, TheHostAttachesItAndStandardOutputNeverCarriesIt) {
+    {
+        dw::Host host;
+        EXPECT_EQ(D::attached(), &host.engine());
+        host.log().take();
+        ::testing::internal::CaptureStdout();
+        for (bool development : {false, true}) {
+            D::developmentEnvironment = development;
+            D::logx("line {0}", development);
+            D::log("plain");
+        }
+        D::developmentEnvironment = false;
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+        const auto lines = host.log().take();
+        ASSERT_EQ(lines.size(), 4u);
+        EXPECT_NE(lines[0].find("line False"), std::string::npos);
+        EXPECT_NE(lines[2].find("line True"), std::string::npos);
+    }
+    EXPECT_EQ(D::attached(), nullptr) << "a host that ends leaves nothing attached";
 }
 
 TEST(DebugLog, AssertsLogFailuresAndPauseOnlyInTheDevelopmentEnvironment) {
