@@ -1,5 +1,6 @@
 #pragma once
-// A placeholder script kept on opponent spawn objects of older scenes; it does nothing.
+// The opponent spawn points' script: it does nothing, and no shipped scene carries
+// it; kept so that a scene naming it still loads.
 #include "engine/core/engine.h"
 
 namespace dw::game {
