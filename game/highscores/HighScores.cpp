@@ -68,7 +68,19 @@ void HighScores::awake() {
 }
 
 void HighScores::start() {
-    // 1. automatic mode takes its score from other keys
+    takeHandOff();
+    Ghighlightidx = Lhighlightidx = page = Lpage = Gpage = 0;
+    ShowingLocal = false;
+    SetPleaseWait(true);
+    SetGameCentre(false);
+    LoadLocalScores();
+    askForTheTable();
+    enterPlayersRow();
+}
+
+// The score the match handed over (automatic mode takes it from other keys),
+// consumed by the first opening that reads it, as the player's row.
+void HighScores::takeHandOff() {
     if (automatico == 1) {
         Score1 = store().get(keys::scoreAuto);
         Extra1 = store().get(keys::hero);
@@ -76,24 +88,19 @@ void HighScores::start() {
         store().set(keys::CurrentScore2, Extra1);
     }
     state = IDLE;
-    // 3. the hand-off is consumed by the first opening that reads it
     currentscore = store().get(keys::CurrentScore, 0);
     currentscore2 = store().get(keys::CurrentScore2, 0);
     store().set(keys::CurrentScore, 0);
     store().set(keys::CurrentScore2, 0);
     store().flush();
-    // 4.
     Player = Highscores_struct{};
     Player.SetScore(currentscore);
     Player.SetScore2(currentscore2);
-    // 5.
-    Ghighlightidx = Lhighlightidx = page = Lpage = Gpage = 0;
-    ShowingLocal = false;
-    // 6.-7.
-    SetPleaseWait(true);
-    SetGameCentre(false);
-    LoadLocalScores();
-    // 8.-9.
+}
+
+// From the server the board uses: our score server, the platform's board, or none;
+// a score to enter brings up the keyboard.
+void HighScores::askForTheTable() {
     ServerWanted = static_cast<Server>(AndroidUseServer);
     ServerFound = NONE;
     switch (AndroidUseServer) {
@@ -135,7 +142,11 @@ void HighScores::start() {
         default:
             break;
     }
-    // 10.-13.
+}
+
+// The player's row goes into the tables under the stored name; the keyboard
+// starts put away.
+void HighScores::enterPlayersRow() {
     playOwn(Sfx_keyboardoff);
     Dir = 0.0f - KeyboardAnimSpeed;
     Player.UserName = store().get(keys::nomeuser);

@@ -127,6 +127,11 @@ protected:
     void playOwn(const std::string& clip);
 
 private:
+    // The opening sequence's steps, in start()'s order.
+    void takeHandOff();
+    void askForTheTable();
+    void enterPlayersRow();
+
     SocialService* social() const;
     int requestsInFlight_ = 0;  // score-server requests not answered yet
     void pumpSocial();
