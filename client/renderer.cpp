@@ -708,7 +708,7 @@ struct Renderer::Impl {
         float s = 1;                         // reference pixels → window pixels
         float fovScale = 1;                  // the player's field of view against the scene's own
         float resScale = 1;                  // the 3D view's share of the window's pixels (each way)
-        std::vector<UiItem> ui;              // the widgets laid out, once a pass asks (uiOf)
+        std::vector<UiItem> ui{};            // the widgets laid out, once a pass asks (uiOf)
         bool uiLaidOut = false;
     };
     static const std::vector<UiItem>& uiOf(Frame& f) {

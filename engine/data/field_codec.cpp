@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/component.h"
@@ -39,12 +40,12 @@ namespace {
 // A number for a field, or the failure naming what is wrong with it.
 template <class N> N number(const Json& v, FieldReader& r, NumberFit (*fit)(const Json&, N&), const char* type) {
     N out{};
-    switch (fit(v, out)) {
-        case NumberFit::Ok: return out;
-        case NumberFit::NotFinite: r.fail("expected a finite number");
-        case NumberFit::OutOfRange: r.fail(v.dump() + " does not fit " + type);
-        default: r.expected();
-    }
+    const NumberFit fits = fit(v, out);
+    if (fits == NumberFit::Ok) return out;
+    if (fits == NumberFit::NotFinite) r.fail("expected a finite number");
+    if (fits == NumberFit::OutOfRange) r.fail(v.dump() + " does not fit " + type);
+    r.expected();
+    std::abort();  // never reached: the reader throws (g++ does not trust noreturn on a virtual call)
 }
 float readFloat(const Json& v, FieldReader& r) { return number<float>(v, r, fitFloat, "a 32-bit float"); }
 
@@ -185,6 +186,7 @@ int readEnum(const Json& v, std::span<const std::string_view> names, FieldReader
     for (size_t i = 0; i < names.size(); ++i)
         if (names[i] == s) return static_cast<int>(i);
     r.fail("'" + s + "' is not " + enumKind(names));
+    std::abort();  // never reached, as above
 }
 
 void writeEnum(int value, std::span<const std::string_view> names, Json& out) {

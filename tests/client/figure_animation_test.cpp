@@ -67,7 +67,8 @@ TEST(Animation, StateFollowsTheKitsFacts) {
 
 // A character's facts kept for some frames; returns the joints at the end.
 struct Body {
-    Skeleton sk = makeSkeleton({});
+    static inline const BodyBuild kBuild{};  // named: g++ 12 sees a dangling pointer in a temporary here
+    Skeleton sk = makeSkeleton(kBuild);
     Animator anim{3};
     std::array<Mat4, kBoneCount> j;
     void run(const MotionFacts& f, float seconds, Style style = Style::Human) {
