@@ -8,7 +8,7 @@
 //     { "name": "Canvas", "children": [
 //         { "name": "Score", "components": [ { "type": "Text", "text": "0" } ] } ] },
 //     { "name": "Game", "components": [
-//         { "type": "waves", "pontos": "Canvas/Score", "inimigo": "bullet" } ] },
+//         { "type": "uirank", "lugar": 1, "scoretx": "Canvas/Score" } ] },
 //     { "name": "Enemy1", "template": "bullet", "position": [1, 0, 2] }
 //   ]
 // }
