@@ -252,6 +252,12 @@ Routine waves::onda1() {
     spawnEnemies();
 }
 
+// The next wave starts a new routine of its own: a coroutine's frame, not a
+// recursion, which clang cannot tell.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Winfinite-recursion"
+#endif
 Routine waves::onda2() {
     co_await dw::wait(tempo);
     podecurar = 0;
@@ -272,6 +278,9 @@ Routine waves::onda2() {
     if (chega) chega->play();
     spawnEnemies();
 }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 Routine waves::camerasok() {
     co_await dw::wait(6.0f);
