@@ -13,7 +13,7 @@
 #include "apps/host/configuration.h"
 #include "client/audio.h"
 #include "client/input_map.h"
-#include "client/options.h"
+#include "apps/game/options.h"
 #include "apps/host/player_settings.h"
 #include "client/player_settings.h"
 #include "client/renderer.h"

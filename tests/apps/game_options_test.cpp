@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "client/options.h"
+#include "apps/game/options.h"
 
 namespace dw::client {
 namespace {
