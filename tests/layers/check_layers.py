@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The include rules of the layers: each top-level folder may include only itself
-and the layers below it, and nothing under the client includes a window or
-graphics header. Prints every include that breaks them; exit status 1 if any.
+and the layers below it, nothing under the client includes a window or graphics
+header, and a game script includes another script's header only within one class
+hierarchy. Prints every include that breaks them; exit status 1 if any.
 
 Usage: check_layers.py [--root DIR]
 """
@@ -28,6 +29,15 @@ PROJECT = set(ALLOWED) | {"tests", "bench", "fuzz", "content"}
 PRESENTATION = re.compile(r"^(SDL[^/]*\.h|SDL2/|GL/|GLES\d*/|EGL/|epoxy/)")
 NO_PRESENTATION = {"protocol", "engine", "kit", "game", "server"}
 
+# Game scripts talk through store keys and scene wiring; one includes another's
+# header only where the two are one class hierarchy (or share a base).
+SHARED_GAME = ("game/state/", "game/debug/")
+SCRIPT_PAIRS = {
+    ("MUDARPLAYER", "AppearanceParts"), ("MUDARPLAYER2", "AppearanceParts"),
+    ("HighScoresuGUI", "HighScores"), ("HighScoresuGUI", "RowItemuGUI"),
+    ("ChangeCircle", "WorldCircle"),
+}
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 SOURCES = {".h", ".hpp", ".cpp", ".cc", ".c", ".inl"}
 
@@ -53,6 +63,11 @@ def violations(root: pathlib.Path):
                     sorted(ALLOWED[layer]))
             elif layer in NO_PRESENTATION and PRESENTATION.match(target):
                 yield f"{rel}:{number}: includes {target}: {layer}/ has no window or graphics dependency"
+            elif layer == "game" and top == "game" and not target.startswith(SHARED_GAME):
+                own, other = path.stem, pathlib.PurePath(target).stem
+                if own != other and (own, other) not in SCRIPT_PAIRS:
+                    yield (f"{rel}:{number}: includes {target}: a game script includes another's header only "
+                           "within one class hierarchy")
 
 
 def main() -> int:

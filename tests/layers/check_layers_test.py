@@ -25,6 +25,9 @@ class CheckLayers(unittest.TestCase):
             "engine/core/a.h": '#pragma once\n#include "engine/data/b.h"\n#include "game/match/waves.h"\n',
             "kit/c.cpp": '#include "engine/core/a.h"\n#include <SDL.h>\n',
             "game/d.cpp": '#include "kit/c.h"\n#include "protocol/p.h"\n  #  include <apps/host/host.h>\n',
+            "game/match/waves.cpp": '#include "game/match/waves.h"\n#include "game/state/keys.h"\n'
+                                    '#include "game/match/gerenciarpartida.h"\n',
+            "game/highscores/HighScoresuGUI.h": '#include "game/highscores/HighScores.h"\n',
             "client/e.cpp": '#include <epoxy/gl.h>\n#include "game/d.h"\n',
             "server/f.cpp": '#include "protocol/p.h"\n#include "engine/core/a.h"\n',
             "protocol/g.cpp": '#include <string>\n#include "protocol/p.h"\n',
@@ -33,10 +36,11 @@ class CheckLayers(unittest.TestCase):
         })
         found = list(check_layers.violations(root))
         where = [v.split(": ", 1)[0] for v in found]
-        self.assertEqual(where, ["client/e.cpp:2", "engine/core/a.h:3", "game/d.cpp:3", "kit/c.cpp:2",
-                                 "server/f.cpp:2"], found)
+        self.assertEqual(where, ["client/e.cpp:2", "engine/core/a.h:3", "game/d.cpp:3", "game/match/waves.cpp:3",
+                                 "kit/c.cpp:2", "server/f.cpp:2"], found)
         self.assertIn("engine/ may include only engine", found[1])
-        self.assertIn("no window or graphics dependency", found[3])
+        self.assertIn("one class hierarchy", found[3])
+        self.assertIn("no window or graphics dependency", found[4])
 
     def test_the_tree_itself_keeps_the_rules(self):
         root = pathlib.Path(__file__).resolve().parents[2]
