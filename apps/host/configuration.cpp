@@ -10,7 +10,6 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "engine/core/engine.h"
 
 namespace dw {
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "client/player_settings.h"
+#include "engine/services/game_settings.h"
 #include "engine/services/web.h"
 #include "protocol/score_protocol.h"
 
@@ -51,8 +52,6 @@ using scoreproto::isSecretKey;
 }  // namespace dw::scoresettings
 
 namespace dw {
-
-struct GameSettings;
 
 struct SettingInfo {
     const char* name;

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/services/game_settings.h"
 #include "engine/services/notices.h"
 #include "engine/core/routine.h"
 #include "engine/core/scene.h"
@@ -51,14 +52,6 @@ struct EngineServices {
     Ads* ads = nullptr;
     SocialService* social = nullptr;
     AppScreens* screens = nullptr;
-};
-
-// What the game reads that is not scene data; the apps fill it from their settings.
-struct GameSettings {
-    std::string scoreServerUrl;  // base address of the score server
-    std::string scoreSecretKey;  // what the posts are hashed with
-    std::string storePageUrl;    // opened by the store buttons
-    bool adsReady = true;        // false: the headless adverts are never ready
 };
 
 struct EngineOptions {

@@ -100,3 +100,23 @@ TEST(HighScoresSettings, SettingsThatWouldFailSilentlyAreWarnedAboutAtLoad) {
         }
     }
 }
+
+// What the game reads of the settings is handed over as one typed value: the
+// score server's address and key, the store page, and whether adverts are ever
+// ready ("0", "false", "no", "off" in any case: never).
+TEST(GameSettings, TheConfigurationHandsTheGameItsTypedSettings) {
+    dw::Configuration c;
+    const dw::GameSettings defaults = c.gameSettings();
+    EXPECT_EQ(defaults.scoreServerUrl, dw::scoresettings::kDefaultServerUrl);
+    EXPECT_EQ(defaults.scoreSecretKey, dw::scoresettings::kDefaultSecretKey);
+    EXPECT_EQ(defaults.storePageUrl, dw::scoresettings::kDefaultStorePageUrl);
+    EXPECT_TRUE(defaults.adsReady);
+    ASSERT_TRUE(c.set(dw::scoresettings::kServerUrl, "https://scores.example.org", "test"));
+    EXPECT_EQ(c.gameSettings().scoreServerUrl, "https://scores.example.org");
+    const std::pair<const char*, bool> ready[] = {{"0", false}, {"false", false}, {"No", false}, {"OFF", false},
+                                                  {"1", true},  {"yes", true},    {"", true}};
+    for (const auto& [text, want] : ready) {
+        c.set(dw::scoresettings::kAdsReady, text, "test");
+        EXPECT_EQ(c.gameSettings().adsReady, want) << "'" << text << "'";
+    }
+}
