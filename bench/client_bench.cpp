@@ -23,10 +23,10 @@
 #include "client/portraits.h"
 #include "client/renderer.h"
 #include "client/window.h"
-#include "engine/engine.h"
-#include "engine/scene.h"
-#include "engine/store.h"
-#include "engine/ui.h"
+#include "engine/core/engine.h"
+#include "engine/core/scene.h"
+#include "engine/data/store.h"
+#include "engine/core/ui.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // One frame of the main menu (the scene loads are in scene_load_bench.cpp).
 #include <benchmark/benchmark.h>
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 #include "game/highscores/HighScores.h"
-#include "game/highscores/score_protocol.h"
+#include "protocol/score_protocol.h"
 
 namespace fs = std::filesystem;
 

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <string>
 
-#include "engine/engine.h"
-#include "engine/scene.h"
-#include "engine/store.h"
+#include "engine/core/engine.h"
+#include "engine/core/scene.h"
+#include "engine/data/store.h"
 #include "game/match/AutoPilot.h"
 #include "kit/kit.h"
 

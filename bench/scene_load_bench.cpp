@@ -3,8 +3,8 @@
 // opponents, so copies of templates count too).
 #include <benchmark/benchmark.h>
 
-#include "engine/ads.h"
-#include "engine/engine.h"
+#include "engine/services/ads.h"
+#include "engine/core/engine.h"
 
 namespace {
 
@@ -12,8 +12,8 @@ void BM_SceneLoad(benchmark::State& state, const char* name) {
     dw::SettingsStore store;
     dw::Engine engine(store);
     dw::HeadlessAds ads(engine);
-    engine.addService(&ads);
-    engine.settings["ads_ready"] = "0";  // keep the log from growing
+    engine.setAds(&ads);
+    engine.settings().adsReady = false;  // keep the log from growing
     store.setInt("hero", 1);
     for (auto _ : state) {
         std::string err;

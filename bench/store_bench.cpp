@@ -1,4 +1,4 @@
-#include "engine/store.h"
+#include "engine/data/store.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/services.h"
+#include "engine/services/services.h"
 #include "tests/support/power_loss.h"
 
 namespace fs = std::filesystem;

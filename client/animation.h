@@ -6,7 +6,7 @@
 // flinch and recoil, and full-body overrides (death fall, lying, falling).
 // Nothing here feeds back into the game: it only turns facts into a pose.
 #include "client/skeleton.h"
-#include "engine/character_view.h"
+#include "engine/core/character_view.h"
 
 namespace dw::client {
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "client/figure_source.h"
-#include "engine/components.h"
-#include "engine/scene.h"
+#include "engine/core/components.h"
+#include "engine/core/scene.h"
 
 namespace dw::client {
 

@@ -17,7 +17,7 @@
 #include "client/mixer.h"
 #include "client/pickups.h"
 #include "client/sound_bank.h"
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace dw::client {
 

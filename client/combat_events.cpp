@@ -1,7 +1,7 @@
 #include "client/combat_events.h"
 
-#include "engine/object.h"
-#include "engine/scene.h"
+#include "engine/core/object.h"
+#include "engine/core/scene.h"
 
 namespace dw::client {
 

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/character_view.h"
+#include "engine/core/character_view.h"
 
 namespace dw {
 class Scene;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "client/paint.h"
-#include "engine/ui.h"
+#include "engine/core/ui.h"
 
 namespace dw::client {
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstring>
 
-#include "engine/components.h"
-#include "engine/object.h"
+#include "engine/core/components.h"
+#include "engine/core/object.h"
 #include "kit/mannequin.h"
 #include "kit/weapons.h"
 

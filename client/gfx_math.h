@@ -4,7 +4,7 @@
 // space, so views and projections need no mirroring.
 #include <cmath>
 
-#include "engine/math.h"
+#include "engine/core/math.h"
 
 namespace dw::client {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/ads.h"
+#include "engine/services/ads.h"
 
 namespace dw::client {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "client/paint.h"
-#include "engine/ui.h"
+#include "engine/core/ui.h"
 
 namespace dw::client {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/components.h"
-#include "engine/physics.h"
+#include "engine/core/components.h"
+#include "engine/core/physics.h"
 
 namespace dw::client {
 

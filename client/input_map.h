@@ -16,7 +16,7 @@
 #include "client/overlay_menu.h"
 #include "client/touch_controls.h"
 #include "client/ui_layout.h"
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace dw::client {
 

@@ -8,7 +8,7 @@
 
 #include "client/font.h"
 #include "client/ui_layout.h"
-#include "engine/notices.h"
+#include "engine/services/notices.h"
 
 namespace dw::client {
 

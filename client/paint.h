@@ -6,7 +6,7 @@
 #include <string>
 
 #include "client/ui_layout.h"
-#include "engine/math.h"
+#include "engine/core/math.h"
 
 namespace dw::client {
 

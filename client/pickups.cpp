@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "engine/character_view.h"
-#include "engine/components.h"
-#include "engine/object.h"
-#include "engine/physics.h"
-#include "engine/scene.h"
+#include "engine/core/character_view.h"
+#include "engine/core/components.h"
+#include "engine/core/object.h"
+#include "engine/core/physics.h"
+#include "engine/core/scene.h"
 
 namespace dw::client {
 

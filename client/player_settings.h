@@ -1,11 +1,22 @@
 #pragma once
-// The player's settings as the client uses them, read from and written back to
-// the one configuration object (game/highscores/score_settings.h), where they
-// are kept between runs.
-#include <string>
-#include <vector>
+// The player's settings as the client uses them; the app reads them from its
+// settings and writes the settings screen's changes back.
 
-#include "game/highscores/score_settings.h"
+// The names the player's choices are kept under between runs (the settings
+// screen changes them).
+namespace dw::playersettings {
+
+inline constexpr const char* kMasterVolume = "master_volume";      // 0..1
+inline constexpr const char* kMusicVolume = "music_volume";        // 0..1, on top of the master volume
+inline constexpr const char* kLookSensitivity = "look_sensitivity";  // 0.2..3, times the normal turn
+inline constexpr const char* kInvertLook = "invert_look";          // 0 or 1
+inline constexpr const char* kFieldOfView = "field_of_view";       // 45..90 degrees; 60 = the scenes' own
+inline constexpr const char* kTouchControls = "touch_controls";    // auto, on or off
+inline constexpr const char* kResolutionScale = "resolution_scale";  // 0.5..1 of the window's pixels
+inline constexpr const char* kFullscreen = "fullscreen";           // 0 or 1
+inline constexpr const char* kFrameCap = "frame_cap";              // frames a second, 0 = none
+
+}  // namespace dw::playersettings
 
 namespace dw::client {
 
@@ -21,12 +32,6 @@ struct PlayerSettings {
     float resolutionScale = 1.0f;  // of the window's pixels, for the 3D view
     bool fullscreen = false;
     int frameCap = 120;            // frames a second, 0 = none
-
-    static PlayerSettings from(const Configuration& config);
-    // Writes every value into `config` (checked as a file's would be).
-    void into(Configuration& config) const;
-    // The configuration's names of these settings, for Configuration::save().
-    static const std::vector<std::string>& names();
     bool operator==(const PlayerSettings&) const = default;
 };
 

@@ -15,11 +15,11 @@
 #include "client/mesh.h"
 #include "client/renderer.h"
 #include "client/shaders.h"
-#include "engine/character_view.h"
-#include "engine/engine.h"
-#include "engine/object.h"
-#include "engine/scene.h"
-#include "engine/scene_loader.h"
+#include "engine/core/character_view.h"
+#include "engine/core/engine.h"
+#include "engine/core/object.h"
+#include "engine/core/scene.h"
+#include "engine/data/scene_loader.h"
 
 namespace dw::client {
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "client/figure.h"
-#include "engine/math.h"
+#include "engine/core/math.h"
 
 namespace dw {
 class Engine;

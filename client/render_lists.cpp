@@ -10,7 +10,7 @@
 #include "client/pickups.h"
 #include "client/screen_parts.h"
 #include "client/text3d.h"
-#include "engine/scene.h"
+#include "engine/core/scene.h"
 
 namespace dw::client {
 

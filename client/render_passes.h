@@ -23,9 +23,9 @@
 #include "client/scene_look.h"
 #include "client/ui_layout.h"
 #include "client/world_look.h"
-#include "engine/character_view.h"
-#include "engine/components.h"
-#include "engine/ui.h"
+#include "engine/core/character_view.h"
+#include "engine/core/components.h"
+#include "engine/core/ui.h"
 
 namespace dw::client {
 

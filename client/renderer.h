@@ -6,7 +6,7 @@
 // the client's own overlays. A frame is a fixed order of named passes, listed
 // in render() (renderer.cpp), each pass in a file of its own (render_*.cpp).
 // Characters are read only through their presentation view
-// (engine/character_view.h). Needs a current GL context.
+// (engine/core/character_view.h). Needs a current GL context.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,7 +14,7 @@
 
 #include "client/font.h"
 #include "client/gfx_math.h"
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace dw::client {
 

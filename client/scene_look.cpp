@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "client/weapon_models.h"
-#include "engine/components.h"
-#include "engine/object.h"
+#include "engine/core/components.h"
+#include "engine/core/object.h"
 
 namespace dw::client {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "client/ui_layout.h"
-#include "engine/components.h"
+#include "engine/core/components.h"
 
 namespace dw::client {
 

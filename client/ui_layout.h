@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/objref.h"
-#include "engine/scene.h"
-#include "engine/ui.h"
+#include "engine/core/objref.h"
+#include "engine/core/scene.h"
+#include "engine/core/ui.h"
 
 namespace dw::client {
 
@@ -33,7 +33,7 @@ struct UiItem {
 
 // Every widget shown on screen, in drawing order (parents before children,
 // siblings in order): every enabled widget of an active object, wherever it
-// sits in the tree (engine/ui.h). An inactive object leaves out everything below it.
+// sits in the tree (engine/core/ui.h). An inactive object leaves out everything below it.
 std::vector<UiItem> layoutUi(const Scene& scene, int width, int height);
 
 // The topmost button at a point that can be pressed, or null. An image at least

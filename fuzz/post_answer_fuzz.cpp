@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "game/highscores/score_protocol.h"
+#include "protocol/score_protocol.h"
 
 namespace sp = dw::scoreproto;
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/engine.h"
-#include "engine/scene_loader.h"
+#include "engine/core/engine.h"
+#include "engine/data/scene_loader.h"
 #include "fuzz/fuzz_checks.h"
 
 using fuzzcheck::check;

@@ -10,9 +10,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "engine/web.h"
+#include "engine/services/web.h"
 #include "fuzz/fuzz_checks.h"
-#include "game/highscores/score_settings.h"
+#include "apps/host/configuration.h"
 
 using fuzzcheck::check;
 namespace ss = dw::scoresettings;

@@ -2,7 +2,7 @@
 // The side a character fights on: different side numbers are enemies, equal
 // ones allies. Games may set the side in their own creation step before the
 // kit's set-up (call Actor::awake() after).
-#include "engine/component.h"
+#include "engine/core/component.h"
 
 namespace dw::kit {
 

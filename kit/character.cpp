@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/components.h"
-#include "engine/engine.h"
-#include "engine/physics.h"
-#include "engine/scene.h"
+#include "engine/core/components.h"
+#include "engine/core/engine.h"
+#include "engine/core/physics.h"
+#include "engine/core/scene.h"
 #include "kit/actor.h"
 #include "kit/health.h"
 #include "kit/name_label.h"

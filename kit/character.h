@@ -15,9 +15,9 @@
 #include <cmath>
 #include <string>
 
-#include "engine/character_view.h"
-#include "engine/component.h"
-#include "engine/object.h"
+#include "engine/core/character_view.h"
+#include "engine/core/component.h"
+#include "engine/core/object.h"
 #include "kit/actor.h"
 #include "kit/link.h"
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/engine.h"
-#include "engine/scene.h"
+#include "engine/core/engine.h"
+#include "engine/core/scene.h"
 #include "kit/weapons.h"
 #include "kit/world.h"
 

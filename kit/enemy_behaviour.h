@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 #include "kit/character.h"
 #include "kit/link.h"
 

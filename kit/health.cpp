@@ -1,7 +1,7 @@
 #include "kit/health.h"
 
-#include "engine/engine.h"
-#include "engine/object.h"
+#include "engine/core/engine.h"
+#include "engine/core/object.h"
 #include "kit/character.h"
 
 namespace dw::kit {

@@ -3,7 +3,7 @@
 // step (each frame, while the character is alive) clamps health to the maximum.
 // A hit that takes health from above 0 to 0 or below calls the character's
 // death entry; hits on a dead character are ignored.
-#include "engine/component.h"
+#include "engine/core/component.h"
 #include "kit/link.h"
 
 namespace dw::kit {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/object.h"
-#include "engine/ui.h"
+#include "engine/core/object.h"
+#include "engine/core/ui.h"
 #include "kit/health.h"
 #include "kit/name_label.h"
 

@@ -3,7 +3,7 @@
 // maximum, 0..1), the fill, the slider and the name; until then `value` is
 // what it computed in the previous frame (games' hooks read it before calling
 // HealthBar::lateUpdate()).
-#include "engine/component.h"
+#include "engine/core/component.h"
 #include "kit/link.h"
 
 namespace dw {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/object.h"
+#include "engine/core/object.h"
 
 namespace dw::kit {
 

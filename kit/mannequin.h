@@ -7,9 +7,9 @@
 // and recoloured by whatever scripts own them.
 #include <array>
 
-#include "engine/character_view.h"
-#include "engine/component.h"
-#include "engine/objref.h"
+#include "engine/core/character_view.h"
+#include "engine/core/component.h"
+#include "engine/core/objref.h"
 
 namespace dw::kit {
 

@@ -2,7 +2,7 @@
 // The name a character shows (its health bar prints it).
 #include <string>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 
 namespace dw::kit {
 

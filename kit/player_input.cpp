@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/engine.h"
-#include "engine/object.h"
-#include "engine/services.h"
+#include "engine/core/engine.h"
+#include "engine/core/object.h"
+#include "engine/services/services.h"
 #include "kit/character.h"
 #include "kit/weapons.h"
 

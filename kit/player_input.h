@@ -3,7 +3,7 @@
 // "Horizontal"/"Vertical" or the keys w/a/s/d (relative to the facing), turn
 // with "Mouse X", fire with mouse button 0 or "space", switch weapon with the
 // keys "1", "2", "3".
-#include "engine/component.h"
+#include "engine/core/component.h"
 #include "kit/link.h"
 
 namespace dw::kit {

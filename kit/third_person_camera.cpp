@@ -1,9 +1,9 @@
 #include "kit/third_person_camera.h"
 
-#include "engine/components.h"
-#include "engine/engine.h"
-#include "engine/scene.h"
-#include "engine/services.h"
+#include "engine/core/components.h"
+#include "engine/core/engine.h"
+#include "engine/core/scene.h"
+#include "engine/services/services.h"
 #include "kit/character.h"
 
 namespace dw::kit {

@@ -4,7 +4,7 @@
 // by `zoomAmount` degrees from the camera's own field of view.
 #include <string>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 #include "kit/link.h"
 
 namespace dw {

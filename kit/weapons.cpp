@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/engine.h"
-#include "engine/physics.h"
-#include "engine/scene.h"
+#include "engine/core/engine.h"
+#include "engine/core/physics.h"
+#include "engine/core/scene.h"
 #include "kit/character.h"
 #include "kit/health.h"
 #include "kit/world.h"

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/character_view.h"
-#include "engine/component.h"
+#include "engine/core/character_view.h"
+#include "engine/core/component.h"
 #include "kit/link.h"
 
 namespace dw {

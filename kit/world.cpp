@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/engine.h"
-#include "engine/scene.h"
+#include "engine/core/engine.h"
+#include "engine/core/scene.h"
 #include "kit/character.h"
 
 namespace dw::kit {

@@ -8,9 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/engine.h"
-#include "engine/object.h"
+#include "engine/core/component.h"
+#include "engine/core/engine.h"
+#include "engine/core/object.h"
 
 namespace dw {
 class Engine;

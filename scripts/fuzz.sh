@@ -42,7 +42,7 @@ fi
 build="$work/build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER="${CXX_FUZZ:-clang++}" \
   -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DDUSKWARD_FUZZ=ON \
-  -DDUSKWARD_TESTS=OFF -DDUSKWARD_BENCH=OFF -DDUSKWARD_CLIENT=OFF >"$work/configure.log" ||
+  -DDUSKWARD_TESTS=OFF -DDUSKWARD_BENCH=OFF -DDUSKWARD_CLIENT=OFF -DDUSKWARD_WERROR=ON >"$work/configure.log" ||
   { cat "$work/configure.log"; exit 1; }
 cmake --build "$build" -j "$jobs_build" --target "${targets[@]/%/_fuzz}"
 

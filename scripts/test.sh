@@ -4,7 +4,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${DUSKWARD_TEST_BUILD:-$here/build-test}"
-"$here/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DDUSKWARD_SANITIZE=ON -DDUSKWARD_BENCH=OFF
+"$here/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=Debug -DDUSKWARD_SANITIZE=ON -DDUSKWARD_BENCH=OFF \
+  -DDUSKWARD_WERROR=ON
 # Headless: no window, no sound card; the client's smoke test renders offscreen.
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "game/highscores/score_settings.h"
+#include "protocol/score_protocol.h"
 
 namespace dw::scoreserver {
 
@@ -329,15 +329,15 @@ ConfigResult loadConfig(const ConfigSources& sources, bool forServing) {
         r.errors.push_back("the TLS and plain HTTP listeners need different ports");
     if (c.secretKey.empty()) {
         if (c.allowDefaultSecret) {
-            c.secretKey = scoresettings::kDefaultSecretKey;
+            c.secretKey = scoreproto::kDefaultSecretKey;
             r.warnings.push_back("serving with the public default secret: for local testing only");
         } else {
             r.errors.push_back("no secret: set DUSKWARD_SCORE_SECRET_KEY, secret_key in the config file, or --secret-file "
                                "(--allow-default-secret for local testing)");
         }
-    } else if (!scoresettings::isSecretKey(c.secretKey)) {
+    } else if (!scoreproto::isSecretKey(c.secretKey)) {
         r.errors.push_back("the secret must be exactly six decimal digits");
-    } else if (c.secretKey == scoresettings::kDefaultSecretKey) {
+    } else if (c.secretKey == scoreproto::kDefaultSecretKey) {
         if (c.allowDefaultSecret) r.warnings.push_back("serving with the public default secret: for local testing only");
         else r.errors.push_back("the secret is the public default; choose another (or --allow-default-secret for local testing)");
     }

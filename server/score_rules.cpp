@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "game/highscores/score_protocol.h"
+#include "protocol/score_protocol.h"
 
 namespace dw::scoreserver {
 

@@ -2,7 +2,7 @@
 // player's hero in the running scene and in every scene loaded after it
 // (attached when a scene with a player character comes up), until turned off.
 #include "apps/driver/driver.h"
-#include "engine/scene.h"
+#include "engine/core/scene.h"
 #include "game/match/AutoPilot.h"
 
 using dw::game::AutoPilot;

@@ -8,8 +8,8 @@
 
 #include "apps/driver/readable.h"
 #include "apps/host/stop_signal.h"
-#include "engine/components.h"
-#include "engine/ui.h"
+#include "engine/core/components.h"
+#include "engine/core/ui.h"
 
 namespace dw {
 

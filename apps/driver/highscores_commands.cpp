@@ -1,11 +1,11 @@
 // Driver command "scores_online": connects the headless game to a score server
 // over verified HTTPS and to the local platform service, with the settings of
-// the settings file and the environment (see game/highscores/score_settings.h).
+// the settings file and the environment (see apps/host/configuration.h).
 //   {"cmd":"scores_online"}                                  settings as configured
 //   {"cmd":"scores_online","url":"https://127.0.0.1:8443","ca":"/path/ca.crt"}
 // The answer names the server and the settings file, never the secret.
 #include "apps/driver/driver.h"
-#include "game/highscores/score_settings.h"
+#include "apps/host/configuration.h"
 
 namespace {
 

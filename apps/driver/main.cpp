@@ -15,23 +15,12 @@
 #include "apps/driver/driver.h"
 #include "apps/driver/readable.h"
 #include "apps/host/stop_signal.h"
-#include "game/highscores/score_settings.h"
+#include "apps/host/command_line.h"
+#include "apps/host/configuration.h"
 
 namespace {
 
-const char* kFlags =
-    "usage: duskward-driver [options]\n"
-    "  --scene NAME     load this scene first\n"
-    "  --frames N       step N frames after loading, print the state and exit\n"
-    "  --seed N         seed of the shared random generator (default 1)\n"
-    "  --dt SECONDS     fixed frame time (default 1/60)\n"
-    "  --store PATH     save file (default: $DUSKWARD_STORE, else an in-memory store that is not kept)\n"
-    "  --content DIR    content folder (default: the built-in one)\n"
-    "  --script FILE    read commands from FILE instead of stdin\n"
-    "  --autoplay       let the autoplay controller play the hero\n"
-    "  --log            echo the game's log to stderr\n"
-    "  --readable       matches told in words (each wave, then the outcome); other answers only when they fail\n"
-    "  --help           this text\n"
+const char* kCommandsIntro =
     "Commands, one JSON object per line (e.g. {\"cmd\":\"step\",\"frames\":600}), each answered\n"
     "by one line {\"ok\":true,...} or {\"ok\":false,\"error\":\"...\"}; a blank or '#' line answers\n"
     "{\"ok\":true}:\n";
@@ -96,13 +85,6 @@ bool printAnswer(const nlohmann::json& a, const nlohmann::json& command = nullpt
     return a.value("ok", false);
 }
 
-// A seed in plain decimal from 0 to 2^64 - 1: stoull alone would take "-1" as the largest.
-uint64_t seedValue(const std::string& text) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos)
-        throw std::invalid_argument("not a whole number");
-    return std::stoull(text);
-}
-
 // Whoever reads the answers has gone (a closed pipe): nothing more can be said.
 bool readerGone() { return !std::cout; }
 
@@ -114,48 +96,34 @@ int main(int argc, char** argv) {
     dw::DriverOptions options;
     std::string scene, script;
     long long frames = -1;
-    bool autoplay = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        auto value = [&](const char* name) -> std::string {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "duskward-driver: %s needs a value (see --help)\n", name);
-                std::exit(2);
-            }
-            return argv[++i];
-        };
-        try {
-            if (a == "--help" || a == "-h") {
-                std::fputs(kFlags, stdout);
-                std::fputs(dw::Driver::commandHelp().c_str(), stdout);
-                return 0;
-            } else if (a == "--scene") scene = value("--scene");
-            else if (a == "--frames") frames = std::stoll(value("--frames"));
-            else if (a == "--seed") options.seed = seedValue(value("--seed"));
-            else if (a == "--dt") options.frameTime = std::stof(value("--dt"));
-            else if (a == "--store") options.storePath = value("--store");
-            else if (a == "--content") options.contentDir = value("--content");
-            else if (a == "--script") script = value("--script");
-            else if (a == "--autoplay") autoplay = true;
-            else if (a == "--log") options.echoLog = true;
-            else if (a == "--readable") readableAnswers = true;
-            else {
-                std::fprintf(stderr, "duskward-driver: unknown option '%s' (see --help)\n", a.c_str());
-                return 2;
-            }
-        } catch (const std::exception&) {
-            std::fprintf(stderr, "duskward-driver: bad value for %s\n", a.c_str());
-            return 2;
-        }
-    }
-    if (frames < -1 || frames > dw::kMaxDriverCount) {
-        std::fprintf(stderr, "duskward-driver: --frames must be from 0 to %lld\n", dw::kMaxDriverCount);
+    bool autoplay = false, echoLog = false;
+    dw::CommandLine line("usage: duskward-driver [options]");
+    line.text("--scene", "NAME", "load this scene first", scene)
+        .whole("--frames", "N", "step N frames after loading, print the state and exit", 0,
+               static_cast<uint64_t>(dw::kMaxDriverCount), [&](uint64_t n) { frames = static_cast<long long>(n); })
+        .whole("--seed", "N", "seed of the shared random generator (default 1)", 0, UINT64_MAX,
+               [&](uint64_t n) { options.seed = n; })
+        .number("--dt", "SECONDS", "fixed frame time (default 1/60), 0.0001 to 1", options.frameTime,
+                0.0001, 1.0)
+        .text("--store", "PATH", "save file (default: $DUSKWARD_STORE, else an in-memory store that is not kept)",
+              options.storePath)
+        .text("--content", "DIR", "content folder (default: the built-in one)", options.contentDir)
+        .text("--script", "FILE", "read commands from FILE instead of stdin", script)
+        .flag("--autoplay", "let the autoplay controller play the hero", autoplay)
+        .flag("--log", "echo the game's log to stderr", echoLog)
+        .flag("--readable", "matches told in words (each wave, then the outcome); other answers only when they fail",
+              readableAnswers);
+    if (std::string error; !line.parse(argc, argv, error)) {
+        std::fprintf(stderr, "duskward-driver: %s (see --help)\n", error.c_str());
         return 2;
     }
-    if (!(options.frameTime > 0 && options.frameTime <= 1)) {
-        std::fprintf(stderr, "duskward-driver: --dt must be a number of seconds in (0, 1]\n");
-        return 2;
+    if (line.helpAsked()) {
+        std::fputs(line.help().c_str(), stdout);
+        std::fputs(kCommandsIntro, stdout);
+        std::fputs(dw::Driver::commandHelp().c_str(), stdout);
+        return 0;
     }
+    options.echoLog = echoLog;
     if (options.storePath.empty()) options.storePath = dw::Configuration::load().storePath();
 
     int fd = STDIN_FILENO;

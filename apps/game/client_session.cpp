@@ -7,7 +7,7 @@
 
 #include "client/browser.h"
 #include "client/house_ads.h"
-#include "engine/app_screens.h"
+#include "engine/services/app_screens.h"
 
 namespace dw::game_app {
 
@@ -42,7 +42,7 @@ ClientSession::Opened ClientSession::open(Host& host, const Configuration& confi
     if (!policy->on() && !client::displayAvailable()) return {nullptr, "no display found (DISPLAY is not set)", true};
     auto screen = std::make_unique<Screen>();
     std::string err;
-    const bool full = o.fullscreen || client::PlayerSettings::from(config).fullscreen;
+    const bool full = o.fullscreen || playerSettingsFrom(config).fullscreen;
     if (!screen->window.open(o.width, o.height, policy->windowVisible(), policy->fullscreen(full), true, &err))
         return {nullptr, policy->on() ? "cannot render the screenshot: " + err : err, !policy->on()};
     if (!screen->renderer.init(&err, screen->window.es()))
@@ -52,7 +52,7 @@ ClientSession::Opened ClientSession::open(Host& host, const Configuration& confi
             "", false};
 }
 
-// The settings screen that a scene's button opens (engine/app_screens.h).
+// The settings screen that a scene's button opens (engine/services/app_screens.h).
 class ClientSession::Screens final : public AppScreens {
 public:
     explicit Screens(client::InputMapper& input) : input_(input) {}
@@ -72,14 +72,14 @@ ClientSession::ClientSession(Host& host, const Configuration& config, const Clie
       policy_(std::move(policy)),
       host_(host),
       input_(host.engine(), ui_),
-      fullscreen_(policy_->fullscreen(o.fullscreen || client::PlayerSettings::from(config).fullscreen)),
+      fullscreen_(policy_->fullscreen(o.fullscreen || playerSettingsFrom(config).fullscreen)),
       showStats_(o.stats) {
     Engine& engine = host_.engine();
     host_.installWeb(config);
     host_.installSocial(config);
     host_.setBrowser(std::make_unique<client::DesktopBrowser>(host_.log()));
-    card_ = &host_.addService(std::make_unique<client::HouseAds>(engine));
-    host_.addService(std::make_unique<Screens>(input_));
+    card_ = &host_.installAds(std::make_unique<client::HouseAds>(engine));
+    host_.installAppScreens(std::make_unique<Screens>(input_));
     // The card's seconds are the wall clock's in a window; a screenshot keeps the frames' own time.
     if (policy_->interactive()) {
         const auto start = Clock::now();
@@ -95,7 +95,7 @@ ClientSession::ClientSession(Host& host, const Configuration& config, const Clie
     // The player's settings: the configuration's, once taking over the volumes an
     // older save kept, then this run's flags (the volumes are kept, the rest is for this run).
     client::PlayerSettings& ps = input_.menu.settings;
-    ps = client::PlayerSettings::from(config_);
+    ps = playerSettingsFrom(config_);
     SettingsStore& store = host_.store();
     bool changed = false;
     if (!store.hasKey(kSettingsMovedKey) && (store.hasKey(kOldVolumeKey) || store.hasKey(kOldMusicVolumeKey))) {
@@ -162,10 +162,10 @@ void ClientSession::applySettings() {
 }
 
 void ClientSession::saveSettings() {
-    input_.menu.settings.into(config_);
+    storePlayerSettings(input_.menu.settings, config_);
     if (!policy_->interactive()) return;  // a screenshot run keeps nobody's settings
     std::string err;
-    if (!config_.save(client::PlayerSettings::names(), &err)) host_.log().warning("the settings were not kept: " + err);
+    if (!config_.save(playerSettingNames(), &err)) host_.log().warning("the settings were not kept: " + err);
 }
 
 bool ClientSession::frame() {

@@ -10,10 +10,11 @@
 
 #include "apps/game/screenshot_policy.h"
 #include "apps/host/host.h"
-#include "game/highscores/score_settings.h"
+#include "apps/host/configuration.h"
 #include "client/audio.h"
 #include "client/input_map.h"
-#include "client/options.h"
+#include "apps/game/options.h"
+#include "apps/host/player_settings.h"
 #include "client/player_settings.h"
 #include "client/renderer.h"
 #include "client/ui_layout.h"

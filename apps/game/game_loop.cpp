@@ -12,14 +12,14 @@
 #include <cstring>
 
 #include "client/ui_layout.h"
-#include "engine/components.h"
+#include "engine/core/components.h"
 #endif
 
 #include "apps/game/client_session.h"
 #include "apps/host/host.h"
 #include "apps/host/stop_signal.h"
 #include "apps/host/match_words.h"
-#include "game/highscores/score_settings.h"
+#include "apps/host/configuration.h"
 #include "game/match/waves.h"
 #include "game/state/keys.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "client/options.h"
+#include "apps/game/options.h"
 
 namespace dw::game_app {
 

@@ -4,7 +4,7 @@
 
 #include "apps/game/game_loop.h"
 #include "apps/host/stop_signal.h"
-#include "game/highscores/score_settings.h"
+#include "apps/host/configuration.h"
 
 int main(int argc, char** argv) {
     // First: a stop signal from here on saves before the game ends.

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "client/options.h"
+#include "apps/game/options.h"
 #include "client/renderer.h"
 
 namespace dw::game_app {

@@ -1,10 +1,11 @@
 #include "apps/host/host.h"
 
 #include "apps/host/stop_signal.h"
-#include "engine/ads.h"
-#include "engine/web.h"
-#include "game/highscores/score_settings.h"
-#include "game/highscores/social_service.h"
+#include "engine/services/ads.h"
+#include "engine/services/web.h"
+#include "apps/host/configuration.h"
+#include "engine/services/social_service.h"
+#include "game/debug/D.h"
 #include "game/match/AutoPilot.h"
 #include "game/state/scenes.h"
 
@@ -42,11 +43,14 @@ Host::Host(HostOptions options) : options_(std::move(options)) {
     // A scene that cannot be opened leads back to the menu, or to the intro.
     eo.recoveryScenes = {scenes::menu, scenes::intro};
     engine_ = std::make_unique<Engine>(*store_, eo);
+    // The debug log's lines belong in the session's log, never on standard output.
+    game::D::attach(engine_.get());
     // Every setting reads as its default until the app configures the session.
     configure(Configuration());
 }
 
 Host::~Host() {
+    if (game::D::attached() == engine_.get()) game::D::attach(nullptr);
     engine_.reset();
     save();
 }
@@ -75,7 +79,7 @@ bool Host::save() {
 }
 
 void Host::configure(const Configuration& config) {
-    for (const auto& [name, value] : config.values()) engine_->settings[name] = value;
+    engine_->settings() = config.gameSettings();
     for (const auto& w : config.warnings()) log_.warning(w);
 }
 
@@ -95,10 +99,10 @@ void Host::installSocial(const Configuration& config) {
     social_ = std::make_unique<LocalSocialService>(so);
     Engine& e = *engine_;
     social_->clock = [&e] { return e.realtime(); };
-    e.addService(social_.get());
+    e.setSocial(social_.get());
 }
 
-HeadlessAds& Host::installHeadlessAds() { return addService(std::make_unique<HeadlessAds>(*engine_)); }
+HeadlessAds& Host::installHeadlessAds() { return installAds(std::make_unique<HeadlessAds>(*engine_)); }
 
 void Host::setBrowser(std::unique_ptr<Browser> browser) {
     engine_->setBrowser(browser.get());

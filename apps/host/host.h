@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace dw {
 
@@ -69,13 +69,17 @@ public:
     void installSocial(const Configuration& config);
     // Adverts as log lines (readiness: the "ads_ready" setting).
     HeadlessAds& installHeadlessAds();
-    // A service the app made (the advert card...): registered and kept as long as the engine.
+    // Services the app made (the advert card, the window's screens): handed to
+    // the engine and kept as long as it.
     template <class T>
-    T& addService(std::unique_ptr<T> service) {
-        T& s = *service;
-        engine_->addService(&s);
-        kept_.push_back(std::shared_ptr<void>(std::move(service)));
-        return s;
+    T& installAds(std::unique_ptr<T> ads) {
+        engine_->setAds(ads.get());
+        return keep(std::move(ads));
+    }
+    template <class T>
+    T& installAppScreens(std::unique_ptr<T> screens) {
+        engine_->setAppScreens(screens.get());
+        return keep(std::move(screens));
     }
     void setBrowser(std::unique_ptr<Browser> browser);
 
@@ -85,6 +89,13 @@ public:
 
 private:
     struct Autoplay;
+
+    template <class T>
+    T& keep(std::unique_ptr<T> service) {
+        T& s = *service;
+        kept_.push_back(std::shared_ptr<void>(std::move(service)));
+        return s;
+    }
 
     HostOptions options_;
     Log log_;

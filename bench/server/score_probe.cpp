@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/web.h"
-#include "game/highscores/score_protocol.h"
+#include "engine/services/web.h"
+#include "protocol/score_protocol.h"
 
 int main(int argc, char** argv) {
     std::string host = "127.0.0.1", ca, label = "probe", secret;

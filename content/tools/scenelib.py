@@ -113,7 +113,7 @@ def image(sprite, anchor=(0.5, 0.5), offset=(0, 0), size=(100, 100), color=WHITE
 
 
 # ----------------------------------------------------------------- copies of templates
-# The scene loader's overrides (engine/scene_loader.h), on definitions: `expand`
+# The scene loader's overrides (engine/data/scene_loader.h), on definitions: `expand`
 # is what a copy stands for, `instance` finds the copy that stands for a given
 # definition.
 

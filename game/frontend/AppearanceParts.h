@@ -1,7 +1,7 @@
 #pragma once
 // What the two appearance scripts share: a figure's 15 outfits and 31 masks,
 // the copies of "escolha1"/"escolha2", showing the look and the two cycles.
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace dw::game {
 

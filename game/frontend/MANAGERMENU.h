@@ -5,9 +5,9 @@
 // store and every choice is written back as a key at once.
 #include <string>
 
-#include "engine/components.h"
-#include "engine/engine.h"
-#include "engine/ui.h"
+#include "engine/core/components.h"
+#include "engine/core/engine.h"
+#include "engine/core/ui.h"
 
 namespace dw::game {
 

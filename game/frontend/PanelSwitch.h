@@ -1,7 +1,7 @@
 #pragma once
 // Lets a button show or hide a panel (closing the warning, the equipment
 // screen, the appearance chooser): the scripts only ever open them.
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace dw::game {
 

@@ -1,6 +1,6 @@
 #include "game/frontend/SettingsButton.h"
 
-#include "engine/app_screens.h"
+#include "engine/services/app_screens.h"
 
 namespace dw::game {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Opens the window's settings screen from a scene's button (the main menu's).
 // Without a window there is no such screen and the press does nothing.
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace dw::game {
 

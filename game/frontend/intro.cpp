@@ -1,6 +1,5 @@
 #include "game/frontend/intro.h"
 
-#include "game/highscores/score_settings.h"
 
 namespace dw::game {
 
@@ -13,8 +12,7 @@ DW_REGISTER(intro);
 void intro::chamarjogo() { loadScene(cena); }
 
 void intro::chamarsite() {
-    namespace ss = dw::scoresettings;
-    engine().browser().open(engine().setting(ss::kStorePageUrl, ss::kDefaultStorePageUrl));
+    engine().browser().open(engine().settings().storePageUrl);
 }
 
 }  // namespace dw::game

@@ -2,7 +2,7 @@
 // The intro screen: play, and a link to the maker's store page.
 #include <string>
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace dw::game {
 

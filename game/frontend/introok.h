@@ -2,8 +2,8 @@
 // The name entry: asks for the player's name once, then shows it.
 #include <string>
 
-#include "engine/engine.h"
-#include "engine/ui.h"
+#include "engine/core/engine.h"
+#include "engine/core/ui.h"
 
 namespace dw::game {
 

@@ -1,6 +1,6 @@
 #include "game/frontend/loadojk.h"
 
-#include "engine/ads.h"
+#include "engine/services/ads.h"
 
 namespace dw::game {
 

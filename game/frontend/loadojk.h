@@ -2,7 +2,7 @@
 // Every loading scene: start the advertising service, wait, load the next scene.
 #include <string>
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace dw::game {
 

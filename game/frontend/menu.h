@@ -1,7 +1,7 @@
 #pragma once
 // Resets the time scale and the cursor when its scene starts, and carries the
 // two battle start buttons.
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace dw::game {
 

@@ -1,6 +1,6 @@
 #include "game/frontend/posicaoRank.h"
 
-#include "engine/store.h"
+#include "engine/data/store.h"
 #include "game/state/keys.h"
 
 namespace dw::game {

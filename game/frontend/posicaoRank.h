@@ -2,8 +2,8 @@
 // One global-rank row shown once, as the score board last published it.
 #include <string>
 
-#include "engine/component.h"
-#include "engine/ui.h"
+#include "engine/core/component.h"
+#include "engine/core/ui.h"
 
 namespace dw::game {
 

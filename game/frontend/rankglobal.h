@@ -1,6 +1,6 @@
 #pragma once
 // The hero number of one global place, as the score tables keep it.
-#include "engine/component.h"
+#include "engine/core/component.h"
 
 namespace dw::game {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Shows an interstitial advert when its scene starts, if one is ready; nothing
 // is retried when none is.
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace dw::game {
 

@@ -2,8 +2,8 @@
 // One global-rank row that follows the score board's keys every frame.
 #include <string>
 
-#include "engine/component.h"
-#include "engine/ui.h"
+#include "engine/core/component.h"
+#include "engine/core/ui.h"
 
 namespace dw::game {
 

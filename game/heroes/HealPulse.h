@@ -2,7 +2,7 @@
 // On a hero's heal object: switches the object off a moment after it has been
 // switched on, so the next potion switches it on again and the healing
 // contact begins anew (a contact only counts when it begins).
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace dw::game {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Lets a prize that was placed in the air fall to where the player can reach it.
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace dw::game {
 

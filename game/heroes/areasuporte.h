@@ -1,6 +1,6 @@
 #pragma once
 // Shows the hero of one area, following the area's key every frame.
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace dw::game {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Shows the weapon model that matches the stored weapon choice of one area.
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace dw::game {
 

@@ -1,6 +1,6 @@
 #include "game/heroes/colisorcura.h"
 
-#include "engine/physics.h"
+#include "engine/core/physics.h"
 
 namespace dw::game {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Switches an effect object off when a support hero walks into its trigger.
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace dw::game {
 

@@ -1,8 +1,8 @@
 #pragma once
 // The menu's equipment box: shows the hero of the selected area and stores the
 // weapon choice for that area from three buttons.
-#include "engine/components.h"
-#include "engine/engine.h"
+#include "engine/core/components.h"
+#include "engine/core/engine.h"
 
 namespace dw::game {
 

@@ -2,7 +2,7 @@
 // Shows the user-interface objects of the player's hero, once, at creation.
 #include <vector>
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace dw::game {
 

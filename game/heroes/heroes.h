@@ -3,7 +3,7 @@
 // start inactive and the one at the area's hero number is switched on.
 #include <vector>
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace dw::game {
 

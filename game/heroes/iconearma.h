@@ -1,7 +1,7 @@
 #pragma once
 // Publishes which of the hero's three weapon models the kit shows as "slot"
 // (0 none, 1 melee, 2 pistol, 3 large gun) for the HUD slot markers.
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace dw::game {
 

@@ -1,6 +1,6 @@
 #include "game/heroes/premio.h"
 
-#include "engine/physics.h"
+#include "engine/core/physics.h"
 #include "game/state/keys.h"
 
 namespace dw::game {

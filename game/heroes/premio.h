@@ -4,7 +4,7 @@
 // potion), shows the hit effect and the prize is removed 2 s later.
 #include <vector>
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace dw::game {
 

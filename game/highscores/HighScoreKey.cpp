@@ -1,7 +1,7 @@
 #include "game/highscores/HighScoreKey.h"
 
-#include "engine/engine.h"
-#include "engine/object.h"
+#include "engine/core/engine.h"
+#include "engine/core/object.h"
 
 namespace dw::game {
 

@@ -1,6 +1,6 @@
 #pragma once
 // One key of the 3D keyboard: dips when pressed and rises again 0.1 s later.
-#include "engine/component.h"
+#include "engine/core/component.h"
 
 namespace dw::game {
 

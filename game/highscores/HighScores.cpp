@@ -1,10 +1,9 @@
 #include "game/highscores/HighScores.h"
 
-#include "engine/engine.h"
-#include "engine/object.h"
-#include "engine/scene.h"
-#include "game/highscores/score_protocol.h"
-#include "game/highscores/score_settings.h"
+#include "engine/core/engine.h"
+#include "engine/core/object.h"
+#include "engine/core/scene.h"
+#include "protocol/score_protocol.h"
 #include "game/state/keys.h"
 
 namespace dw::game {
@@ -57,9 +56,8 @@ HighScores::HighScores() {
 }
 
 void HighScores::awake() {
-    namespace ss = scoresettings;
-    secretKey = engine().setting(ss::kSecretKey, ss::kDefaultSecretKey);
-    const std::string base = engine().setting(ss::kServerUrl, ss::kDefaultServerUrl);
+    secretKey = engine().settings().scoreSecretKey;
+    const std::string base = engine().settings().scoreServerUrl;
     PostScoreUrl = base + sp::kPostPath;
     GetHighscoreUrl = base + sp::kFetchPath;
     // One report handler for every report; it outlives nothing it touches.
@@ -70,7 +68,19 @@ void HighScores::awake() {
 }
 
 void HighScores::start() {
-    // 1. automatic mode takes its score from other keys
+    takeHandOff();
+    Ghighlightidx = Lhighlightidx = page = Lpage = Gpage = 0;
+    ShowingLocal = false;
+    SetPleaseWait(true);
+    SetGameCentre(false);
+    LoadLocalScores();
+    askForTheTable();
+    enterPlayersRow();
+}
+
+// The score the match handed over (automatic mode takes it from other keys),
+// consumed by the first opening that reads it, as the player's row.
+void HighScores::takeHandOff() {
     if (automatico == 1) {
         Score1 = store().get(keys::scoreAuto);
         Extra1 = store().get(keys::hero);
@@ -78,24 +88,19 @@ void HighScores::start() {
         store().set(keys::CurrentScore2, Extra1);
     }
     state = IDLE;
-    // 3. the hand-off is consumed by the first opening that reads it
     currentscore = store().get(keys::CurrentScore, 0);
     currentscore2 = store().get(keys::CurrentScore2, 0);
     store().set(keys::CurrentScore, 0);
     store().set(keys::CurrentScore2, 0);
     store().flush();
-    // 4.
     Player = Highscores_struct{};
     Player.SetScore(currentscore);
     Player.SetScore2(currentscore2);
-    // 5.
-    Ghighlightidx = Lhighlightidx = page = Lpage = Gpage = 0;
-    ShowingLocal = false;
-    // 6.-7.
-    SetPleaseWait(true);
-    SetGameCentre(false);
-    LoadLocalScores();
-    // 8.-9.
+}
+
+// From the server the board uses: our score server, the platform's board, or none;
+// a score to enter brings up the keyboard.
+void HighScores::askForTheTable() {
     ServerWanted = static_cast<Server>(AndroidUseServer);
     ServerFound = NONE;
     switch (AndroidUseServer) {
@@ -137,7 +142,11 @@ void HighScores::start() {
         default:
             break;
     }
-    // 10.-13.
+}
+
+// The player's row goes into the tables under the stored name; the keyboard
+// starts put away.
+void HighScores::enterPlayersRow() {
     playOwn(Sfx_keyboardoff);
     Dir = 0.0f - KeyboardAnimSpeed;
     Player.UserName = store().get(keys::nomeuser);
@@ -295,15 +304,24 @@ Routine HighScores::PostScoreToServer(std::string name, int score, int score2) {
     form.emplace_back("hash", hash);
     SetPleaseWait(true);
     ++requestsInFlight_;
-    std::string body = co_await webPost(engine().web(), PostScoreUrl, std::move(form));
+    const WebAnswer answer = co_await webRequest(engine().web(), PostScoreUrl, std::move(form));
     --requestsInFlight_;
-    if (sp::isPostAccepted(body)) {
+    if (sp::isPostAccepted(answer.text)) {
         startRoutine(GetScoreFromServer());
-    } else if (body.empty()) {
-        SetOffline(true);  // the request failed: the server cannot be reached
-    } else if (requestsInFlight_ == 0) {
-        SetPleaseWait(false);  // refused, and no other answer is coming to wait for
+        co_return;
     }
+    if (answer.status == 0 || (answer.ok() && answer.text.empty())) {
+        SetOffline(true);  // the request failed: the server cannot be reached
+        co_return;
+    }
+    // The server answered and did not store the score: it is reachable, so the
+    // table as fetched stays; a refusal with a status says why.
+    if (!answer.ok()) SetRefused(refusalReason(answer.status, answer.refusal));
+    if (requestsInFlight_ == 0) SetPleaseWait(false);  // no other answer is coming to wait for
+}
+
+std::string HighScores::refusalReason(int status, const std::string& body) {
+    return body.empty() ? "HTTP " + std::to_string(status) : body + " (HTTP " + std::to_string(status) + ")";
 }
 
 Routine HighScores::GetScoreFromServer() {
@@ -352,7 +370,7 @@ void HighScores::OnLocalPressed() {
 
 // ---------------------------------------------------------------- platform leaderboard
 
-SocialService* HighScores::social() const { return engine().service<SocialService>(); }
+SocialService* HighScores::social() const { return engine().social(); }
 
 void HighScores::pumpSocial() {
     if (!pumping_) startRoutine(PumpSocial());
@@ -445,6 +463,7 @@ void HighScores::DidLoadProfiles(std::vector<PlayerProfile> profiles) {
 
 void HighScores::SetPleaseWait(bool) {}
 void HighScores::SetOffline(bool offline) { Offline = offline; }
+void HighScores::SetRefused(const std::string& why) { Refused = why; }
 void HighScores::SetGameCentre(bool) {}
 void HighScores::UpdateScores() {}
 void HighScores::SetKeyboardNameLabel(const std::string&) {}

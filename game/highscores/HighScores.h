@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/components.h"
-#include "engine/physics.h"
-#include "game/highscores/Highscores_struct.h"
-#include "game/highscores/social_service.h"
+#include "engine/core/component.h"
+#include "engine/core/components.h"
+#include "engine/core/physics.h"
+#include "protocol/score_row.h"
+#include "engine/services/social_service.h"
 
 namespace dw::game {
 
@@ -110,6 +110,11 @@ public:
     // says so and shows the saved table instead of waiting for good.
     virtual void SetOffline(bool offline);
     bool Offline = false;
+    // The score server answered the post with a refusal (banned, bad hash, rate
+    // limited, busy): not offline, the board stays as fetched and says why.
+    virtual void SetRefused(const std::string& why);
+    std::string Refused;  // the last refusal's reason, "" while none
+    static std::string refusalReason(int status, const std::string& body);
 
     // The table insert on its own (no store, no service): the index, or -1.
     static int insertRow(std::array<Highscores_struct, MAXENTRIES>& table, const Highscores_struct& row);
@@ -122,6 +127,11 @@ protected:
     void playOwn(const std::string& clip);
 
 private:
+    // The opening sequence's steps, in start()'s order.
+    void takeHandOff();
+    void askForTheTable();
+    void enterPlayersRow();
+
     SocialService* social() const;
     int requestsInFlight_ = 0;  // score-server requests not answered yet
     void pumpSocial();

@@ -1,9 +1,8 @@
 #include "game/highscores/HighScoresuGUI.h"
 
-#include "engine/engine.h"
-#include "engine/object.h"
-#include "engine/scene.h"
-#include "game/highscores/score_settings.h"
+#include "engine/core/engine.h"
+#include "engine/core/object.h"
+#include "engine/core/scene.h"
 
 namespace dw::game {
 
@@ -108,6 +107,15 @@ void HighScoresuGUI::SetOffline(bool offline) {
     if (offline) SetPleaseWait(false);
 }
 
+void HighScoresuGUI::SetRefused(const std::string& why) {
+    HighScores::SetRefused(why);
+    if (Offline) return;  // the saved table's notice says more
+    if (Text* note = OfflineNotice.get()) {
+        note->text = kRefused + why;
+        note->object()->setActive(true);
+    }
+}
+
 void HighScoresuGUI::OnNextPressed() {
     page = page < 9 ? page + 1 : 0;
     UpdateScores();
@@ -118,17 +126,17 @@ void HighScoresuGUI::OnButtonMenu() { startRoutine(LoadScene(OnMenuPressedScene,
 void HighScoresuGUI::chamarJogo() { loadScene(cena); }
 
 void HighScoresuGUI::chamarUrl() {
-    engine().browser().open(engine().setting(scoresettings::kStorePageUrl, scoresettings::kDefaultStorePageUrl));
+    engine().browser().open(engine().settings().storePageUrl);
 }
 
 void HighScoresuGUI::OnGameCenterPressed() {
     if (ServerFound != GAMECENTRE) return;
-    if (auto* s = engine().service<SocialService>()) s->showLeaderboardUI(scene());
+    if (auto* s = engine().social()) s->showLeaderboardUI(scene());
 }
 
 void HighScoresuGUI::OnRankPressed() {
     if (ServerFound != GAMECENTRE) return;
-    if (auto* s = engine().service<SocialService>()) s->showAchievementsUI(scene());
+    if (auto* s = engine().social()) s->showAchievementsUI(scene());
 }
 
 void HighScoresuGUI::describe(ScriptInfo<HighScoresuGUI>& s) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ui.h"
+#include "engine/core/ui.h"
 #include "game/highscores/HighScores.h"
 #include "game/highscores/RowItemuGUI.h"
 
@@ -16,6 +16,7 @@ class HighScoresuGUI : public HighScores {
 public:
     static constexpr const char* kPleaseWait = "Loading, Please Wait...";
     static constexpr const char* kOffline = "Offline \u2014 showing the saved table";
+    static constexpr const char* kRefused = "The server refused the score: ";
 
     std::string HighlightPleaseWaitSprite = "highlight_wait";
     std::string HighlightHighestSprite = "highlight_best";
@@ -25,7 +26,7 @@ public:
     ObjRef FrameContents;
     ObjRef GameCenterButtons;
     std::string cena;
-    Ref<Text> OfflineNotice;  // shown with kOffline while the score server cannot be reached
+    Ref<Text> OfflineNotice;  // shown with kOffline while the score server cannot be reached, or with kRefused
 
     std::vector<ObjRef> RowItems;
     std::vector<Ref<RowItemuGUI>> RowItemsItem;
@@ -39,6 +40,7 @@ public:
     void SetKeyboardNameLabel(const std::string& text) override;
     void ShowScores(bool show) override;
     void SetOffline(bool offline) override;
+    void SetRefused(const std::string& why) override;
 
     void OnNextPressed();
     void OnButtonMenu();

@@ -2,9 +2,9 @@
 // One row of the score board. While active it publishes what it shows under
 // "nomeglobal" and "scoreglobal" followed by its place text, for the rank rows
 // shown elsewhere.
-#include "engine/component.h"
-#include "engine/math.h"
-#include "engine/ui.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/ui.h"
 
 namespace dw::game {
 

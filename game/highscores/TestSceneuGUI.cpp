@@ -1,6 +1,6 @@
 #include "game/highscores/TestSceneuGUI.h"
 
-#include "engine/store.h"
+#include "engine/data/store.h"
 #include "game/state/keys.h"
 #include "game/state/scenes.h"
 

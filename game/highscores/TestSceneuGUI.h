@@ -1,6 +1,6 @@
 #pragma once
 // A test screen that hands a score to the score board without playing a match.
-#include "engine/component.h"
+#include "engine/core/component.h"
 
 namespace dw::game {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/engine.h"
-#include "engine/scene.h"
-#include "engine/store.h"
+#include "engine/core/engine.h"
+#include "engine/core/scene.h"
+#include "engine/data/store.h"
 #include "game/state/keys.h"
 #include "kit/kit.h"
 

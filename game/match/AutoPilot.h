@@ -6,8 +6,8 @@
 // whoever steps the engine calls (the driver's autoplay hook, the client).
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/object.h"
+#include "engine/core/component.h"
+#include "engine/core/object.h"
 #include "kit/link.h"
 
 namespace dw {

@@ -1,6 +1,6 @@
 #include "game/match/KitActor.h"
 
-#include "engine/services.h"
+#include "engine/services/services.h"
 
 namespace dw::game {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The game's camera: a deeper aiming zoom (20) for the first 10 seconds, 11 after.
-#include "engine/routine.h"
+#include "engine/core/routine.h"
 #include "kit/third_person_camera.h"
 
 namespace dw::game {

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/engine.h"
-#include "engine/store.h"
+#include "engine/core/engine.h"
+#include "engine/data/store.h"
 #include "game/state/keys.h"
 #include "kit/world.h"
 

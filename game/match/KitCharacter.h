@@ -4,7 +4,7 @@
 // stronger gravity.
 #include <string>
 
-#include "engine/routine.h"
+#include "engine/core/routine.h"
 #include "kit/character.h"
 
 namespace dw::game {

@@ -1,6 +1,6 @@
 #include "game/match/KitHealth.h"
 
-#include "engine/physics.h"
+#include "engine/core/physics.h"
 
 namespace dw::game {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The game's health: the player's character is healed by 200 on contact with a
 // trigger tagged "saude", at most once per 3 seconds.
-#include "engine/routine.h"
+#include "engine/core/routine.h"
 #include "kit/health.h"
 
 namespace dw::game {

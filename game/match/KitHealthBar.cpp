@@ -1,6 +1,6 @@
 #include "game/match/KitHealthBar.h"
 
-#include "engine/object.h"
+#include "engine/core/object.h"
 
 namespace dw::game {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/services.h"
-#include "engine/store.h"
+#include "engine/services/services.h"
+#include "engine/data/store.h"
 #include "game/state/keys.h"
 
 namespace dw::game {

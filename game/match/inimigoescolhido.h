@@ -3,7 +3,7 @@
 // mask with the same index.
 #include <vector>
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace dw::game {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The flight timer of the flight scene: resets the battle keys and, 5 s after
 // the scene starts, loads the battle match that "modo" asks for.
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace dw::game {
 

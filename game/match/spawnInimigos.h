@@ -1,6 +1,7 @@
 #pragma once
-// A placeholder script kept on opponent spawn objects of older scenes; it does nothing.
-#include "engine/engine.h"
+// The opponent spawn points' script: it does nothing, and no shipped scene carries
+// it; kept so that a scene naming it still loads.
+#include "engine/core/engine.h"
 
 namespace dw::game {
 

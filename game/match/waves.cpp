@@ -83,44 +83,78 @@ void waves::awake() {
 
 // ------------------------------------------------------------ each frame
 
+// Each frame, in this order: every step reads the keys the steps before it wrote.
 void waves::update() {
+    takeHeroAndPotion();
+    refreshScore();
+    refreshSupplies();
+    checkWaveCleared();
+    checkKillAll();
+    checkHouses();
+    refreshMusic();
+    refreshCounters();
+}
+
+// The chosen hero, and the potion key (H) while a potion is left.
+void waves::takeHeroAndPotion() {
     dw::SettingsStore& st = store();
-    hero11 = st.get(keys::hero);                                            // 1
-    if (input().getKeyUp("h") && st.get(keys::saude) >= 1) heal();            // 2
-    onda = st.get(keys::onda);                                              // 3
+    hero11 = st.get(keys::hero);
+    if (input().getKeyUp("h") && st.get(keys::saude) >= 1) heal();
+}
+
+// The wave and the score, handed to the score board as they stand, and the record.
+void waves::refreshScore() {
+    dw::SettingsStore& st = store();
+    onda = st.get(keys::onda);
     score = st.get(keys::score);
     st.set(keys::CurrentScore, score);
     st.set(keys::CurrentScore2, hero11);
-    highscore = st.get(keys::highscore);                                    // 4
+    highscore = st.get(keys::highscore);
     if (score > highscore) st.set(keys::highscore, score);
-    setText(scoretx, score);                                                // 5
-    elixir = st.get(keys::elixir);                                          // 6
+    setText(scoretx, score);
+}
+
+void waves::refreshSupplies() {
+    dw::SettingsStore& st = store();
+    elixir = st.get(keys::elixir);
     saude = st.get(keys::saude);
     setText(saudetx, saude);
     setText(elixirtx, elixir);
     setText(tempo2tx, dw::format::hashes(tempo2, "##"));
-    if (podemeta == 1 && zombies <= 0) {                                       // 7
+}
+
+// A cleared wave shows the goal, gives five stars and a prize for 30 s.
+void waves::checkWaveCleared() {
+    if (podemeta == 1 && zombies <= 0) {
         tempo2 = 30.0f;
         setActive(meta, true);
         startRoutine(Desligar());
-        star = dw::addToKey(st, keys::star, 5);
+        star = dw::addToKey(store(), keys::star, 5);
         podemeta = 0;
         startRoutine(coletando());
         setActive(presente, true);
     }
-    if (tempo2 > 0) tempo2 -= deltaTime();                                     // 8
+    if (tempo2 > 0) tempo2 -= deltaTime();
     else setActive(presente, false);
-    morretodos = st.get(keys::morretodos);                                  // 9
+}
+
+void waves::checkKillAll() {
+    dw::SettingsStore& st = store();
+    morretodos = st.get(keys::morretodos);
     if (morretodos == 1) {
         startRoutine(saindo());
         st.set(keys::morretodos, 0);
     }
-    if (gone(casa) && gone(casa2) && gone(casa3)) {                            // 10
+}
+
+// All three houses gone ends the match; each one lost says so once.
+void waves::checkHouses() {
+    if (gone(casa) && gone(casa2) && gone(casa3)) {
         setActive(final, true);
-        st.set(keys::morretodos, 1);
+        store().set(keys::morretodos, 1);
         engine().setTimeScale(0.5f);
     }
-    struct House { const ObjRef* house; int* flag; const ObjRef* alert; };     // 11
+    struct House { const ObjRef* house; int* flag; const ObjRef* alert; };
     const House houses[3] = {{&casa, &podecasa1, &alerta1}, {&casa2, &podecasa2, &alerta2},
                              {&casa3, &podecasa3, &alerta3}};
     for (const House& h : houses) {
@@ -130,19 +164,28 @@ void waves::update() {
             startRoutine(desligar2());
         }
     }
-    if (zombies <= 0) {                                                        // 12
+}
+
+// Between waves the intro music plays instead of the action music.
+void waves::refreshMusic() {
+    if (zombies <= 0) {
         setActive(musicaaction, false);
         setActive(musicaintro, true);
     }
-    star = st.get(keys::star);                                              // 13
+}
+
+// The stars, the next wave's countdown, the wave and zombie counters and the slot alerts.
+void waves::refreshCounters() {
+    dw::SettingsStore& st = store();
+    star = st.get(keys::star);
     setText(startx, star);
-    setText(nexttx, {"Next Wave in ", dw::format::hashes(tempo, "##"), " seconds"});  // 14
-    if (tempo >= 0) tempo -= deltaTime();                                      // 15
+    setText(nexttx, {"Next Wave in ", dw::format::hashes(tempo, "##"), " seconds"});
+    if (tempo >= 0) tempo -= deltaTime();
     else tempo = 60.0f + 2.0f * static_cast<float>(onda);
-    zombies = st.get(keys::zombies);                                        // 16
+    zombies = st.get(keys::zombies);
     setText(wavetx, onda);
     setText(zombiestx, zombies);
-    slot = st.get(keys::slot);                                              // 17
+    slot = st.get(keys::slot);
     setActive(slotalerta1, slot == 0);
     setActive(slotalerta2, slot == 1);
     setActive(slotalerta3, slot == 2);
@@ -209,6 +252,12 @@ Routine waves::onda1() {
     spawnEnemies();
 }
 
+// The next wave starts a new routine of its own: a coroutine's frame, not a
+// recursion, which clang cannot tell.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Winfinite-recursion"
+#endif
 Routine waves::onda2() {
     co_await dw::wait(tempo);
     podecurar = 0;
@@ -229,6 +278,9 @@ Routine waves::onda2() {
     if (chega) chega->play();
     spawnEnemies();
 }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 Routine waves::camerasok() {
     co_await dw::wait(6.0f);

@@ -8,9 +8,9 @@
 // deaths and score per kill come from the kit hooks, prizes from the pickups.
 #include <string>
 
-#include "engine/components.h"
-#include "engine/engine.h"
-#include "engine/ui.h"
+#include "engine/core/components.h"
+#include "engine/core/engine.h"
+#include "engine/core/ui.h"
 
 namespace dw::game {
 
@@ -65,6 +65,16 @@ public:
     static void describe(dw::ScriptInfo<waves>& s);
 
 private:
+    // The frame's steps, in update()'s order.
+    void takeHeroAndPotion();
+    void refreshScore();
+    void refreshSupplies();
+    void checkWaveCleared();
+    void checkKillAll();
+    void checkHouses();
+    void refreshMusic();
+    void refreshCounters();
+
     void heal();            // the heal action from its potion check on
     void spawnEnemies();
     dw::SceneObject* heroObject(int n, int which) const;  // which: 0 hero, 1 "u", 2 "u1"

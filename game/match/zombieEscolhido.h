@@ -4,7 +4,7 @@
 // start in the same frame read the same count, so such a batch adds exactly one.
 #include <vector>
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace dw::game {
 

@@ -4,7 +4,7 @@
 // names are the game's own.
 #include <string>
 
-#include "engine/store.h"
+#include "engine/data/store.h"
 
 namespace dw::keys {
 

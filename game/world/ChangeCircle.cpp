@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/scene.h"
-#include "engine/services.h"
+#include "engine/core/scene.h"
+#include "engine/services/services.h"
 
 namespace dw::game {
 

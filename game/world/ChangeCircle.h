@@ -4,8 +4,8 @@
 // "ZoneWall" is scaled every frame to match (a wall built for radius 100).
 #include <optional>
 
-#include "engine/components.h"
-#include "engine/engine.h"
+#include "engine/core/components.h"
+#include "engine/core/engine.h"
 #include "game/world/WorldCircle.h"
 
 namespace dw::game {

@@ -3,8 +3,8 @@
 // below it: a direction letter at the main directions, degrees elsewhere.
 #include <string>
 
-#include "engine/engine.h"
-#include "engine/ui.h"
+#include "engine/core/engine.h"
+#include "engine/core/ui.h"
 
 namespace dw::game {
 

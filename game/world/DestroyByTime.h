@@ -1,6 +1,6 @@
 #pragma once
 // Removes its object once its lifetime (game time) has run out.
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace dw::game {
 

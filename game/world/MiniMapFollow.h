@@ -1,7 +1,7 @@
 #pragma once
 // Keeps the minimap camera above the player at a fixed height, either keeping
 // its own orientation or turning with the player.
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace dw::game {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Turns its object continuously in real time, so it keeps spinning while the
 // game is slowed or stopped.
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace dw::game {
 

@@ -2,8 +2,8 @@
 // Draws a horizontal ellipse into a line renderer, in the object's local
 // coordinates: segments + 1 points, the last one closing the ring at the
 // 20-degree seam. Owns nothing; the renderer belongs to its object.
-#include "engine/components.h"
-#include "engine/math.h"
+#include "engine/core/components.h"
+#include "engine/core/math.h"
 
 namespace dw::game {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Removes its object 10 s of game time after creation.
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace dw::game {
 

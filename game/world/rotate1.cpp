@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/services.h"
+#include "engine/services/services.h"
 
 namespace dw::game {
 

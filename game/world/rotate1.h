@@ -1,6 +1,6 @@
 #pragma once
 // Turns its object about the vertical axis while the pointer drags it.
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 
 namespace dw::game {
 

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "apps/driver/driver.h"
-#include "engine/ads.h"
+#include "engine/services/ads.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -106,7 +106,7 @@ TEST(Host, AMissingSceneShowsTheErrorAndGoesBackToTheMenuOrTheIntro) {
         o.contentDir = content.dir.string();
         dw::Driver d(o);
         dw::HeadlessAds ads(d.engine());
-        d.engine().addService(&ads);
+        d.engine().setAds(&ads);
         ASSERT_TRUE(d.handle({{"cmd", "load"}, {"scene", c.from}})["ok"]);
         auto a = d.handle({{"cmd", "step"}, {"frames", 5 * 60}, {"until_scene", c.backTo}});
         ASSERT_TRUE(a["ok"]) << a.dump();

@@ -21,11 +21,11 @@
 #include <string>
 
 #include "apps/driver/driver.h"
-#include "engine/engine.h"
-#include "engine/services.h"
-#include "engine/scene.h"
-#include "engine/store.h"
-#include "game/highscores/score_settings.h"
+#include "engine/core/engine.h"
+#include "engine/services/services.h"
+#include "engine/core/scene.h"
+#include "engine/data/store.h"
+#include "apps/host/configuration.h"
 #include "kit/character.h"
 #include "tests/support/child_process.h"
 #include "tests/support/save_peek.h"
@@ -92,7 +92,12 @@ std::string comesBack(const fs::path& file, const char* cause, const std::functi
 // Plays the hero's wave scene in a driver of the test's own.
 struct WaveScene {
     dw::Driver d;
-    explicit WaveScene(const std::string& store = "") : d(dw::DriverOptions{.storePath = store}) {
+    static dw::DriverOptions on(const std::string& store) {
+        dw::DriverOptions o;
+        o.storePath = store;
+        return o;
+    }
+    explicit WaveScene(const std::string& store = "") : d(on(store)) {
         cmd({{"cmd", "set"}, {"key", "hero"}, {"value", 1}});
         EXPECT_TRUE(cmd({{"cmd", "load"}, {"scene", "wave1"}}).value("ok", false));
     }
@@ -271,7 +276,9 @@ const Outcome kOutcomes[] = {
          fs::create_directories(content / "scenes" / "folder.json");
          ASSERT_EQ(::mkfifo((content / "scenes" / "pipe.json").c_str(), 0644), 0);
          fs::create_symlink("/dev/zero", content / "scenes" / "zero.json");
-         dw::Driver d(dw::DriverOptions{.contentDir = content.string()});
+         dw::DriverOptions options;
+        options.contentDir = content.string();
+        dw::Driver d(options);
          const struct {
              const char* scene;
              const char* why;
@@ -389,7 +396,7 @@ const Outcome kMinor[] = {
      [] {
          Child c({DUSKWARD_DRIVER_BIN, "--seed", "-1", "--frames", "0"}, {});
          EXPECT_EQ(c.waitExit(), 2);
-         EXPECT_NE(c.errText.find("bad value for --seed"), std::string::npos) << c.errText;
+         EXPECT_NE(c.errText.find("--seed: '-1' is not a whole number"), std::string::npos) << c.errText;
      }},
 };
 

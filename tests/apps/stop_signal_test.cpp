@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/store.h"
+#include "engine/data/store.h"
 #include "tests/support/child_process.h"
 #include "tests/support/headless.h"
 #include "tests/support/temp_dir.h"

@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include "client/audio.h"
-#include "engine/components.h"
-#include "engine/engine.h"
-#include "engine/store.h"
+#include "engine/core/components.h"
+#include "engine/core/engine.h"
+#include "engine/data/store.h"
 
 namespace dw::client {
 namespace {

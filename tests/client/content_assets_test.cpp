@@ -15,12 +15,12 @@
 #include "client/figure_source.h"
 #include "client/icons.h"
 #include "client/sound_bank.h"
-#include "engine/character_view.h"
-#include "engine/components.h"
-#include "engine/engine.h"
-#include "engine/scene.h"
-#include "engine/store.h"
-#include "engine/ui.h"
+#include "engine/core/character_view.h"
+#include "engine/core/components.h"
+#include "engine/core/engine.h"
+#include "engine/core/scene.h"
+#include "engine/data/store.h"
+#include "engine/core/ui.h"
 
 namespace dw::client {
 namespace {

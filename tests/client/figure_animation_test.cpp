@@ -10,8 +10,8 @@
 #include "client/combat_events.h"
 #include "client/figure.h"
 #include "client/figure_source.h"
-#include "engine/engine.h"
-#include "engine/store.h"
+#include "engine/core/engine.h"
+#include "engine/data/store.h"
 
 namespace dw::client {
 namespace {
@@ -67,7 +67,8 @@ TEST(Animation, StateFollowsTheKitsFacts) {
 
 // A character's facts kept for some frames; returns the joints at the end.
 struct Body {
-    Skeleton sk = makeSkeleton({});
+    static inline const BodyBuild kBuild{};  // named: g++ 12 sees a dangling pointer in a temporary here
+    Skeleton sk = makeSkeleton(kBuild);
     Animator anim{3};
     std::array<Mat4, kBoneCount> j;
     void run(const MotionFacts& f, float seconds, Style style = Style::Human) {

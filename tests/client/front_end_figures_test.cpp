@@ -10,12 +10,12 @@
 #include "client/combat_events.h"
 #include "client/figure_source.h"
 #include "client/scene_look.h"
-#include "engine/components.h"
-#include "engine/engine.h"
-#include "engine/object.h"
-#include "engine/scene.h"
-#include "engine/store.h"
-#include "engine/ui.h"
+#include "engine/core/components.h"
+#include "engine/core/engine.h"
+#include "engine/core/object.h"
+#include "engine/core/scene.h"
+#include "engine/data/store.h"
+#include "engine/core/ui.h"
 #include "kit/mannequin.h"
 
 namespace dw::client {

@@ -20,7 +20,7 @@ struct CardFixture : dwtest::PlayedTest {
     UiPointer ui;
     InputMapper input{engine(), ui};
     void SetUp() override {
-        engine().addService(&card);
+        engine().setAds(&card);
         input.setWindowSize(1280, 720, 1280, 720);
     }
     // One frame of the game's loop: events through the card, then the step.
@@ -94,7 +94,7 @@ TEST_F(CardFixture, AClockOfItsOwnCountsTheSeconds) {
 }
 
 TEST_F(CardFixture, NotReadyMeansNeverShown) {
-    d.engine().settings["ads_ready"] = "off";
+    d.engine().settings().adsReady = false;
     ASSERT_TRUE(load("loadgame0"));
     seconds(0.5);
     card.showInterstitial();  // even when asked directly
@@ -150,7 +150,7 @@ TEST_F(CardFixture, ATapDismissesTheCardAndNeverReachesTheScene) {
 // What the player held when the card came up is let go, and nothing is clicked.
 TEST_F(CardFixture, WhatWasHeldGoesWhenTheCardComesUp) {
     ASSERT_TRUE(load("wave0"));
-    d.engine().settings["ads_ready"] = "1";
+    d.engine().settings().adsReady = true;
     card.initialize();
     frame({keyEvent(SDL_KEYDOWN, SDLK_w), mouse(SDL_MOUSEBUTTONDOWN, 900, 300)});
     Input& in = d.engine().input();

@@ -8,7 +8,7 @@
 
 #include "client/icons.h"
 #include "client/screen_parts.h"
-#include "engine/ui.h"
+#include "engine/core/ui.h"
 #include "input_scene.h"
 
 namespace dw::client {

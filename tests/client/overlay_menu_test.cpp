@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "apps/host/player_settings.h"
 #include "client/overlay_menu.h"
 #include "input_scene.h"
 #include "recording_painter.h"
@@ -144,34 +145,34 @@ TEST(PlayerSettingsKept, TheSettingsFileKeepsThemAndEverythingElseItHolds) {
 
     // Nothing there yet: the defaults; saving makes the file, for its user only.
     Configuration c = Configuration::load(file, noEnv);
-    PlayerSettings s = PlayerSettings::from(c);
+    PlayerSettings s = dw::playerSettingsFrom(c);
     EXPECT_EQ(s, PlayerSettings{});
     s.masterVolume = 0.35f;
     s.invertLook = true;
     s.touch = TouchMode::Off;
     s.frameCap = 0;
     s.fieldOfView = 75;
-    s.into(c);
+    dw::storePlayerSettings(s, c);
     std::string err;
-    ASSERT_TRUE(c.save(PlayerSettings::names(), &err)) << err;
+    ASSERT_TRUE(c.save(dw::playerSettingNames(), &err)) << err;
     struct stat st{};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 077, 0u);
-    EXPECT_EQ(PlayerSettings::from(Configuration::load(file, noEnv)), s) << "kept for the next run";
+    EXPECT_EQ(dw::playerSettingsFrom(Configuration::load(file, noEnv)), s) << "kept for the next run";
 
     // What else the file holds stays, the secret and an unknown name too.
     {
         std::ofstream(file) << R"({"score_secret_key": "424242", "someone_elses": "x", "music_volume": "0.2"})";
     }
     c = Configuration::load(file, noEnv);
-    s = PlayerSettings::from(c);
+    s = dw::playerSettingsFrom(c);
     EXPECT_FLOAT_EQ(s.musicVolume, 0.2f);
     s.lookSensitivity = 2.5f;
-    s.into(c);
-    ASSERT_TRUE(c.save(PlayerSettings::names(), &err)) << err;
+    dw::storePlayerSettings(s, c);
+    ASSERT_TRUE(c.save(dw::playerSettingNames(), &err)) << err;
     c = Configuration::load(file, noEnv);
     EXPECT_EQ(c.get(scoresettings::kSecretKey), "424242");
-    EXPECT_FLOAT_EQ(PlayerSettings::from(c).lookSensitivity, 2.5f);
+    EXPECT_FLOAT_EQ(dw::playerSettingsFrom(c).lookSensitivity, 2.5f);
     std::ifstream in(file);
     std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(text.find("someone_elses"), std::string::npos);
@@ -181,10 +182,10 @@ TEST(PlayerSettingsKept, TheSettingsFileKeepsThemAndEverythingElseItHolds) {
     { std::ofstream(file) << R"({"master_volume": "7", "touch_controls": "maybe", "frame_cap": "-3"})"; }
     c = Configuration::load(file, noEnv);
     EXPECT_EQ(c.warnings().size(), 3u);
-    EXPECT_EQ(PlayerSettings::from(c), PlayerSettings{});
+    EXPECT_EQ(dw::playerSettingsFrom(c), PlayerSettings{});
     { std::ofstream(file) << "{ broken"; }
     c = Configuration::load(file, noEnv);
-    EXPECT_FALSE(c.save(PlayerSettings::names(), &err));
+    EXPECT_FALSE(c.save(dw::playerSettingNames(), &err));
     EXPECT_NE(err.find("not a JSON object"), std::string::npos) << err;
     std::ifstream again(file);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), "{ broken");

@@ -11,11 +11,11 @@
 
 #include "client/audio.h"
 #include "client/pickups.h"
-#include "engine/components.h"
-#include "engine/engine.h"
-#include "engine/objref.h"
-#include "engine/scene.h"
-#include "engine/store.h"
+#include "engine/core/components.h"
+#include "engine/core/engine.h"
+#include "engine/core/objref.h"
+#include "engine/core/scene.h"
+#include "engine/data/store.h"
 
 namespace dw::client {
 namespace {

@@ -13,8 +13,8 @@
 #include "client/renderer.h"
 #include "client/ui_layout.h"
 #include "client/window.h"
-#include "engine/engine.h"
-#include "engine/store.h"
+#include "engine/core/engine.h"
+#include "engine/data/store.h"
 
 namespace dw::client {
 namespace {

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/components.h"
-#include "engine/ui.h"
+#include "engine/core/components.h"
+#include "engine/core/ui.h"
 #include "input_scene.h"
 
 namespace dw::client {

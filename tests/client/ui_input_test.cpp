@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/components.h"
+#include "engine/core/components.h"
 #include "input_scene.h"
 
 namespace dw::client {

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/ui.h"
+#include "engine/core/ui.h"
 #include "tests/support/headless.h"
 
 using json = nlohmann::json;

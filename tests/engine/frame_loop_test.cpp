@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/engine.h"
-#include "engine/physics.h"
-#include "engine/ui.h"
+#include "engine/core/engine.h"
+#include "engine/core/physics.h"
+#include "engine/core/ui.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/services.h"
+#include "engine/services/services.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "engine/json_reader.h"
+#include "engine/data/json_reader.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "engine/physics.h"
+#include "engine/core/physics.h"
 #include "tests/support/headless.h"
 
 using namespace dw;

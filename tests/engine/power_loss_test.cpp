@@ -14,8 +14,8 @@
 #include <random>
 #include <string>
 
-#include "engine/services.h"
-#include "engine/store.h"
+#include "engine/services/services.h"
+#include "engine/data/store.h"
 #include "tests/support/power_loss.h"
 #include "tests/support/temp_dir.h"
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/engine.h"
-#include "engine/ui.h"
+#include "engine/core/engine.h"
+#include "engine/core/ui.h"
 #include "tests/support/headless.h"
 
 namespace {
@@ -275,3 +275,28 @@ TEST(DeepScenes, ATemplateCountsItsOwnLevels) {
 }
 
 }  // namespace
+
+namespace {
+
+// The example scene the loader's header shows, as written there ("..." left out).
+std::string headerExample() {
+    std::ifstream in(std::string(DUSKWARD_SOURCE_DIR) + "/engine/data/scene_loader.h");
+    std::string line, json;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (line == "// {") inside = true;
+        if (inside) json += line.substr(std::min<size_t>(3, line.size())) + "\n";
+        if (inside && line == "// }") break;
+    }
+    for (size_t at; (at = json.find("[ ... ]")) != std::string::npos;) json.replace(at, 7, "[]");
+    return json;
+}
+
+}  // namespace
+
+TEST(SceneFiles, TheExampleInTheLoadersHeaderLoads) {
+    const std::string json = headerExample();
+    ASSERT_NE(json.find("\"objects\""), std::string::npos) << json;
+    dwtest::Headless h;
+    EXPECT_TRUE(h.load(json));
+}

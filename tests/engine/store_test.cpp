@@ -1,4 +1,4 @@
-#include "engine/store.h"
+#include "engine/data/store.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -19,7 +19,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "engine/engine.h"
+#include "engine/core/engine.h"
 #include "tests/support/save_peek.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "engine/web.h"
+#include "engine/services/web.h"
 
 #include <httplib.h>
 
@@ -253,18 +253,41 @@ TEST_F(HttpsWeb, SilentServerReadsAsEmptyAfterReadTimeout) {
     peer->release();
 }
 
-TEST_F(HttpsWeb, OnlyTwoHundredsCountAsAnswers) {
+// Only a 2xx answer is text; any other keeps its status and its body's first
+// line beside the empty text, so a caller can tell a refusal from no answer.
+TEST_F(HttpsWeb, OnlyTwoHundredsCountAsAnswersAndOthersKeepTheirStatus) {
     auto peer = httpsPeer(certs().good);
     dw::HttpsWebService web(trusting(certs().good));
-    const std::pair<int, std::string> cases[] = {
-        {200, "done"}, {201, "done"}, {301, ""}, {302, ""}, {404, ""}, {500, ""}, {503, ""},
+    struct Case { int status; const char* text; const char* refusal; };
+    const Case cases[] = {
+        {200, "done", ""}, {201, "done", ""}, {301, "", "done"}, {302, "", "done"},
+        {403, "", "done"}, {429, "", "done"}, {500, "", "done"}, {503, "", "done"},
     };
-    for (const auto& [status, expected] : cases) {
+    for (const Case& c : cases) {
         auto answer = std::make_shared<dw::WebAnswer>();
-        web.post(peer->url("/status/" + std::to_string(status)), {}, answer);
-        ASSERT_TRUE(pollUntilDone(web, *answer)) << status;
-        EXPECT_EQ(answer->text, expected) << status;
+        web.post(peer->url("/status/" + std::to_string(c.status)), {}, answer);
+        ASSERT_TRUE(pollUntilDone(web, *answer)) << c.status;
+        EXPECT_EQ(answer->text, c.text) << c.status;
+        EXPECT_EQ(answer->status, c.status);
+        EXPECT_EQ(answer->refusal, c.refusal) << c.status;
     }
+    auto none = std::make_shared<dw::WebAnswer>();
+    web.post("https://127.0.0.1:1/closed", {}, none);
+    ASSERT_TRUE(pollUntilDone(web, *none));
+    EXPECT_EQ(none->status, 0) << "no answer came";
+}
+
+// What a refusal says reaches the player: only its first line, printable, short.
+TEST(WebAnswer, ARefusalKeepsOnlyAShortPrintableFirstLine) {
+    dw::WebAnswer a;
+    dw::settleWebAnswer(a, 403, "bad\x1b[31m hash\nsecond line");
+    EXPECT_EQ(a.text, "");
+    EXPECT_EQ(a.refusal, "bad[31m hash");
+    dw::settleWebAnswer(a, 503, std::string(500, 'x'));
+    EXPECT_EQ(a.refusal.size(), 120u);
+    dw::settleWebAnswer(a, 200, "done\n");
+    EXPECT_EQ(a.text, "done\n");
+    EXPECT_EQ(a.refusal, "");
 }
 
 TEST_F(HttpsWeb, PlainHttpOnlyToLoopback) {

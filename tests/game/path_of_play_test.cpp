@@ -12,7 +12,7 @@
 #include <fstream>
 
 #include "apps/driver/driver.h"
-#include "engine/ads.h"
+#include "engine/services/ads.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -107,7 +107,7 @@ TEST(PathOfPlay, NewInstallThenSecondStartOnTheSameSave) {
         o.storePath = save.string();
         dw::Driver d(o);
         dw::HeadlessAds ads(d.engine());
-        d.engine().addService(&ads);
+        d.engine().setAds(&ads);
         EXPECT_GT(runPath(d, pathsDir() / "new_install.jsonl"), 50);
         EXPECT_EQ(ads.shownCount(), 1) << "one advert, in loadgame1";
     }
@@ -116,7 +116,7 @@ TEST(PathOfPlay, NewInstallThenSecondStartOnTheSameSave) {
         o.storePath = save.string();
         dw::Driver d(o);
         dw::HeadlessAds ads(d.engine());
-        d.engine().addService(&ads);
+        d.engine().setAds(&ads);
         EXPECT_GT(runPath(d, pathsDir() / "second_start.jsonl"), 10);
     }
 }

@@ -2,8 +2,8 @@
 // health and its regeneration, and bodies: gravity, landing, pushing apart.
 #include <gtest/gtest.h>
 
-#include "engine/components.h"
-#include "engine/physics.h"
+#include "engine/core/components.h"
+#include "engine/core/physics.h"
 #include "kit/kit.h"
 #include "tests/support/headless.h"
 

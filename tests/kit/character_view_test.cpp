@@ -3,9 +3,9 @@
 // aim, body), on small inline scenes.
 #include <gtest/gtest.h>
 
-#include "engine/character_view.h"
-#include "engine/components.h"
-#include "engine/physics.h"
+#include "engine/core/character_view.h"
+#include "engine/core/components.h"
+#include "engine/core/physics.h"
 #include "kit/kit.h"
 #include "tests/support/headless.h"
 

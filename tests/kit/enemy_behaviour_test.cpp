@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "engine/components.h"
-#include "engine/physics.h"
+#include "engine/core/components.h"
+#include "engine/core/physics.h"
 #include "kit/kit.h"
 #include "tests/support/headless.h"
 

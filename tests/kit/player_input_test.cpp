@@ -2,8 +2,8 @@
 // third-person camera that follows it and zooms.
 #include <gtest/gtest.h>
 
-#include "engine/components.h"
-#include "engine/physics.h"
+#include "engine/core/components.h"
+#include "engine/core/physics.h"
 #include "kit/kit.h"
 #include "tests/support/headless.h"
 

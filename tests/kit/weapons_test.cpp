@@ -2,8 +2,8 @@
 // and no harm to allies.
 #include <gtest/gtest.h>
 
-#include "engine/components.h"
-#include "engine/physics.h"
+#include "engine/core/components.h"
+#include "engine/core/physics.h"
 #include "kit/kit.h"
 #include "tests/support/headless.h"
 

@@ -1,7 +1,7 @@
 // What the score server accepts: names, posts, limits and form fields.
 #include <gtest/gtest.h>
 
-#include "game/highscores/score_protocol.h"
+#include "protocol/score_protocol.h"
 #include "server/score_rules.h"
 
 namespace ss = dw::scoreserver;

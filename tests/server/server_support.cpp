@@ -19,8 +19,8 @@
 #include <sstream>
 #include <thread>
 
-#include "game/highscores/score_protocol.h"
-#include "engine/web.h"
+#include "protocol/score_protocol.h"
+#include "engine/services/web.h"
 
 namespace fs = std::filesystem;
 

@@ -55,8 +55,8 @@ TEST(ScoreServerTls, TheBoardPlaysAgainstIt) {
     {
         hstest::Rank r;
         r.engine().setWeb(&web);
-        r.engine().settings[dw::scoresettings::kServerUrl] = "https://127.0.0.1:" + std::to_string(s.port);
-        r.engine().settings[dw::scoresettings::kSecretKey] = kSecret;
+        r.engine().settings().scoreServerUrl = "https://127.0.0.1:" + std::to_string(s.port);
+        r.engine().settings().scoreSecretKey = kSecret;
         r.handOff(700, 4, "ana\tb");
         ASSERT_TRUE(r.open());
         auto& hs = r.hs();

@@ -13,10 +13,10 @@
 #include <functional>
 #include <string>
 
-#include "engine/engine.h"
-#include "engine/scene.h"
-#include "engine/store.h"
-#include "engine/ui.h"
+#include "engine/core/engine.h"
+#include "engine/core/scene.h"
+#include "engine/data/store.h"
+#include "engine/core/ui.h"
 
 namespace dwtest {
 

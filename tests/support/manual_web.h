@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/web.h"
+#include "engine/services/web.h"
 
 namespace dwtest {
 
@@ -24,18 +24,31 @@ struct ManualWeb : dw::WebService {
         }
     };
     std::vector<Request> requests;
-    std::deque<std::pair<std::shared_ptr<dw::WebAnswer>, std::string>> ready;
+    struct Reply {
+        std::shared_ptr<dw::WebAnswer> answer;
+        int status;
+        std::string body;
+    };
+    std::deque<Reply> ready;
     uint64_t delivered = 0;
 
     void post(const std::string& url, const dw::FormFields& fields, std::shared_ptr<dw::WebAnswer> answer) override {
         requests.push_back({url, fields, std::move(answer)});
     }
-    void reply(size_t i, std::string text) { ready.emplace_back(requests.at(i).answer, std::move(text)); }
+    // A 200 answer with `text`; "" stands for no answer at all.
+    void reply(size_t i, std::string text) {
+        const int status = text.empty() ? 0 : 200;
+        ready.push_back({requests.at(i).answer, status, std::move(text)});
+    }
+    // An answer with an HTTP status and its body.
+    void answer(size_t i, int status, std::string body) {
+        ready.push_back({requests.at(i).answer, status, std::move(body)});
+    }
     void poll() override {
-        for (auto& [a, t] : ready) {
-            a->text = t;
-            a->arrival = (1ull << 40) + ++delivered;
-            a->done = true;
+        for (auto& r : ready) {
+            dw::settleWebAnswer(*r.answer, r.status, r.body);
+            r.answer->arrival = (1ull << 40) + ++delivered;
+            r.answer->done = true;
         }
         ready.clear();
     }

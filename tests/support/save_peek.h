@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/store.h"
+#include "engine/data/store.h"
 
 namespace dwtest {
 

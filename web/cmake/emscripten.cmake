@@ -116,7 +116,7 @@ endfunction()
 
 # Called once every target exists: the link settings of the web executables.
 function(duskward_web_finish)
-  target_sources(duskward_core PRIVATE "${CMAKE_SOURCE_DIR}/web/shims/fast_strtod.cpp")
+  target_sources(duskward_engine PRIVATE "${CMAKE_SOURCE_DIR}/web/shims/fast_strtod.cpp")
   if(TARGET duskward-driver)
     # Under node the driver reads the content and the save through the host's
     # own file system, like the native driver.

@@ -2,7 +2,7 @@
 // buying, the team screen's areas, the modes and the rank panel.
 #include <gtest/gtest.h>
 
-#include "engine/ui.h"
+#include "engine/core/ui.h"
 #include "game/frontend/MANAGERMENU.h"
 #include "tests/support/played.h"
 

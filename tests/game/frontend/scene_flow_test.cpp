@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "engine/ads.h"
+#include "engine/services/ads.h"
 #include "tests/support/played.h"
 
 namespace {
@@ -168,7 +168,7 @@ TEST(SceneFlow, StoreButtonOpensTheAddressFromTheSettings) {
     d.cmd({{"cmd", "load"}, {"scene", "intro"}});
     d.step();
     d.press("Canvas/Store");
-    d.engine().settings["store_page_url"] = "https://example.org/shared-page";
+    d.engine().settings().storePageUrl = "https://example.org/shared-page";
     d.press("Canvas/Store");
     std::vector<std::string> want{"https://duskward.example/store", "https://example.org/shared-page"};
     EXPECT_EQ(d.engine().browser().opened, want);
@@ -189,8 +189,8 @@ TEST(SceneFlow, LoadingScenesInitialiseAdvertsAndShowThemWhenReady) {
         SCOPED_TRACE(std::string(c.scene) + " ready=" + (c.ready ? c.ready : "-"));
         dwtest::Played d;
         dw::HeadlessAds ads(d.engine());
-        if (c.registered) d.engine().addService(&ads);
-        if (c.ready) d.engine().settings["ads_ready"] = c.ready;
+        if (c.registered) d.engine().setAds(&ads);
+        if (c.ready) d.engine().settings().adsReady = std::string(c.ready) == "1";
         d.cmd({{"cmd", "load"}, {"scene", c.scene}});
         d.cmd({{"cmd", "step"}, {"frames", 30}});
         auto lines = d.engine().log().take();

@@ -5,8 +5,8 @@
 
 #include <set>
 
-#include "engine/components.h"
-#include "engine/ui.h"
+#include "engine/core/components.h"
+#include "engine/core/ui.h"
 #include "game/heroes/HealPulse.h"
 #include "game/heroes/premio.h"
 #include "game/match/KitHealth.h"

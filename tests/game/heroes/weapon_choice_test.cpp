@@ -2,7 +2,7 @@
 // equipped-weapon slot published from the icons shown.
 #include <gtest/gtest.h>
 
-#include "engine/components.h"
+#include "engine/core/components.h"
 #include "tests/support/headless.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // paging, the keyboard and the board's buttons.
 #include <gtest/gtest.h>
 
-#include "game/highscores/score_protocol.h"
+#include "protocol/score_protocol.h"
 #include "tests/game/highscores/rank_board.h"
 #include "tests/support/save_peek.h"
 #include "tests/support/temp_dir.h"
@@ -132,6 +132,38 @@ TEST(HighScoresServer, OnlyAnExactDoneAsksForTheTable) {
             r.step(2);
             EXPECT_FALSE(r.hs().InPleaseWait) << answer;
         }
+    }
+}
+
+// A post the server refuses is not "offline": the server answered, so the
+// board keeps the table it fetched and says that the score was refused, and why.
+TEST(HighScoresServer, ARefusedPostSaysWhyAndKeepsTheFetchedTable) {
+    struct Case { int status; const char* body; const char* says; };
+    const Case cases[] = {
+        {403, "bad hash", "The server refused the score: bad hash (HTTP 403)"},
+        {403, "banned", "The server refused the score: banned (HTTP 403)"},
+        {429, "rate limited", "The server refused the score: rate limited (HTTP 429)"},
+        {503, "", "The server refused the score: HTTP 503"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        Rank r;
+        r.handOff(500, 3);
+        ASSERT_TRUE(r.open());
+        auto& hs = r.hs();
+        r.web.reply(0, "srv\t9000\t5\nzoe\t800\t2\n");
+        r.step();
+        const auto fetched = hs.GScores;
+        r.web.answer(1, c.status, c.body);
+        r.step();
+        EXPECT_FALSE(hs.Offline);
+        EXPECT_EQ(hs.ServerFound, HighScores::OURSERVER);
+        EXPECT_EQ(hs.GScores, fetched) << "the board as fetched";
+        EXPECT_EQ(r.store().getString("0GScoreName"), "srv");
+        EXPECT_FALSE(hs.InPleaseWait);
+        EXPECT_TRUE(r.at("Canvas/FrameContents/Offline")->activeSelf());
+        EXPECT_EQ(r.text("Canvas/FrameContents/Offline"), c.says);
+        EXPECT_EQ(r.web.count("getHighscore"), 1u) << "a refused post asks for no table";
     }
 }
 

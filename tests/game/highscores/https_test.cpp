@@ -106,7 +106,7 @@ TEST(HighScoresHttps, PostFetchNameEntryAndTablesKeptAcrossARestart) {
         dw::HttpsWebService web(trusting(certs().good.cert));
         hstest::Rank r(o);
         r.engine().setWeb(&web);
-        r.engine().settings[dw::scoresettings::kServerUrl] = peer.base();
+        r.engine().settings().scoreServerUrl = peer.base();
         r.handOff(500, 3, "ana");
         ASSERT_TRUE(r.open());
         auto& hs = r.hs();
@@ -157,7 +157,7 @@ TEST(HighScoresHttps, RefusedCertificateReadsAsNoAnswer) {
     dw::HttpsWebService web(trusting(certs().stranger.cert));
     hstest::Rank r;
     r.engine().setWeb(&web);
-    r.engine().settings[dw::scoresettings::kServerUrl] = peer.base();
+    r.engine().settings().scoreServerUrl = peer.base();
     r.handOff(0, 0, "ana");
     ASSERT_TRUE(r.open());
     auto& hs = r.hs();

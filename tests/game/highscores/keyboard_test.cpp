@@ -2,7 +2,7 @@
 // ten-character cap, which touches press, and names of any UTF-8.
 #include <gtest/gtest.h>
 
-#include "game/highscores/score_protocol.h"
+#include "protocol/score_protocol.h"
 #include "tests/game/highscores/rank_board.h"
 
 using dw::game::HighScores;

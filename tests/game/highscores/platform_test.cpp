@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "game/highscores/social_service.h"
+#include "engine/services/social_service.h"
 #include "tests/game/highscores/rank_board.h"
 #include "tests/support/temp_dir.h"
 
@@ -20,7 +20,7 @@ std::string platformRank() { return Rank::sceneWith("\"AndroidUseServer\": 2", "
 struct Platform : Rank {
     dw::ScriptedSocialService social;
     Platform() {
-        engine().addService(&social);
+        engine().setSocial(&social);
         social.clock = [this] { return engine().realtime(); };
         for (int i = 0; i < 40; ++i) social.entries.push_back({"id" + std::to_string(i), 5000 - i});
     }
@@ -185,7 +185,7 @@ TEST(HighScoresPlatform, LocalViewsAreOverlayScreensThatClose) {
     o.dataDir = dir;
     dw::LocalSocialService social(o);
     Rank r;
-    r.engine().addService(&social);
+    r.engine().setSocial(&social);
     ASSERT_TRUE(r.loadText("rank", platformRank()));
     r.step(5);
     ASSERT_EQ(r.hs().ServerFound, HighScores::GAMECENTRE);

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/components.h"
-#include "engine/web.h"
+#include "engine/core/components.h"
+#include "engine/services/web.h"
 #include "game/highscores/HighScoresuGUI.h"
-#include "game/highscores/score_settings.h"
+#include "apps/host/configuration.h"
 #include "tests/support/manual_web.h"
 #include "tests/support/played.h"
 
@@ -29,9 +29,9 @@ struct Rank : dwtest::Played {
     ManualWeb web;
     explicit Rank(dw::DriverOptions o = {}) : Played(std::move(o)) {
         engine().setWeb(&web);
-        engine().settings[dw::scoresettings::kServerUrl] = kBase;
-        engine().settings[dw::scoresettings::kSecretKey] = kSecret;
-        engine().settings[dw::scoresettings::kStorePageUrl] = "https://shop.test/page";
+        engine().settings().scoreServerUrl = kBase;
+        engine().settings().scoreSecretKey = kSecret;
+        engine().settings().storePageUrl = "https://shop.test/page";
     }
     ~Rank() override { engine().setWeb(nullptr); }  // the engine outlives `web`
     void handOff(int score, int hero, const std::string& name = "ana") {

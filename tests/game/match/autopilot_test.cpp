@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/scene.h"
+#include "engine/core/scene.h"
 #include "game/match/AutoPilot.h"
 #include "kit/kit.h"
 #include "tests/support/played.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/components.h"
-#include "engine/ui.h"
+#include "engine/core/components.h"
+#include "engine/core/ui.h"
 #include "game/match/KitCharacter.h"
 #include "game/match/KitHealth.h"
 #include "game/match/KitNameLabel.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/character_view.h"
-#include "engine/scene.h"
+#include "engine/core/character_view.h"
+#include "engine/core/scene.h"
 #include "tests/support/played.h"
 
 namespace {

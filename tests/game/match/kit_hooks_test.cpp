@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "engine/components.h"
-#include "engine/physics.h"
+#include "engine/core/components.h"
+#include "engine/core/physics.h"
 #include "game/match/KitActor.h"
 #include "game/match/KitCamera.h"
 #include "game/match/KitCharacter.h"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "engine/ui.h"
+#include "engine/core/ui.h"
 #include "game/world/Compass.h"
 #include "game/world/MiniMapFollow.h"
 #include "game/world/SpinObject.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <tuple>
 
-#include "engine/components.h"
+#include "engine/core/components.h"
 #include "game/world/ChangeCircle.h"
 #include "game/world/WorldCircle.h"
 #include "tests/support/played.h"

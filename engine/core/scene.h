@@ -1,0 +1,105 @@
+#pragma once
+// A running scene: its objects in creation order, its templates, and the lists
+// the frame loop walks.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/object.h"
+
+namespace dw {
+
+class Engine;
+class Collider;
+
+class Scene {
+public:
+    Scene(std::string name, Engine* engine) : name_(std::move(name)), engine_(engine) {}
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    const std::string& name() const { return name_; }
+    Engine& engine() const { return *engine_; }
+
+    // A new empty object (active), at the root or under `parent`. Its components'
+    // creation steps run as they are added, once the scene is live.
+    SceneObject* createObject(const std::string& name, SceneObject* parent = nullptr);
+    // A copy of `original` (a template or a live object) and all below it, placed
+    // at a world position and rotation; references inside the copied tree point
+    // into the copy. Creation steps run before this returns.
+    SceneObject* instantiate(const SceneObject& original, Vec3 position, Quat rotation,
+                             SceneObject* parent = nullptr);
+    SceneObject* instantiate(const SceneObject& original);
+    // Removal is completed at the end of the frame (after `delay` seconds of game
+    // time when given); until then the object stays usable.
+    void destroy(SceneObject* o, float delay = 0.0f);
+
+    // The first active object with this name (any depth).
+    SceneObject* find(std::string_view name) const;
+    // An object by its "Root/Child" path, active or not.
+    SceneObject* findPath(std::string_view path) const;
+    SceneObject* findWithTag(std::string_view tag) const;
+    std::vector<SceneObject*> findAllWithTag(std::string_view tag) const;
+    // Every component of a type by scene-file name, active or not, in creation order.
+    std::vector<Component*> findComponents(std::string_view typeName) const;
+    template <class T> std::vector<T*> findComponentsOf(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (auto& o : objects_)
+            if (includeInactive || o->activeInHierarchy())
+                for (auto* t : o->getComponents<T>()) out.push_back(t);
+        return out;
+    }
+    template <class T> T* findComponentOf() const {
+        for (auto& o : objects_)
+            if (o->activeInHierarchy())
+                if (auto* t = o->getComponent<T>()) return t;
+        return nullptr;
+    }
+
+    std::vector<SceneObject*> roots() const;
+    const std::vector<std::shared_ptr<SceneObject>>& objects() const { return objects_; }
+    size_t objectCount() const { return objects_.size(); }
+    const SceneObject* findTemplate(std::string_view name) const;
+    const std::unordered_map<std::string, std::shared_ptr<SceneObject>>& templates() const { return templates_; }
+
+    // --- used by the frame loop and the loader
+    void runStarts();
+    void runUpdates();
+    void runLateUpdates();
+    void runDrag(SceneObject* target);
+    // Completes destroys that are due; returns the objects removed.
+    void completeDestroys(double now);
+    void goLive();   // creation steps of every active object; called once after loading
+    bool live() const { return live_; }
+    void awakeTree(SceneObject* root);
+    void registerComponent(Component* c);
+    const std::vector<Collider*>& colliders() const { return colliders_; }
+
+private:
+    friend class SceneBuilder;
+    friend class SceneObject;
+    SceneObject* adopt(std::shared_ptr<SceneObject> o);
+    void adoptTree(const std::shared_ptr<SceneObject>& root,
+                   std::vector<std::shared_ptr<SceneObject>>& owned);
+
+    std::string name_;
+    Engine* engine_;
+    std::vector<std::shared_ptr<SceneObject>> objects_;
+    std::unordered_map<std::string, std::shared_ptr<SceneObject>> templates_;
+    std::vector<std::shared_ptr<SceneObject>> templateObjects_;  // owners of every object of every template
+    std::vector<Component*> updaters_, lateUpdaters_, toStart_;
+    std::vector<Collider*> colliders_;
+    struct PendingDestroy { std::weak_ptr<SceneObject> o; double at; };
+    std::vector<PendingDestroy> destroys_;
+    bool live_ = false;
+    bool compactUpdaters_ = false;
+};
+
+// Deep copy of an object tree with references remapped into the copy.
+std::shared_ptr<SceneObject> cloneTree(const SceneObject& original, Scene* scene,
+                                       std::vector<std::shared_ptr<SceneObject>>& owned);
+
+} // namespace dw
