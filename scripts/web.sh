@@ -135,5 +135,6 @@ case "$what" in
     bash "$here/bench/web/wasm_vs_native.sh" "$(native_driver)" "$build/wasm/apps/duskward-driver.js"
     install_missing chromium
     browser_test_modules
-    NODE_PATH="$build/browser-test/node_modules:$NODE_PATH" node "$here/bench/web/page_bench.js" "$build/site" ;;
+    NODE_PATH="$build/browser-test/node_modules:$NODE_PATH" node "$here/bench/web/page_bench.js" "$build/site"
+    NODE_PATH="$build/browser-test/node_modules:$NODE_PATH" node "$here/bench/web/phone_bench.js" "$build/site" ;;
 esac

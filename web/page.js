@@ -67,7 +67,9 @@
     duskwardSaved: function (err) {
       state.saves++;
       state.saveError = err ? String(err) : '';
-      notice.textContent = err ? 'Progress is not being saved in this browser (' + err + '). Trying again.' : '';
+      // The reason in short (its name); the console has it whole.
+      var why = err && (err.name || String(err).split(':')[0]);
+      notice.textContent = err ? 'Progress is not being saved in this browser (' + why + '). Trying again.' : '';
       notice.style.display = err ? 'block' : 'none';
     },
     // Another tab has the game (and its save) open: this one waits for it.

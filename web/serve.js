@@ -51,15 +51,20 @@ function handler(root) {
         'Last-Modified': new Date(Math.floor(st.mtimeMs / 1000) * 1000).toUTCString(),
         'Vary': 'Accept-Encoding',
       };
+      // (set one by one, so that what was sent can be read back: res.getHeader)
+      const answer = (status) => {
+        for (const [name, value] of Object.entries(headers)) res.setHeader(name, value);
+        res.writeHead(status);
+      };
       if (notModified(req, tag, st)) {
-        res.writeHead(304, headers);
+        answer(304);
         return res.end();
       }
       fs.stat(body, (err2, bst) => {
         if (err2) return send(res, 404, 'not found\n');
         if (encoding) headers['Content-Encoding'] = encoding;
         headers['Content-Length'] = bst.size;
-        res.writeHead(200, headers);
+        answer(200);
         if (req.method === 'HEAD') return res.end();
         fs.createReadStream(body).pipe(res);
       });

@@ -167,6 +167,21 @@ class Game {
   }
 }
 
+// A first visit: the page and then the offline copy (once it is made) ask for
+// each of the game's files once, and get them compressed.
+async function firstDownload(game, served) {
+  await game.page.evaluate(() => navigator.serviceWorker.ready);
+  await sleep(500);
+  const notes = [];
+  for (const file of ['duskward.js', 'duskward.wasm', 'duskward.data']) {
+    const sent = served.filter((r) => r.path === `/${file}` && r.status === 200);
+    if (sent.length !== 1) throw new Error(`${file} was sent ${sent.length} times on a first visit`);
+    if (sent[0].encoding !== 'br') throw new Error(`${file} was sent with '${sent[0].encoding}', not brotli`);
+    notes.push(`${file} once`);
+  }
+  return notes.join(', ') + ', brotli';
+}
+
 async function firstStart(game) {
   await game.waitScene('intro');
   await screenshot(game.page, 'intro');
@@ -296,6 +311,34 @@ async function reloadKeepsTheSave(game, url) {
   if (JSON.stringify(now) !== JSON.stringify(kept))
     throw new Error(`after a reload the save reads ${JSON.stringify(now)}, before it ${JSON.stringify(kept)}`);
   return `name '${now.name}', ${now.stars} stars kept`;
+}
+
+// The site's data is cleared under the running game (the browser closes the
+// save's connection): the next copy fails and says so on the page, then is
+// tried again and stores everything; a reload still finds the name.
+async function failedSaveShownAndRetried(game, url) {
+  const name = await game.getString('nomeuser');
+  await game.cdp.send('Storage.clearDataForOrigin', { origin: new URL(url).origin, storageTypes: 'indexeddb' });
+  await game.page.evaluate(() => {
+    FS.writeFile('/save/after-clearing', 'stored again');
+    Module.duskwardSyncSave();
+  });
+  await game.page.waitForFunction(() => window.duskward.saveError !== '', { timeout: 10000 })
+    .catch(() => { throw new Error('a copy into a cleared store reported no failure'); });
+  const shown = await game.page.evaluate(() => {
+    const n = document.getElementById('notice');
+    return getComputedStyle(n).display !== 'none' ? n.textContent : '';
+  });
+  if (!/not being saved/.test(shown)) throw new Error(`the page shows '${shown}' for a failed save`);
+  await screenshot(game.page, 'save-failed-notice');
+  await game.page.waitForFunction(() => window.duskward.saveError === '', { timeout: 15000 })
+    .catch(async () => { throw new Error(`the save was not stored on retry (${await game.page.evaluate(() => window.duskward.saveError)})`); });
+  await game.load(url);
+  const now = await game.page.evaluate(() => ({
+    name: window.duskward.getString('nomeuser'), file: FS.analyzePath('/save/after-clearing').exists }));
+  if (now.name !== name || !now.file)
+    throw new Error(`after the retry a reload reads ${JSON.stringify(now)}; the name was '${name}'`);
+  return `'${shown.slice(0, 60)}…', then stored on retry`;
 }
 
 // The game open in a second tab of the same site: that tab waits, saying why,
@@ -494,6 +537,9 @@ async function playsOffline(game, url) {
 
 async function main() {
   const { server, url } = await serve(siteDir);
+  const served = [];  // what the server sent: {path, status, encoding}
+  server.on('request', (req, res) => res.on('finish', () => served.push({
+    path: req.url.split('?')[0], status: res.statusCode, encoding: res.getHeader('content-encoding') || '' })));
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'duskward-chromium-'));
   const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic',
@@ -508,7 +554,11 @@ async function main() {
     return step(game, url);
   };
   const steps = [
-    ['first start: the intro', async () => { game = await Game.open(browser, url); await game.waitScene('intro'); }],
+    ['first start: the intro, each file downloaded once and compressed', async () => {
+      game = await Game.open(browser, url);
+      await game.waitScene('intro');
+      return firstDownload(game, served);
+    }],
     ['sound starts on the first tap and stops in a hidden tab', inGame(soundOnFirstTap)],
     ['the intro, then the name entry', inGame(firstStart)],
     ['the name composed on the phone keyboard is saved as typed and kept by a reload, then the menu', inGame(typeName)],
@@ -516,6 +566,7 @@ async function main() {
     ['PLAY: a match, moved with the stick and fired at once, then back to the menu', inGame(playAMatch)],
     ['Quit game in the pause menu goes back to the intro', inGame(quitToIntro)],
     ['a reload keeps the name and the stars', inGame(reloadKeepsTheSave)],
+    ['a save that fails says so on the page and is stored on retry', inGame(failedSaveShownAndRetried)],
     ['a second tab waits while the game is open in the first, and takes over when it closes', inGame(async () => {
       const { game: second, note } = await secondTab(browser, game, url);
       game = second;
