@@ -89,9 +89,13 @@ Module.duskwardHoldSave = function (start) {
     if (Module.duskwardSaved) Module.duskwardSaved(err);
     if (again) { again = false; Module.duskwardSyncSave(); }
   }
+  // SQLite's shared-memory index and the save's lock belong to the running
+  // game only: SQLite rebuilds the index from the log when it opens the save.
+  var transient = /(-shm|\.lock)$/;
   function localFiles() {
     var mount = FS.lookupPath('/save').node.mount, got = null;
     IDBFS.getLocalSet(mount, function (err, set) { if (!err) got = set.entries; });  // answers at once
+    if (got) Object.keys(got).forEach(function (path) { if (transient.test(path)) delete got[path]; });
     return got;
   }
   // Writes what differs from `stored` (or everything); false when it could not start.

@@ -171,6 +171,7 @@ void ClientSession::applySettings() {
     input_.touch.enabled = ps.touch == client::TouchMode::On || (ps.touch == client::TouchMode::Auto && touchDevice_);
     screen_->renderer->fieldOfViewScale = ps.fieldOfView / 60.0f;
     screen_->renderer->resolutionScale = ps.resolutionScale * autoScale_;
+    if (input_.touch.enabled && host_.engine().scene()) dropKeyHints(*host_.engine().scene());
     options_.fpsCap = ps.frameCap;
     if (ps.fullscreen != fullscreen_ && !policy_->on()) setFullscreen(ps.fullscreen);
 }
