@@ -376,7 +376,7 @@ void ClientSession::followFrameRate() {
     const double target = options_.fpsCap > 0 ? std::min(60, options_.fpsCap) : 60;
     float scale = autoScale_;
     if (fps < 0.9 * target) {
-        scale = std::max(0.5f, scale * static_cast<float>(std::max(0.75, fps / target)));
+        scale = std::max(0.35f, scale * static_cast<float>(std::max(0.75, fps / target)));
         rateGood_ = 0;
     } else if (fps >= 0.97 * target && ++rateGood_ >= 2 && scale < 1.0f) {
         scale = std::min(1.0f, scale + 0.1f);
