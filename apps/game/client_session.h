@@ -66,6 +66,7 @@ public:
     // Real seconds the caller may wait before the next frame (the frame cap); 0: now.
     double secondsToNextFrame() const;
     int frameCap() const { return options_.fpsCap; }
+    long long framesDrawn() const { return frames_; }
     // Sound off, the save written; the exit code.
     int finish();
 

@@ -136,7 +136,7 @@ namespace {
 struct BrowserGame {
     std::unique_ptr<Host> host;
     std::unique_ptr<ClientSession> session;
-    double lastFrame = 0;       // ms, the page's clock
+    double lastCall = 0, credit = 0;  // ms, the page's clock: the frame cap's account
     double unsavedSince = -1;   // ms: the store has had changes since then
     const Scene* scene = nullptr;
     bool contextLost = false, contextBack = false;
@@ -170,11 +170,17 @@ void writeThrough(BrowserGame& g, double now) {
 void browserFrame() {
     BrowserGame& g = *browserGame;
     const double now = emscripten_get_now();
-    // The frame cap: the browser calls at the screen's rate (120 Hz on some
-    // phones); a call that comes well before the cap's interval is skipped.
+    // The frame cap: the browser calls at the screen's rate (90 or 120 Hz on
+    // some phones). The time since each call adds up, and a frame runs once a
+    // cap's interval of it is there (a few ms early counts: the calls jitter).
     const int cap = g.session->frameCap();
-    if (cap > 0 && g.lastFrame > 0 && now - g.lastFrame < 1000.0 / cap - 3.0) return;
-    g.lastFrame = now;
+    if (cap > 0) {
+        const double interval = 1000.0 / cap;
+        g.credit = std::min(g.credit + (g.lastCall > 0 ? now - g.lastCall : interval), 2 * interval);
+        g.lastCall = now;
+        if (g.credit < interval - 3.0) return;
+        g.credit = std::max(0.0, g.credit - interval);
+    }
     if (g.contextBack) {
         g.contextBack = false;
         g.contextLost = false;
@@ -215,6 +221,10 @@ EMSCRIPTEN_KEEPALIVE void dw_web_context(int lost) {
 // The page went in or out of full screen.
 EMSCRIPTEN_KEEPALIVE void dw_web_fullscreen(int on) {
     if (browserGame) browserGame->session->fullscreenChanged(on != 0);
+}
+// Frames drawn so far (the frame cap and the benchmarks count them).
+EMSCRIPTEN_KEEPALIVE double dw_web_frames() {
+    return browserGame ? static_cast<double>(browserGame->session->framesDrawn()) : 0;
 }
 // The 3D view's share of the canvas's pixels the frame rate allows now.
 EMSCRIPTEN_KEEPALIVE float dw_web_resolution_scale() {

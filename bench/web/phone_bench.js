@@ -83,10 +83,16 @@ async function main() {
     await page.waitForFunction(() => window.duskward && window.duskward.scene === 'wave0', { timeout: 90000 });
     if (throttle > 1) await cdp.send('Emulation.setCPUThrottlingRate', { rate: throttle });
     await sleep(warmup * 1000);
+    // The game's own frames (the frame cap skips some of the browser's).
     const got = await page.evaluate((ms) => new Promise((resolve) => {
       const t = [];
       const end = performance.now() + ms;
-      const tick = (now) => { t.push(now); if (now < end) requestAnimationFrame(tick); else resolve(t); };
+      let last = Module._dw_web_frames();
+      const tick = (now) => {
+        const f = Module._dw_web_frames();
+        if (f !== last) { t.push(now); last = f; }
+        if (now < end) requestAnimationFrame(tick); else resolve(t);
+      };
       requestAnimationFrame(tick);
     }), seconds * 1000);
     const state = await page.evaluate(() => ({

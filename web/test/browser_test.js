@@ -518,6 +518,25 @@ async function quitToIntro(game) {
   return 'back at the intro, then the menu again';
 }
 
+// The frame cap holds where the browser calls for frames at the screen's rate.
+async function frameCapHolds(game, url) {
+  await game.load(`${url}?frame_cap=20`);
+  await sleep(500);
+  const got = await game.page.evaluate(() => new Promise((resolve) => {
+    const f0 = Module._dw_web_frames(), t0 = performance.now();
+    let calls = 0;
+    const tick = () => {
+      calls++;
+      if (performance.now() - t0 < 2000) requestAnimationFrame(tick);
+      else resolve({ fps: (Module._dw_web_frames() - f0) * 1000 / (performance.now() - t0), calls });
+    };
+    requestAnimationFrame(tick);
+  }));
+  if (got.fps > 24) throw new Error(`${got.fps.toFixed(1)} frames a second with a cap of 20 (${got.calls} browser frames in 2 s)`);
+  await game.load(url);
+  return `${got.fps.toFixed(1)} fps with a cap of 20, over ${got.calls} browser frames`;
+}
+
 async function playsOffline(game, url) {
   // The offline copy is in place once the service worker controls the page.
   await game.page.evaluate(() => navigator.serviceWorker.ready);
@@ -573,6 +592,7 @@ async function main() {
       return note;
     })],
     ['the score board\'s 3D keyboard takes taps', inGame(boardKeyboard)],
+    ['the frame cap holds in the browser', inGame(frameCapHolds)],
     ['the installed copy plays offline', inGame(playsOffline)],
     ['a spoilt stored save is moved aside and reported, and the game starts afresh', inGame(corruptSaveMovedAside)],
     ['a wave-defence match in the browser gives the native answers', () => playMatch(browser, url, 'wave', 3)],
