@@ -65,7 +65,7 @@ async function main() {
       await sleep(1000);
       await browser.close();
       await closeAll();
-      console.log(`  ${String(mbps).padStart(3)} Mbit/s ${visit}: ${(wire / 1e6).toFixed(2)} MB, first frame at ${(ms / 1000).toFixed(1)} s`);
+      console.log(`  ${String(mbps).padStart(3)} Mbit/s ${visit}: ${(wire / 1e3).toFixed(1)} kB, first frame at ${(ms / 1000).toFixed(1)} s`);
     }
     fs.rmSync(profile, { recursive: true, force: true });
   }
