@@ -52,14 +52,19 @@ build_web() {
   # The served folder: the page files and what the build made for them.
   local site="$build/site.tmp"
   rm -rf "$site" && mkdir -p "$site"
-  cp "$here"/web/{index.html,page.js,match.html,manifest.webmanifest} "$site/"
+  cp "$here"/web/{index.html,match.html,manifest.webmanifest} "$site/"
   cp "$build"/wasm/apps/game/duskward.{js,wasm,data} "$build"/wasm/duskward-driver-web.{js,wasm,data} "$site/"
   node "$here/web/make_icons.js" "$site"
   # The offline copy lists the game's files and changes with them.
-  local files id
-  files="$(cd "$site" && ls | grep -v -e '^match\.html$' -e '^duskward-driver-web' | sed 's/.*/"&"/' | paste -sd, -)"
-  id="$(cd "$site" && cat $(ls | sort) | sha256sum | cut -c1-16)"
-  sed -e "s/__BUILD__/$id/" -e "s|__FILES__|[\"./\", $files]|" "$here/web/sw.js" >"$site/sw.js"
+  local files id sizes
+  files="$(cd "$site" && ls | grep -v -e '^match\.html$' -e '^duskward-driver-web' -e '^page\.js$' | sed 's/.*/"&"/' | paste -sd, -)"
+  # The page's download bar counts against the real sizes of what it fetches.
+  sizes="$(cd "$site" && for f in duskward.js duskward.wasm duskward.data; do printf '"%s":%s,' "$f" "$(stat -c %s "$f")"; done)"
+  id="$(cd "$site" && cat $(ls | sort) "$here/web/page.js" | sha256sum | cut -c1-16)"
+  sed -e "s/__BUILD__/$id/" -e "s|__SIZES__|{${sizes%,}}|" "$here/web/page.js" >"$site/page.js"
+  sed -e "s/__BUILD__/$id/" -e "s|__FILES__|[\"./\", \"page.js\", $files]|" "$here/web/sw.js" >"$site/sw.js"
+  # Pre-compressed copies (brotli, gzip) for the server to send.
+  node "$here/web/compress.js" "$site"
   rm -rf "$build/site"
   mv "$site" "$build/site"
   # The node form of the driver, usable wherever a native driver path is taken.
@@ -130,5 +135,6 @@ case "$what" in
     bash "$here/bench/web/wasm_vs_native.sh" "$(native_driver)" "$build/wasm/apps/duskward-driver.js"
     install_missing chromium
     browser_test_modules
-    NODE_PATH="$build/browser-test/node_modules:$NODE_PATH" node "$here/bench/web/page_bench.js" "$build/site" ;;
+    NODE_PATH="$build/browser-test/node_modules:$NODE_PATH" node "$here/bench/web/page_bench.js" "$build/site"
+    NODE_PATH="$build/browser-test/node_modules:$NODE_PATH" node "$here/bench/web/phone_bench.js" "$build/site" ;;
 esac

@@ -23,6 +23,7 @@ Module.preRun.push(function () {
   Module.duskwardHoldSave(function () {
     FS.syncfs(true, function (err) {
       if (err) console.warn('duskward: the stored save could not be read (' + err + '); starting without it');
+      else if (Module.duskwardSaveRead) Module.duskwardSaveRead();
       removeRunDependency('duskward-save');
     });
   });
@@ -66,20 +67,81 @@ Module.duskwardHoldSave = function (start) {
 };
 
 (function () {
-  // One copy to IndexedDB at a time: a write that comes during one is copied
-  // right after it. IDBFS writes every changed file in one IndexedDB
-  // transaction, so a tab closed mid-copy keeps the previous complete save.
-  var syncing = false, again = false;
+  // The browser's copy of /save: the files changed since the last copy are
+  // written in one IndexedDB transaction, started at once in the caller's turn
+  // (a page being hidden or closed may not get another), so a tab closed
+  // mid-copy keeps the previous complete save. One copy at a time: a write
+  // that comes during one is copied right after it. A refused copy says so
+  // (Module.duskwardSaved(err)) and is tried again, sooner at first.
+  var syncing = false, again = false, stored = null, retry = null, failures = 0;
+  function finished(err) {
+    syncing = false;
+    if (err) {
+      console.warn('duskward: the save could not be stored in the browser (' + err + ')');
+      stored = null;  // what the store holds is not known now: copy everything next time
+      delete IDBFS.dbs['/save'];  // a closing connection (site data cleared) is opened anew
+      failures++;
+      if (!retry) retry = setTimeout(function () { retry = null; Module.duskwardSyncSave(); },
+                                     Math.min(30000, 1000 * Math.pow(2, failures - 1)));
+    } else {
+      failures = 0;
+    }
+    if (Module.duskwardSaved) Module.duskwardSaved(err);
+    if (again) { again = false; Module.duskwardSyncSave(); }
+  }
+  // SQLite's shared-memory index and the save's lock belong to the running
+  // game only: SQLite rebuilds the index from the log when it opens the save.
+  var transient = /(-shm|\.lock)$/;
+  function localFiles() {
+    var mount = FS.lookupPath('/save').node.mount, got = null;
+    IDBFS.getLocalSet(mount, function (err, set) { if (!err) got = set.entries; });  // answers at once
+    if (got) Object.keys(got).forEach(function (path) { if (transient.test(path)) delete got[path]; });
+    return got;
+  }
+  // Writes what differs from `stored` (or everything); false when it could not start.
+  function copyNow(db) {
+    var local = localFiles();
+    if (!local) return false;
+    var tx;
+    try {
+      tx = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+    } catch (e) {
+      finished(e);
+      return true;
+    }
+    var files = tx.objectStore(IDBFS.DB_STORE_NAME), was = stored;
+    tx.oncomplete = function () { stored = local; finished(null); };
+    tx.onabort = tx.onerror = function (e) {
+      if (e && e.preventDefault) e.preventDefault();
+      finished(tx.error || 'the copy was cut off');
+    };
+    try {
+      Object.keys(local).forEach(function (path) {
+        if (was && was[path] && was[path].timestamp.getTime() === local[path].timestamp.getTime()) return;
+        IDBFS.loadLocalEntry(path, function (err, entry) {
+          if (err) throw err;
+          files.put(entry, path);
+        });
+      });
+      if (was) Object.keys(was).forEach(function (path) { if (!local[path]) files.delete(path); });
+    } catch (e) {
+      try { tx.abort(); } catch (e2) { /* already over */ }
+    }
+    return true;
+  }
   Module.duskwardSyncSave = function () {
     if (syncing) { again = true; return; }
     syncing = true;
+    var db = IDBFS.dbs['/save'];
+    if (db && copyNow(db)) return;
+    // No open store yet (or no local set): the file system's own copy, which opens it.
     FS.syncfs(false, function (err) {
-      syncing = false;
-      if (err) console.warn('duskward: the save could not be stored in the browser (' + err + ')');
-      if (Module.duskwardSaved) Module.duskwardSaved(err);
-      if (again) { again = false; Module.duskwardSyncSave(); }
+      if (!err) stored = localFiles();
+      finished(err || null);
     });
   };
+  // After the stored copy was read, the two agree.
+  Module.duskwardSaveRead = function () { stored = localFiles(); };
   // Whether the save's files changed since the last look (a flush wrote them).
   var last = '';
   Module.duskwardSaveChanged = function () {

@@ -1,14 +1,19 @@
-// The offline copy: every file of this build, cached when the worker installs;
-// served from the cache first, so the game starts and plays with no network
-// (the score board then shows its offline state). A new build comes with a new
-// list and replaces the old copy.
+// The offline copy: every file of this build, kept when the worker installs;
+// served from the copy first, so the game starts and plays with no network
+// (the score board then shows its offline state). The page puts what it has
+// just downloaded into the copy itself; the worker fetches only what is still
+// missing, through the browser's cache (the server's validators answer 304).
+// A new build comes with a new list and replaces the old copy.
 'use strict';
 const BUILD = '__BUILD__';
 const FILES = __FILES__;
 const CACHE = 'duskward-' + BUILD;
 
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));
+  event.waitUntil(caches.open(CACHE).then((cache) => Promise.all(FILES.map((file) => {
+    const url = new URL(file, self.registration.scope).href;
+    return cache.match(url).then((hit) => hit || cache.add(url));
+  }))).then(() => self.skipWaiting()));
 });
 
 self.addEventListener('activate', (event) => {

@@ -8,6 +8,9 @@
 #include "client/browser.h"
 #include "client/house_ads.h"
 #include "engine/services/app_screens.h"
+#include "engine/core/ui.h"
+#include "game/match/gerenciarpartida.h"
+#include "game/match/waves.h"
 
 namespace dw::game_app {
 
@@ -34,6 +37,17 @@ bool loadStart(Host& host, const std::string& asked) {
     return true;
 }
 
+// A label's key hint, " (H)" at its end, means nothing on a touch screen.
+void dropKeyHints(Scene& scene) {
+    for (Text* t : scene.findComponentsOf<Text>(true)) {
+        const std::string& s = t->text;
+        const size_t n = s.size();
+        if (n >= 5 && s[n - 1] == ')' && s[n - 4] == ' ' && s[n - 3] == '(' && s[n - 2] > ' ' &&
+            static_cast<unsigned char>(s[n - 2]) < 0x80)
+            t->text = s.substr(0, n - 4);
+    }
+}
+
 }  // namespace
 
 ClientSession::Opened ClientSession::open(Host& host, const Configuration& config, const ClientOptions& o) {
@@ -45,7 +59,7 @@ ClientSession::Opened ClientSession::open(Host& host, const Configuration& confi
     const bool full = o.fullscreen || playerSettingsFrom(config).fullscreen;
     if (!screen->window.open(o.width, o.height, policy->windowVisible(), policy->fullscreen(full), true, &err))
         return {nullptr, policy->on() ? "cannot render the screenshot: " + err : err, !policy->on()};
-    if (!screen->renderer.init(&err, screen->window.es()))
+    if (!screen->renderer->init(&err, screen->window.es()))
         return {nullptr, "OpenGL set-up failed: " + err, !policy->on()};
     if (!policy->createTarget(&err)) return {nullptr, err, false};
     return {std::unique_ptr<ClientSession>(new ClientSession(host, config, o, std::move(screen), std::move(policy))),
@@ -155,8 +169,9 @@ void ClientSession::applySettings() {
     input_.mouseSensitivity = 0.1f * ps.lookSensitivity;
     input_.invertLook = ps.invertLook;
     input_.touch.enabled = ps.touch == client::TouchMode::On || (ps.touch == client::TouchMode::Auto && touchDevice_);
-    screen_->renderer.fieldOfViewScale = ps.fieldOfView / 60.0f;
-    screen_->renderer.resolutionScale = ps.resolutionScale;
+    screen_->renderer->fieldOfViewScale = ps.fieldOfView / 60.0f;
+    screen_->renderer->resolutionScale = ps.resolutionScale * autoScale_;
+    if (input_.touch.enabled && host_.engine().scene()) dropKeyHints(*host_.engine().scene());
     options_.fpsCap = ps.frameCap;
     if (ps.fullscreen != fullscreen_ && !policy_->on()) setFullscreen(ps.fullscreen);
 }
@@ -197,7 +212,10 @@ void ClientSession::pump() {
         else if (ev.type == SDL_KEYDOWN && ev.key.keysym.sym == SDLK_F3 && !ev.key.repeat) showStats_ = !showStats_;
         switch (input_.handle(ev)) {
             case client::InputAction::Resume: break;
-            case client::InputAction::Quit: running_ = false; break;
+            case client::InputAction::Quit:
+                if (quitGoesToStart) quitToStart();
+                else running_ = false;
+                break;
             case client::InputAction::ToggleFullscreen:
                 input_.menu.settings.fullscreen = !fullscreen_;
                 applySettings();
@@ -262,6 +280,7 @@ void ClientSession::present() {
     if (engine.scene() != lastScene_) {
         lastScene_ = engine.scene();
         if (lastScene_) audio_.prepare(*lastScene_);
+        if (lastScene_ && input_.touch.enabled) dropKeyHints(*engine.scene());
     }
     audio_.noteClicks(ui_.clicks());
     audio_.update(engine);
@@ -276,20 +295,21 @@ void ClientSession::present() {
     ov.card = card_;
     if (showStats_) ov.corner = statsLine();
     policy_->beginDraw();
-    screen_->renderer.render(engine, input_.width(), input_.height(), ov);
+    screen_->renderer->render(engine, input_.width(), input_.height(), ov);
     ++frames_;
     bool failed = false;
-    if (policy_->finishDraw(screen_->renderer, engine, frames_, host_.log(), failed)) {
+    if (policy_->finishDraw(*screen_->renderer, engine, frames_, host_.log(), failed)) {
         running_ = false;
         if (failed) result_ = 1;
         return;
     }
     if (policy_->interactive()) SDL_GL_SwapWindow(screen_->window.window());
+    if (autoResolution) followFrameRate();
     if (options_.frames > 0 && frames_ >= options_.frames) running_ = false;
 }
 
 std::string ClientSession::statsLine() const {
-    const auto& st = screen_->renderer.stats();
+    const auto& st = screen_->renderer->stats();
     Scene* scene = host_.engine().scene();
     char line[256];
     std::snprintf(line, sizeof line,
@@ -307,9 +327,65 @@ double ClientSession::secondsToNextFrame() const {
     return std::max(0.0, 1.0 / options_.fpsCap - spent);
 }
 
-void ClientSession::suspend() {
-    if (!input_.paused()) input_.pause();  // (lets go of everything held too)
+void ClientSession::suspend(bool pause) {
+    if (pause && !input_.paused()) input_.pause();  // (lets go of everything held too)
+    else input_.releaseAll();
     host_.save();
+}
+
+bool ClientSession::inMatch() const {
+    const Scene* s = host_.engine().scene();
+    return s && (s->findComponentOf<game::waves>() || s->findComponentOf<game::gerenciarpartida>());
+}
+
+void ClientSession::quitToStart() {
+    input_.menu.close();
+    input_.releaseAll();
+    host_.save();
+    if (!loadStart(host_, "")) running_ = false;
+}
+
+bool ClientSession::rebuildGraphics(std::string* error) {
+    // The old objects died with the context; the renderer is made again whole
+    // (shaders, buffers, font atlas, portraits, shadow map, low-resolution target).
+    auto fresh = std::make_unique<client::Renderer>();
+    if (!fresh->init(error, screen_->window.es())) return false;
+    screen_->renderer = std::move(fresh);
+    applySettings();
+    lastScene_ = nullptr;
+    return true;
+}
+
+void ClientSession::fullscreenChanged(bool on) {
+    fullscreen_ = on;
+    input_.menu.settings.fullscreen = on;
+    refreshSize();
+}
+
+// Over each second: too slow for the cap, fewer 3D pixels at once; two seconds
+// at the cap, a step back up towards the player's own scale.
+void ClientSession::followFrameRate() {
+    ++rateFrames_;
+    const auto now = Clock::now();
+    const double span = std::chrono::duration<double>(now - rateStart_).count();
+    if (span < 1.0) return;
+    const double fps = rateFrames_ / span;
+    rateFrames_ = 0;
+    rateStart_ = now;
+    if (input_.paused()) return;
+    const double target = options_.fpsCap > 0 ? std::min(60, options_.fpsCap) : 60;
+    float scale = autoScale_;
+    if (fps < 0.9 * target) {
+        scale = std::max(0.35f, scale * static_cast<float>(std::max(0.75, fps / target)));
+        rateGood_ = 0;
+    } else if (fps >= 0.97 * target && ++rateGood_ >= 2 && scale < 1.0f) {
+        scale = std::min(1.0f, scale + 0.1f);
+        rateGood_ = 0;
+    }
+    if (scale != autoScale_) {
+        autoScale_ = scale;
+        applySettings();
+    }
 }
 
 int ClientSession::finish() {

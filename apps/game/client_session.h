@@ -46,15 +46,28 @@ public:
     void step();
     void present();
     bool running() const { return running_; }
-    // The app goes to the background (a hidden browser tab, a closed page): the
-    // game pauses, what was held is let go, and the save is written.
-    void suspend();
+    // The app goes to the background (a hidden browser tab, a closed page): what
+    // was held is let go, the save is written, and with `pause` the game pauses.
+    void suspend(bool pause = true);
+    // The GL context came back after the system took it: every GL object is made anew.
+    bool rebuildGraphics(std::string* error);
+    // The page went in or out of full screen by itself (the browser's own gesture).
+    void fullscreenChanged(bool on);
+    // Where a page cannot close itself, Quit game goes back to the first scene.
+    bool quitGoesToStart = false;
+    // The 3D view's resolution follows the frame rate, to hold the frame cap (60 at most).
+    bool autoResolution = false;
+    float autoResolutionScale() const { return autoScale_; }
+    // Whether the scene running is a match (a tab coming back pauses only those).
+    bool inMatch() const;
     // A text field has the keyboard (a browser shows the phone's keyboard then).
     bool typing() const { return ui_.focused() != nullptr; }
     // Where the on-screen controls are (window pixels, origin bottom-left).
     const client::TouchControls& touchControls() const { return input_.touch; }
     // Real seconds the caller may wait before the next frame (the frame cap); 0: now.
     double secondsToNextFrame() const;
+    int frameCap() const { return options_.fpsCap; }
+    long long framesDrawn() const { return frames_; }
     // Sound off, the save written; the exit code.
     int finish();
 
@@ -63,7 +76,7 @@ public:
 private:
     struct Screen {
         client::GlWindow window;
-        client::Renderer renderer;
+        std::unique_ptr<client::Renderer> renderer = std::make_unique<client::Renderer>();
     };
     ClientSession(Host& host, const Configuration& config, const client::ClientOptions& options,
                   std::unique_ptr<Screen> screen, std::unique_ptr<ScreenshotPolicy> policy);
@@ -73,6 +86,8 @@ private:
     void applySettings();
     void saveSettings();
     void pressNext();
+    void quitToStart();
+    void followFrameRate();
     std::string statsLine() const;
     class Screens;
 
@@ -95,6 +110,9 @@ private:
     const Scene* lastScene_ = nullptr;
     Clock::time_point frameStart_ = Clock::now(), lastStep_ = Clock::now();
     double fps_ = 0, logicMs_ = 0;
+    float autoScale_ = 1.0f;
+    int rateFrames_ = 0, rateGood_ = 0;
+    Clock::time_point rateStart_ = Clock::now();
 };
 
 }  // namespace dw::game_app

@@ -9,6 +9,7 @@
 #include <emscripten.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "client/ui_layout.h"
@@ -139,15 +140,62 @@ namespace {
 struct BrowserGame {
     std::unique_ptr<Host> host;
     std::unique_ptr<ClientSession> session;
+    double lastCall = 0, credit = 0;  // ms, the page's clock: the frame cap's account
+    double unsavedSince = -1;   // ms: the store has had changes since then
+    const Scene* scene = nullptr;
+    bool contextLost = false, contextBack = false;
 };
 BrowserGame* browserGame = nullptr;
 
 // The browser's copy of the save follows the file after every write of it.
 void syncSave() { EM_ASM({ if (Module.duskwardSyncSave) Module.duskwardSyncSave(); }); }
 
+// A change a player would miss after a reload (a name, a purchase) is on disk
+// shortly after it; in a match, where values change all the time, every few
+// seconds and at its end (the scene changes).
+constexpr double kWriteThroughMs = 300, kWriteThroughInMatchMs = 5000;
+void writeThrough(BrowserGame& g, double now) {
+    SettingsStore& st = g.host->store();
+    const Scene* scene = g.host->engine().scene();
+    const bool sceneChanged = scene != g.scene;
+    g.scene = scene;
+    if (!st.dirty()) {
+        g.unsavedSince = -1;
+        return;
+    }
+    if (g.unsavedSince < 0) g.unsavedSince = now;
+    const double wait = g.session->inMatch() ? kWriteThroughInMatchMs : kWriteThroughMs;
+    if (sceneChanged || now - g.unsavedSince >= wait) {
+        g.host->save();
+        g.unsavedSince = -1;
+    }
+}
+
 void browserFrame() {
     BrowserGame& g = *browserGame;
-    const bool more = g.session->frame();
+    const double now = emscripten_get_now();
+    // The frame cap: the browser calls at the screen's rate (90 or 120 Hz on
+    // some phones). The time since each call adds up, and a frame runs once a
+    // cap's interval of it is there (a few ms early counts: the calls jitter).
+    const int cap = g.session->frameCap();
+    if (cap > 0) {
+        const double interval = 1000.0 / cap;
+        g.credit = std::min(g.credit + (g.lastCall > 0 ? now - g.lastCall : interval), 2 * interval);
+        g.lastCall = now;
+        if (g.credit < interval - 3.0) return;
+        g.credit = std::max(0.0, g.credit - interval);
+    }
+    if (g.contextBack) {
+        g.contextBack = false;
+        g.contextLost = false;
+        std::string err;
+        // The extensions the GL layer enabled went with the old context.
+        EM_ASM({ if (GL.currentContext) { GL.currentContext.initExtensionsDone = false; GL.initExtensions(GL.currentContext); } });
+        if (g.session->rebuildGraphics(&err)) g.host->log().info("the GL context is back; the picture was made anew");
+        else g.host->log().error("the GL context came back but the picture could not be made again: " + err);
+    }
+    const bool more = g.contextLost ? (g.session->pump(), g.session->step(), g.session->running()) : g.session->frame();
+    writeThrough(g, now);
     if (EM_ASM_INT({ return Module.duskwardSaveChanged ? Module.duskwardSaveChanged() : 0; })) syncSave();
     if (!more) {
         emscripten_cancel_main_loop();
@@ -160,11 +208,31 @@ void browserFrame() {
 }  // namespace
 
 extern "C" {
-// Called by the page on visibilitychange (hidden) and pagehide.
+// Called by the page on visibilitychange (hidden) and pagehide: only a match
+// pauses (a menu waits as it was), and the save is written at once.
 EMSCRIPTEN_KEEPALIVE void dw_web_suspend() {
     if (!browserGame) return;
-    browserGame->session->suspend();
+    browserGame->session->suspend(browserGame->session->inMatch());
+    browserGame->unsavedSince = -1;
     syncSave();
+}
+// The canvas's WebGL context was lost (drawing stops) or is back (rebuilt at the next frame).
+EMSCRIPTEN_KEEPALIVE void dw_web_context(int lost) {
+    if (!browserGame) return;
+    if (lost) browserGame->contextLost = true;
+    else browserGame->contextBack = true;
+}
+// The page went in or out of full screen.
+EMSCRIPTEN_KEEPALIVE void dw_web_fullscreen(int on) {
+    if (browserGame) browserGame->session->fullscreenChanged(on != 0);
+}
+// Frames drawn so far (the frame cap and the benchmarks count them).
+EMSCRIPTEN_KEEPALIVE double dw_web_frames() {
+    return browserGame ? static_cast<double>(browserGame->session->framesDrawn()) : 0;
+}
+// The 3D view's share of the canvas's pixels the frame rate allows now.
+EMSCRIPTEN_KEEPALIVE float dw_web_resolution_scale() {
+    return browserGame ? browserGame->session->autoResolutionScale() : 1.0f;
 }
 EMSCRIPTEN_KEEPALIVE int dw_web_typing() { return browserGame && browserGame->session->typing() ? 1 : 0; }
 // Text from the page's own field (a phone's keyboard sends no key presses):
@@ -259,8 +327,22 @@ EMSCRIPTEN_KEEPALIVE const char* dw_web_get_string(const char* key) {
 }
 }
 
+// Whether the settings file names a setting (the browser's defaults differ).
+bool fileNames(const Configuration& config, const std::string& name) {
+    FILE* f = std::fopen(config.file().c_str(), "rb");
+    if (!f) return false;
+    std::string text;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    std::fclose(f);
+    return text.find("\"" + name + "\"") != std::string::npos;
+}
+
 int runGame(const ClientOptions& o) {
-    const Configuration config = Configuration::load();
+    Configuration config = Configuration::load();
+    // A phone's screen may run at 120 Hz: 60 frames a second unless the player chose.
+    if (!fileNames(config, playersettings::kFrameCap) && !std::getenv("DUSKWARD_FRAME_CAP"))
+        config.set(playersettings::kFrameCap, "60", "the browser's default");
     auto game = std::make_unique<BrowserGame>();
     game->host = std::make_unique<Host>(hostOptions(o, config));
     game->host->configure(config);
@@ -270,6 +352,8 @@ int runGame(const ClientOptions& o) {
         return 1;
     }
     game->session = std::move(opened.session);
+    game->session->quitGoesToStart = true;  // a page cannot close itself
+    game->session->autoResolution = true;
     browserGame = game.release();  // lives as long as the page
     emscripten_set_main_loop(browserFrame, 0, false);
     return 0;

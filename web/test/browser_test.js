@@ -81,6 +81,29 @@ class Game {
   // A new tab; open() also loads the game in it and waits for its first scene.
   static async tab(browser) {
     const page = await browser.newPage();
+    // A phone's sound policy, which this headless browser does not apply: a
+    // page's sound starts suspended and resumes only once the page has had a
+    // user activation (a tap's end, a click, a key; not a touch's start).
+    await page.evaluateOnNewDocument(() => {
+      const Real = window.AudioContext || window.webkitAudioContext;
+      if (!Real) return;
+      // (headless, navigator.userActivation counts the test's own navigation)
+      let activated = false;
+      for (const type of ['touchend', 'click', 'keydown', 'mousedown', 'pointerup'])
+        window.addEventListener(type, () => { activated = true; }, true);
+      const resume = Real.prototype.resume;
+      Real.prototype.resume = function () {
+        if (!activated) return Promise.resolve();  // stays suspended
+        return resume.call(this);
+      };
+      class PhoneAudioContext extends Real {
+        constructor(...a) {
+          super(...a);
+          if (!activated) this.suspend();
+        }
+      }
+      window.AudioContext = window.webkitAudioContext = PhoneAudioContext;
+    });
     await page.emulate({ viewport: phone, userAgent: await browser.userAgent() });
     const errors = [];
     page.on('pageerror', (e) => errors.push(String(e)));
@@ -144,6 +167,21 @@ class Game {
   }
 }
 
+// A first visit: the page and then the offline copy (once it is made) ask for
+// each of the game's files once, and get them compressed.
+async function firstDownload(game, served) {
+  await game.page.evaluate(() => navigator.serviceWorker.ready);
+  await sleep(500);
+  const notes = [];
+  for (const file of ['duskward.js', 'duskward.wasm', 'duskward.data']) {
+    const sent = served.filter((r) => r.path === `/${file}` && r.status === 200);
+    if (sent.length !== 1) throw new Error(`${file} was sent ${sent.length} times on a first visit`);
+    if (sent[0].encoding !== 'br') throw new Error(`${file} was sent with '${sent[0].encoding}', not brotli`);
+    notes.push(`${file} once`);
+  }
+  return notes.join(', ') + ', brotli';
+}
+
 async function firstStart(game) {
   await game.waitScene('intro');
   await screenshot(game.page, 'intro');
@@ -153,21 +191,76 @@ async function firstStart(game) {
   await screenshot(game.page, 'name-entry');
 }
 
-async function typeName(game) {
+// A phone's keyboard composes a word in the field (each keystroke replaces the
+// word so far) and then commits it; a Backspace and a second word follow.
+// Right after the name is saved the page is loaded anew: the name is kept.
+async function typeName(game, url) {
   await game.tap('Canvas/Ask/Input');
   // The page's own text field has the focus: a phone shows its keyboard for it.
   await game.page.waitForFunction(() => document.activeElement && document.activeElement.id === 'typing',
                                   { timeout: 5000 }).catch(() => { throw new Error('no text field took the keyboard'); });
-  // A phone's keyboard sends text, not key presses.
-  await game.page.keyboard.sendCharacter('Ana');
+  const compose = async (word) => {
+    for (let i = 1; i <= word.length; i++) {
+      await game.cdp.send('Input.imeSetComposition', { text: word.slice(0, i), selectionStart: i, selectionEnd: i });
+      await sleep(60);
+    }
+    await game.cdp.send('Input.insertText', { text: word });
+    await sleep(100);
+  };
+  await compose('Mar');
+  await game.page.keyboard.press('Backspace');
+  await sleep(100);
+  await compose('k');
   await sleep(300);
   await screenshot(game.page, 'name-typed');
+  const field = await game.page.evaluate(() => document.getElementById('typing').value);
+  if (field !== 'Mak') throw new Error(`the text field holds '${field}', not 'Mak'`);
+  // The keyboard put away and the field tapped again: the keyboard comes back
+  // (the field is focused anew in the tap).
+  await game.page.evaluate(() => {
+    window.refocused = 0;
+    document.getElementById('typing').addEventListener('focus', () => window.refocused++);
+  });
+  await game.tap('Canvas/Ask/Input');
+  if (!(await game.page.evaluate(() => window.refocused > 0 && document.activeElement.id === 'typing')))
+    throw new Error('a tap on the name field did not focus the text field again');
   await game.tap('Canvas/Ask/Save');
   const name = await game.getString('nomeuser');
-  if (name !== 'Ana') throw new Error(`the name saved is '${name}', not 'Ana'`);
+  if (name !== 'Mak') throw new Error(`the name saved is '${name}', not 'Mak' ('Mar', Backspace, 'k' composed)`);
+  await sleep(1000);
+  await game.load(url);
+  const kept = await game.getString('nomeuser');
+  if (kept !== 'Mak') throw new Error(`a reload 1 s after the name was saved found '${kept}', not 'Mak'`);
+  await game.waitScene('intro');
+  await game.tap('Canvas/Play');
+  await game.waitScene('nome');
   await game.tap('Canvas/Known/Continue');
   await game.waitScene('menu');
   await screenshot(game.page, 'menu');
+  return `'${name}' saved and kept across a reload`;
+}
+
+// The system takes the WebGL context (phones do under memory pressure) and
+// gives it back: the picture comes back and the game plays on.
+async function contextLost(game) {
+  const lost = await game.page.evaluate(async () => {
+    const gl = document.getElementById('canvas').getContext('webgl2');
+    const ext = gl && gl.getExtension('WEBGL_lose_context');
+    if (!ext) return 'no WEBGL_lose_context';
+    ext.loseContext();
+    await new Promise((r) => setTimeout(r, 500));
+    if (!gl.isContextLost()) return 'the context was not lost';
+    ext.restoreContext();
+    return '';
+  });
+  if (lost) throw new Error(lost);
+  await game.page.waitForFunction(() => window.duskward.contextRestored > 0, { timeout: 10000 })
+    .catch(() => { throw new Error('the context never came back (nothing prevented the loss\'s default?)'); });
+  await sleep(800);
+  const log = await game.page.evaluate(() => window.duskward.log.join('\n'));
+  if (!/the GL context is back/.test(log)) throw new Error('the game did not make its picture again');
+  await screenshot(game.page, 'after-context-restored');
+  return 'lost, restored, drawn again';
 }
 
 async function playAMatch(game) {
@@ -218,6 +311,34 @@ async function reloadKeepsTheSave(game, url) {
   if (JSON.stringify(now) !== JSON.stringify(kept))
     throw new Error(`after a reload the save reads ${JSON.stringify(now)}, before it ${JSON.stringify(kept)}`);
   return `name '${now.name}', ${now.stars} stars kept`;
+}
+
+// The site's data is cleared under the running game (the browser closes the
+// save's connection): the next copy fails and says so on the page, then is
+// tried again and stores everything; a reload still finds the name.
+async function failedSaveShownAndRetried(game, url) {
+  const name = await game.getString('nomeuser');
+  await game.cdp.send('Storage.clearDataForOrigin', { origin: new URL(url).origin, storageTypes: 'indexeddb' });
+  await game.page.evaluate(() => {
+    FS.writeFile('/save/after-clearing', 'stored again');
+    Module.duskwardSyncSave();
+  });
+  await game.page.waitForFunction(() => window.duskward.saveError !== '', { timeout: 10000 })
+    .catch(() => { throw new Error('a copy into a cleared store reported no failure'); });
+  const shown = await game.page.evaluate(() => {
+    const n = document.getElementById('notice');
+    return getComputedStyle(n).display !== 'none' ? n.textContent : '';
+  });
+  if (!/not being saved/.test(shown)) throw new Error(`the page shows '${shown}' for a failed save`);
+  await screenshot(game.page, 'save-failed-notice');
+  await game.page.waitForFunction(() => window.duskward.saveError === '', { timeout: 15000 })
+    .catch(async () => { throw new Error(`the save was not stored on retry (${await game.page.evaluate(() => window.duskward.saveError)})`); });
+  await game.load(url);
+  const now = await game.page.evaluate(() => ({
+    name: window.duskward.getString('nomeuser'), file: FS.analyzePath('/save/after-clearing').exists }));
+  if (now.name !== name || !now.file)
+    throw new Error(`after the retry a reload reads ${JSON.stringify(now)}; the name was '${name}'`);
+  return `'${shown.slice(0, 60)}…', then stored on retry`;
 }
 
 // The game open in a second tab of the same site: that tab waits, saying why,
@@ -331,22 +452,89 @@ async function corruptSaveMovedAside(game, url) {
   return `kept as ${aside}`;
 }
 
+// The browser starts the page's sound suspended (as a phone's does, by the
+// autoplay policy); the first tap starts it; a hidden tab suspends it and a
+// shown one resumes it. A hidden menu is not paused: PLAY works after it.
 async function soundOnFirstTap(game) {
   const audio = () => game.page.evaluate(() => (Module.SDL2 && Module.SDL2.audioContext
     ? Module.SDL2.audioContext.state : 'none'));
-  // A phone's browser holds sound back until the first tap; this headless one
-  // may not, so it is held back here as a phone would.
-  const before = await game.page.evaluate(async () => {
-    if (!(Module.SDL2 && Module.SDL2.audioContext)) return 'none';
-    await Module.SDL2.audioContext.suspend();
-    return Module.SDL2.audioContext.state;
-  });
-  if (before !== 'suspended') throw new Error(`the game opened no sound (${before})`);
+  const before = await audio();
+  if (before !== 'suspended') throw new Error(`before any tap the sound is '${before}', not suspended`);
   await game.tap('Canvas/Title');
-  await game.page.waitForFunction(() => Module.SDL2 && Module.SDL2.audioContext &&
-                                   Module.SDL2.audioContext.state === 'running', { timeout: 5000 })
+  await game.page.waitForFunction(() => Module.SDL2.audioContext.state === 'running', { timeout: 5000 })
     .catch(async () => { throw new Error(`sound is '${await audio()}' after a tap`); });
-  return `sound ${before}, then running`;
+  await setHidden(game, true);
+  await game.page.waitForFunction(() => Module.SDL2.audioContext.state === 'suspended', { timeout: 5000 })
+    .catch(async () => { throw new Error(`sound is '${await audio()}' in a hidden tab`); });
+  await setHidden(game, false);
+  await game.page.waitForFunction(() => Module.SDL2.audioContext.state === 'running', { timeout: 5000 })
+    .catch(async () => { throw new Error(`sound is '${await audio()}' once the tab is shown again`); });
+  return `sound ${before}, running after a tap, suspended while hidden, running again`;
+}
+
+async function setHidden(game, hidden) {
+  await game.page.evaluate((hidden) => {
+    if (hidden) Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+    else delete document.visibilityState;
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
+// The pause menu's Quit game: a page cannot close itself, so the game goes
+// back to its intro, ready to play again.
+async function quitToIntro(game) {
+  // The first tap back in the menu may go to the advert card the match's end put up.
+  for (let i = 0; i < 3 && (await game.scene()) === 'menu'; i++) {
+    await game.tap('Canvas/Home/Play');
+    await sleep(2000);
+  }
+  await game.page.waitForFunction(() => /^wave\d$/.test(window.duskward.scene), { timeout: 90000 })
+    .catch(async () => { throw new Error(`no match started (scene '${await game.scene()}')`); });
+  await sleep(1000);
+  // A second match may open with the house advert card: a tap puts it away.
+  const c = await game.controls();
+  await game.touch('touchStart', [{ x: c.stick.x + 200, y: 60, id: ++game.fingers }]);
+  await sleep(80);
+  await game.touch('touchEnd', []);
+  await sleep(600);
+  await game.page.focus('#canvas');
+  for (const key of ['Escape', 'ArrowDown', 'ArrowDown']) {
+    await game.page.keyboard.press(key);
+    await sleep(150);
+  }
+  await screenshot(game.page, 'pause-quit-game');
+  for (const key of ['Enter', 'ArrowLeft', 'Enter']) {
+    await game.page.keyboard.press(key);
+    await sleep(150);
+  }
+  await game.waitScene('intro', 30000);
+  const ended = await game.page.evaluate(() => window.duskward.ended);
+  if (ended) throw new Error('the page says the game has ended');
+  await screenshot(game.page, 'quit-back-to-the-intro');
+  await game.tap('Canvas/Play');
+  await game.waitScene('nome');
+  await game.tap('Canvas/Known/Continue');
+  await game.waitScene('menu');
+  return 'back at the intro, then the menu again';
+}
+
+// The frame cap holds where the browser calls for frames at the screen's rate.
+async function frameCapHolds(game, url) {
+  await game.load(`${url}?frame_cap=20`);
+  await sleep(500);
+  const got = await game.page.evaluate(() => new Promise((resolve) => {
+    const f0 = Module._dw_web_frames(), t0 = performance.now();
+    let calls = 0;
+    const tick = () => {
+      calls++;
+      if (performance.now() - t0 < 2000) requestAnimationFrame(tick);
+      else resolve({ fps: (Module._dw_web_frames() - f0) * 1000 / (performance.now() - t0), calls });
+    };
+    requestAnimationFrame(tick);
+  }));
+  if (got.fps > 24) throw new Error(`${got.fps.toFixed(1)} frames a second with a cap of 20 (${got.calls} browser frames in 2 s)`);
+  await game.load(url);
+  return `${got.fps.toFixed(1)} fps with a cap of 20, over ${got.calls} browser frames`;
 }
 
 async function playsOffline(game, url) {
@@ -368,6 +556,9 @@ async function playsOffline(game, url) {
 
 async function main() {
   const { server, url } = await serve(siteDir);
+  const served = [];  // what the server sent: {path, status, encoding}
+  server.on('request', (req, res) => res.on('finish', () => served.push({
+    path: req.url.split('?')[0], status: res.statusCode, encoding: res.getHeader('content-encoding') || '' })));
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'duskward-chromium-'));
   const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync', '--no-first-run', '--disable-quic',
@@ -382,18 +573,26 @@ async function main() {
     return step(game, url);
   };
   const steps = [
-    ['first start: the intro', async () => { game = await Game.open(browser, url); await game.waitScene('intro'); }],
-    ['sound starts on the first tap', inGame(soundOnFirstTap)],
+    ['first start: the intro, each file downloaded once and compressed', async () => {
+      game = await Game.open(browser, url);
+      await game.waitScene('intro');
+      return firstDownload(game, served);
+    }],
+    ['sound starts on the first tap and stops in a hidden tab', inGame(soundOnFirstTap)],
     ['the intro, then the name entry', inGame(firstStart)],
-    ['the name typed on the phone keyboard is saved, then the menu', inGame(typeName)],
+    ['the name composed on the phone keyboard is saved as typed and kept by a reload, then the menu', inGame(typeName)],
+    ['a lost GL context comes back', inGame(contextLost)],
     ['PLAY: a match, moved with the stick and fired at once, then back to the menu', inGame(playAMatch)],
+    ['Quit game in the pause menu goes back to the intro', inGame(quitToIntro)],
     ['a reload keeps the name and the stars', inGame(reloadKeepsTheSave)],
+    ['a save that fails says so on the page and is stored on retry', inGame(failedSaveShownAndRetried)],
     ['a second tab waits while the game is open in the first, and takes over when it closes', inGame(async () => {
       const { game: second, note } = await secondTab(browser, game, url);
       game = second;
       return note;
     })],
     ['the score board\'s 3D keyboard takes taps', inGame(boardKeyboard)],
+    ['the frame cap holds in the browser', inGame(frameCapHolds)],
     ['the installed copy plays offline', inGame(playsOffline)],
     ['a spoilt stored save is moved aside and reported, and the game starts afresh', inGame(corruptSaveMovedAside)],
     ['a wave-defence match in the browser gives the native answers', () => playMatch(browser, url, 'wave', 3)],
