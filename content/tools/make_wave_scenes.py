@@ -411,7 +411,10 @@ def scene(mode):
             obj("Boss", [{"type": "AudioSource", "clip": "music_boss", "loop": True, "playOnAwake": True,
                           "music": True, "volume": 0.9}], active=False),
         ]),
-        obj("Sounds", children=[obj("Chega", [{"type": "AudioSource", "clip": "wave_arrives", "volume": 1.0}])]),
+        obj("Sounds", children=[obj("Chega", [{"type": "AudioSource", "clip": "wave_arrives", "volume": 1.0}]),
+                                obj("Ambience", [{"type": "AudioSource", "clip": "ambience_wind", "loop": True,
+                                                  "playOnAwake": True, "volume": 0.8}],
+                                    comment="the yard's wind under the music, between waves too")]),
         obj("Sun", [mesh("sphere", [4, 4, 4], [1.0, 0.95, 0.7], emissive=True)], position=[60, 80, 60]),
         hud(mode),
     ]
