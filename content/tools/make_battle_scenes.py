@@ -32,9 +32,8 @@ MAP_SIZE = (AREA_X[1] - AREA_X[0] + 40, AREA_Z[1] - AREA_Z[0] + 40)  # a margin 
 RING_RADIUS = 80.0  # reaches the corners of the drop area (half-diagonal ~79)
 OPPONENT_TEMPLATES = 44  # the manager draws indices 0..41; the rest are spare looks
 
-# The heroes' HUD colours (names and stats are the roster's).
-HUD_COLOURS = [(0.20, 0.45, 0.85), (0.85, 0.55, 0.15), (0.55, 0.20, 0.70), (0.50, 0.52, 0.55),
-               (0.15, 0.15, 0.18), (0.75, 0.10, 0.12), (0.95, 0.80, 0.25)]
+# The heroes' HUD colours: the roster's, as each hero wears it.
+HUD_COLOURS = [tuple(scenelib.HERO_LOOKS[n][0][:3]) for n in range(1, 8)]
 
 
 def rounded(v):

@@ -31,10 +31,8 @@ HOUSES = [("Casa1", [2.0, 0.0, 6.0]), ("Casa2", [35.0, 0.0, 8.0]), ("Casa3", [17
 HERO_START = [17.5, 0.0, 12.0]
 OPENING_ENEMIES = [[10.0, 0.0, -28.0], [50.0, 0.0, 20.0], [30.0, 0.0, 57.0], [-13.0, 0.0, 30.0]]
 
-HERO_COLOURS = {
-    1: [0.20, 0.45, 0.85], 2: [0.85, 0.55, 0.15], 3: [0.55, 0.25, 0.70], 4: [0.55, 0.58, 0.62],
-    5: [0.30, 0.30, 0.30], 6: [0.75, 0.15, 0.20], 7: [0.90, 0.80, 0.30],
-}
+# Each hero's colour on the HUD: the roster's, as the hero wears it.
+HERO_COLOURS = {n: look[0][:3] for n, look in scenelib.HERO_LOOKS.items()}
 
 # Balance: a hero alone holds the houses for a good number of waves, and the
 # growing waves wear them down in the end.
