@@ -235,6 +235,13 @@ TEST(Mix, TheCueFamiliesAreToldApartByTheirSpectra) {
                 if (apart < closest) { closest = apart; pair = name + " / " + other; }
             }
         }
+    for (const auto& [name, c] : centre) {
+        std::string nearest;
+        double d = 1e9;
+        for (const auto& [other, o] : centre)
+            if (other != name && distance(c, o) < d) { d = distance(c, o); nearest = other; }
+        std::printf("  %-15s nearest %-15s %5.1f dB\n", name.c_str(), nearest.c_str(), d);
+    }
     std::printf("closest families: %s, %.1f dB apart\n", pair.c_str(), closest);
 }
 
