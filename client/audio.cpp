@@ -132,11 +132,18 @@ void Audio::playCue(Cue c, Vec3 at, float gain, uint32_t variant, float pitch) {
 
 void Audio::prepare(const Scene& scene) {
     if (!device_) return;
-    for (auto* src : scene.findComponentsOf<AudioSource>(true))
-        if (!src->clip.empty()) clip(src->clip, soundKindOf(src->kind));
+    awakeLoops_.clear();
+    for (auto* src : scene.findComponentsOf<AudioSource>(true)) {
+        if (src->clip.empty()) continue;
+        const SoundKind kind = soundKindOf(src->kind);
+        clip(src->clip, kind);
+        if (src->playOnAwake && (src->loop || src->music || loopsByKind(kind)))
+            awakeLoops_.push_back(src->object()->path());
+    }
     for (Cue c : {Cue::PistolShot, Cue::LargeGunShot, Cue::MeleeWhoosh, Cue::ImpactBody, Cue::ImpactGround, Cue::ImpactWall,
                   Cue::EnemyHurt, Cue::EnemyDeath, Cue::ZombieGroan, Cue::ZombieHurt, Cue::ZombieDeath, Cue::Footstep,
-                  Cue::Potion, Cue::HouseDamage, Cue::Pickup, Cue::UiClick})
+                  Cue::Potion, Cue::HouseDamage, Cue::Pickup, Cue::UiClick, Cue::PlayerHurt, Cue::PlayerDeath,
+                  Cue::DeathSting, Cue::ImpactWood})
         cue(c, 0);
     tracker_.clear();
     pickups_.clear();
@@ -201,6 +208,7 @@ void Audio::update(Engine& engine) {
             ++it;
         }
     }
+    if (scene) restartLoops(*scene);
     if (clicksHeard_ >= 0 && clicksNow_ > clicksHeard_ && !sceneAnswered) {
         PlayOptions o;
         o.gain = 0.7f;
@@ -228,7 +236,27 @@ void Audio::update(Engine& engine) {
             std::vector<int16_t> pcm(buffer_.size());
             for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>(std::lrint(buffer_[i] * 32767.0f));
             SDL_QueueAudio(device_, pcm.data(), static_cast<uint32_t>(pcm.size() * sizeof(int16_t)));
+            if (tap) tap->insert(tap->end(), pcm.begin(), pcm.end());
         }
+    }
+}
+
+void Audio::restartLoops(Scene& scene) {
+    for (const std::string& path : awakeLoops_) {
+        if (std::any_of(loops_.begin(), loops_.end(), [&](const Loop& l) { return l.source == path; })) continue;
+        SceneObject* o = scene.findPath(path);
+        AudioSource* as = o && o->activeInHierarchy() ? o->getComponent<AudioSource>() : nullptr;
+        if (!as || as->clip.empty()) continue;
+        PlayOptions opt;
+        opt.gain = std::max(0.0f, as->volume);
+        opt.loop = true;
+        const SoundKind kind = soundKindOf(as->kind);
+        const bool music = as->music || loopsByKind(kind);
+        opt.bus = music ? Bus::Music : Bus::Effects;
+        opt.positional = !music;
+        opt.position = o->position();
+        const int v = mixer_.play(clip(as->clip, kind), opt);
+        if (v >= 0) loops_.push_back({v, path});
     }
 }
 
@@ -244,6 +272,18 @@ void Audio::characters(Engine& engine, float dt) {
             b.groanIn = 2.0f + static_cast<float>(hashPtr(s.object) % 700) * 0.01f;
         }
     }
+    // What a hit struck: the character whose body is nearest to where the shot ended.
+    auto struckStructure = [this](Vec3 at) {
+        const CharacterView* best = nullptr;
+        float bestGap = 1e30f;
+        for (const SeenCharacter& c : seen_) {
+            Vec3 d = c.view.position - at;
+            d.y = 0;
+            const float gap = d.length() - c.view.radius;
+            if (gap < bestGap) { bestGap = gap; best = &c.view; }
+        }
+        return best && best->structure;
+    };
     for (const CombatEvent& e : events_) {
         const SeenCharacter& s = seen_[static_cast<size_t>(e.who)];
         const CharacterView& v = s.view;
@@ -256,7 +296,8 @@ void Audio::characters(Engine& engine, float dt) {
                 else if (v.weapon == HeldWeapon::LargeGun) playCue(Cue::LargeGunShot, from, 1.0f, var);
                 else playCue(Cue::MeleeWhoosh, from, b.zombie ? 0.45f : 0.6f, var, b.zombie ? 0.8f : 1.0f);
                 const bool gun = v.weapon == HeldWeapon::Pistol || v.weapon == HeldWeapon::LargeGun;
-                if (v.shotEnd == ShotEnd::Hit) playCue(Cue::ImpactBody, v.shotTo, gun ? 0.5f : 0.7f, var);
+                if (v.shotEnd == ShotEnd::Hit && struckStructure(v.shotTo)) playCue(Cue::ImpactWood, v.shotTo, 0.6f, var);
+                else if (v.shotEnd == ShotEnd::Hit) playCue(Cue::ImpactBody, v.shotTo, gun ? 0.5f : 0.7f, var);
                 else if (v.shotEnd == ShotEnd::Blocked) playCue(Cue::ImpactWall, v.shotTo, 0.5f, var);
                 else if (gun) playCue(Cue::ImpactGround, v.shotTo, 0.35f, var);
                 break;
@@ -264,12 +305,19 @@ void Audio::characters(Engine& engine, float dt) {
             case CombatEvent::Hurt:
                 if (v.dead) break;
                 if (v.structure) playCue(Cue::HouseDamage, v.position + Vec3{0, 1.5f, 0}, 0.8f, var);
-                else if (var % 2 == 0 || v.player)  // not every hit cries out
+                else if (v.player) playCue(Cue::PlayerHurt, v.position + Vec3{0, v.height * 0.9f, 0}, 0.75f, var);
+                else if (var % 2 == 0)  // not every hit cries out
                     playCue(b.zombie ? Cue::ZombieHurt : Cue::EnemyHurt, v.position + Vec3{0, v.height * 0.9f, 0}, 0.55f, var);
                 break;
             case CombatEvent::Death:
                 if (v.structure) playCue(Cue::HouseDamage, v.position + Vec3{0, 1.5f, 0}, 1.0f, var, 0.7f);
-                else playCue(b.zombie ? Cue::ZombieDeath : Cue::EnemyDeath, v.position + Vec3{0, v.height * 0.8f, 0}, 0.75f, var);
+                else if (v.player) {
+                    playCue(Cue::PlayerDeath, v.position + Vec3{0, v.height * 0.8f, 0}, 0.9f, var);
+                    PlayOptions o;  // the sting is the player's own news: not placed, over the music
+                    o.gain = 0.8f;
+                    o.bus = Bus::Interface;
+                    if (mixer_.play(cue(Cue::DeathSting, 0), o) >= 0) ++cues_;
+                } else playCue(b.zombie ? Cue::ZombieDeath : Cue::EnemyDeath, v.position + Vec3{0, v.height * 0.8f, 0}, 0.75f, var);
                 break;
         }
     }

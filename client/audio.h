@@ -37,6 +37,8 @@ public:
     bool available() const { return device_ != 0; }
     float masterVolume = 1.0f;
     float musicVolume = 0.6f;
+    // Queued: every frame pushed to the device is also appended here (a recording).
+    std::vector<int16_t>* tap = nullptr;
 
     // Makes the sounds for every clip the scene's sources name (at scene start).
     void prepare(const Scene& scene);
@@ -73,6 +75,10 @@ private:
     std::vector<float> buffer_;
     struct Loop { int voice; std::string source; };
     std::vector<Loop> loops_;
+    // Looping sources that play on awake: started again whenever their object
+    // is shown again (music switched back on between waves).
+    std::vector<std::string> awakeLoops_;
+    void restartLoops(Scene& scene);
     int played_ = 0, cues_ = 0;
     int clicksHeard_ = -1, clicksNow_ = 0;
     PickupWatch pickups_;

@@ -6,6 +6,7 @@
 
 #include "engine/core/components.h"
 #include "engine/core/object.h"
+#include "kit/character.h"
 #include "kit/mannequin.h"
 #include "kit/weapons.h"
 
@@ -59,6 +60,7 @@ void gatherSources(const SceneObject& character, SourceSet& out) {
     // A mannequin's weapon models are the scene's, like a kit character's.
     const auto* mannequin = character.getComponent<kit::Mannequin>();
     if (mannequin) out.seed = static_cast<uint32_t>(mannequin->seed);
+    else if (const auto* body = character.getComponent<kit::Character>()) out.seed = static_cast<uint32_t>(body->seed);
     // Relative to the root but at its size: a figure is drawn as tall as the object shows it.
     walk(character, Mat4::trs({}, Quat::identity(), character.lossyScale()), out, true,
          mannequin ? mannequin->weaponModels() : Models{});

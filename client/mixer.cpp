@@ -8,8 +8,13 @@ namespace dw::client {
 namespace {
 constexpr float kNear = 5.0f;    // metres: full level inside this
 constexpr float kFar = 70.0f;    // metres: silent beyond this
-constexpr float kThreshold = 0.8f;
-constexpr float kKnee = 0.7f;
+constexpr float kThreshold = 0.7f;
+constexpr float kKnee = 0.6f;
+// Music ducks under a fight: by up to kDuckDepth as the effects' level rises
+// from kDuckFrom to kDuckFull (rms), quickly down and slowly back up.
+constexpr float kDuckDepth = 0.55f;
+constexpr float kDuckFrom = 0.02f, kDuckFull = 0.12f;
+constexpr float kDuckAttack = 0.03f, kDuckRelease = 0.8f;  // seconds
 constexpr int kBlock = 256;
 constexpr float kTogether = 0.05f;  // seconds: repeats that start this close are stacked
 }
@@ -114,8 +119,11 @@ void Mixer::mix(float* out, int frames) {
         const int n = std::min(kBlock, frames - done);
         float* dst = out + static_cast<size_t>(done) * 2;
         std::fill(dst, dst + n * 2, 0.0f);
+        float musicMix[kBlock * 2];
+        std::fill(musicMix, musicMix + n * 2, 0.0f);
         for (Voice& v : voices_) {
             if (!v.sound) continue;
+            float* into = v.opt.bus == Bus::Music ? musicMix : dst;
             aim(v);  // the listener or the source may have moved
             const std::vector<float>& s = v.sound->samples;
             const double len = static_cast<double>(s.size());
@@ -132,11 +140,19 @@ void Mixer::mix(float* out, int frames) {
                     float b = a + 1 < s.size() ? s[a + 1] : (v.opt.loop ? s[0] : 0.0f);
                     x += (b - x) * f;
                 }
-                dst[i * 2] += x * l;
-                dst[i * 2 + 1] += x * r;
+                into[i * 2] += x * l;
+                into[i * 2 + 1] += x * r;
                 v.pos += v.rate;
             }
         }
+        float energy = 0;
+        for (int i = 0; i < n * 2; ++i) energy += dst[i] * dst[i];
+        const float level = std::sqrt(energy / static_cast<float>(n * 2)) / std::max(master, 1e-3f);
+        const float want = 1.0f - kDuckDepth * std::clamp((level - kDuckFrom) / (kDuckFull - kDuckFrom), 0.0f, 1.0f);
+        const float blockSeconds = static_cast<float>(n) / static_cast<float>(rate_);
+        const float speed = 1.0f - std::exp(-blockSeconds / (want < duck_ ? kDuckAttack : kDuckRelease));
+        duck_ += (want - duck_) * speed;
+        for (int i = 0; i < n * 2; ++i) dst[i] = (dst[i] + musicMix[i] * duck_) * kMakeup;
         // Limiter: down at once when a block would pass the threshold, back up slowly.
         float peak = 0;
         for (int i = 0; i < n * 2; ++i) peak = std::max(peak, std::fabs(dst[i]));

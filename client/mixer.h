@@ -1,10 +1,11 @@
 #pragma once
 // A software mixer for mono sounds into a stereo stream. Sounds placed in the
 // world are attenuated by their distance from the listener and panned by the
-// side they are on; music and interface sounds play as they are. The mix keeps
-// headroom: each bus has a gain below one, repeats of one sound that start
-// together are turned down, a limiter rides the level down when many voices
-// add up, and a soft ceiling keeps every sample below full scale.
+// side they are on; music and interface sounds play as they are. Each bus has
+// a gain below one, music ducks under the effects, repeats of one sound that
+// start together are turned down; the sum is brought up to a phone game's
+// loudness, a limiter rides the level down when many voices add up, and a soft
+// ceiling keeps every sample, and what lies between samples, below full scale.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -36,7 +37,8 @@ struct PlayOptions {
 class Mixer {
 public:
     static constexpr int kVoices = 48;
-    static constexpr float kCeiling = 0.97f;   // no sample leaves the mixer above this
+    static constexpr float kCeiling = 0.84f;   // no sample leaves the mixer above this (-1.5 dBFS: no overs between samples)
+    static constexpr float kMakeup = 2.8f;     // the whole mix up to a phone game's loudness, the limiter keeping the peaks
     explicit Mixer(int sampleRate = 44100) : rate_(sampleRate) {}
 
     // Starts a sound; returns a voice id (for stop/move), or -1 if nothing played.
@@ -54,12 +56,13 @@ public:
     void spatial(Vec3 position, float& gain, float& pan) const;
 
     float master = 1, music = 0.6f, effects = 1, interface = 1;
-    static constexpr float kEffectsBus = 0.55f;  // effects leave room for the music and each other
-    static constexpr float kMusicBus = 0.8f;
+    static constexpr float kEffectsBus = 0.45f;  // effects leave room for the music and each other
+    static constexpr float kMusicBus = 1.0f;
 
     // Mixes `frames` stereo frames (interleaved) into `out`, overwriting it.
     void mix(float* out, int frames);
     float limiterGain() const { return limiter_; }
+    float musicDuck() const { return duck_; }  // 1: music at its level; lower under a fight
     int rate() const { return rate_; }
 
 private:
@@ -78,6 +81,7 @@ private:
     uint64_t clock_ = 0;   // frames mixed so far
     Listener listener_;
     float limiter_ = 1;
+    float duck_ = 1;
     std::vector<float> scratch_;
 };
 

@@ -420,8 +420,15 @@ std::vector<float> synthesizeCue(Cue cue, int variant, int rate) {
             break;
         }
         case Cue::Footstep: {
+            // A heel's soft thud on the ground and the grit under the sole, in two short grains.
+            Osc o;
+            HighPass hp;
             LowPass lp;
-            each(0.09f, [&](float t) { return lp(nz.next(), 0.08f + 0.02f * v) * std::exp(-t * 55.0f) * 4.0f; });
+            each(0.12f, [&](float t) {
+                float thud = o.sine(75.0f + 8.0f * v - 25.0f * t, r) * std::exp(-t * 45.0f);
+                float grit = lp(hp(nz.next(), 0.6f), 0.5f) * (std::exp(-t * 90.0f) + 0.6f * std::exp(-std::fabs(t - 0.045f) * 160.0f));
+                return 0.9f * thud + 0.5f * grit;
+            });
             peak = 0.45f;
             break;
         }
@@ -464,6 +471,58 @@ std::vector<float> synthesizeCue(Cue cue, int variant, int rate) {
             Osc o;
             each(0.05f, [&](float t) { return o.sine(1200.0f, r) * std::exp(-t * 90.0f); });
             peak = 0.5f;
+            break;
+        }
+        case Cue::PlayerHurt: {
+            // The hero's own grunt: a higher, breathier voice than the enemies', cut short.
+            Osc o;
+            LowPass lp;
+            HighPass breath;
+            const float f0 = 210.0f * (1.0f + 0.06f * (v - 1));
+            each(0.26f, [&](float t) {
+                float env = std::min(1.0f, t / 0.01f) * std::exp(-t * 12.0f);
+                float f = f0 * (1.2f - 0.8f * t);
+                return (lp(o.buzz(f, r, 6), 0.35f) * 1.6f + breath(nz.next(), 0.3f) * 0.35f) * env;
+            });
+            peak = 0.7f;
+            break;
+        }
+        case Cue::PlayerDeath: {
+            // A long falling cry that breaks up as it fades.
+            Osc o, shake;
+            LowPass lp;
+            each(1.3f, [&](float t) {
+                float env = std::min(1.0f, t / 0.04f) * std::exp(-t * 2.2f);
+                float f = 240.0f * (1.0f - 0.5f * std::min(t, 1.0f)) * (1.0f + 0.03f * shake.sine(7.0f, r));
+                return lp(o.buzz(f, r, 8) + 0.15f * nz.next(), 0.3f) * env * 1.8f;
+            });
+            peak = 0.8f;
+            break;
+        }
+        case Cue::DeathSting: {
+            // A low minor chord that swells and holds: the match is lost.
+            const float chord[] = {110.0f, 130.81f, 164.81f, 220.0f};
+            Osc o[4];
+            LowPass lp;
+            each(1.7f, [&](float t) {
+                float env = std::min(1.0f, t / 0.2f) * std::min(1.0f, (1.7f - t) / 0.9f);
+                float s = 0;
+                for (int k = 0; k < 4; ++k) s += o[k].buzz(chord[k] * (1.0f + 0.002f * static_cast<float>(k)), r, 5);
+                return lp(s, 0.12f) * env;
+            });
+            peak = 0.75f;
+            break;
+        }
+        case Cue::ImpactWood: {
+            // A hollow knock: a few woody resonances and a splintery edge.
+            Osc a, b, c;
+            HighPass hp;
+            each(0.22f, [&](float t) {
+                float knock = 0.6f * a.sine(310.0f + 20.0f * v, r) * std::exp(-t * 30.0f) +
+                              0.4f * b.sine(620.0f, r) * std::exp(-t * 45.0f) + 0.3f * c.sine(180.0f, r) * std::exp(-t * 22.0f);
+                return knock + hp(nz.next(), 0.4f) * 0.35f * std::exp(-t * 80.0f);
+            });
+            peak = 0.65f;
             break;
         }
     }

@@ -26,8 +26,9 @@ enum class Cue {
     ImpactBody, ImpactGround, ImpactWall,
     EnemyHurt, EnemyDeath, ZombieGroan, ZombieHurt, ZombieDeath,
     Footstep, Pickup, Potion, HouseDamage, UiClick,
+    PlayerHurt, PlayerDeath, DeathSting, ImpactWood,
 };
-constexpr int kCueCount = 16;
+constexpr int kCueCount = 20;
 constexpr int kCueVariants = 3;  // each cue in a few takes, so repeats do not drone
 std::vector<float> synthesizeCue(Cue cue, int variant, int rate);
 

@@ -17,7 +17,7 @@
 namespace dw::kit {
 
 void Character::describe(ScriptInfo<Character>& s) {
-    DW_FIELDS(s, gravity, moveSpeed, turnSpeed, radius, height, groundY, structure, alive, deathClip);
+    DW_FIELDS(s, gravity, moveSpeed, turnSpeed, radius, height, groundY, structure, alive, deathClip, seed);
 }
 DW_REGISTER(Character);
 

@@ -52,6 +52,9 @@ public:
     float groundY = 0.0f;       // the map ground is flat at this height
     bool structure = false;     // a destructible structure: never moves, an obstacle
     bool alive = true;          // cleared by the death handling
+    // Presentation only: characters and mannequins with one seed are drawn
+    // alike where their meshes do not say (hair, build); 0: read from the meshes.
+    int seed = 0;
     static void describe(ScriptInfo<Character>& s);
 
     void awake() override;

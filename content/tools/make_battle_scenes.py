@@ -32,9 +32,8 @@ MAP_SIZE = (AREA_X[1] - AREA_X[0] + 40, AREA_Z[1] - AREA_Z[0] + 40)  # a margin 
 RING_RADIUS = 80.0  # reaches the corners of the drop area (half-diagonal ~79)
 OPPONENT_TEMPLATES = 44  # the manager draws indices 0..41; the rest are spare looks
 
-# The heroes' HUD colours (names and stats are the roster's).
-HUD_COLOURS = [(0.20, 0.45, 0.85), (0.85, 0.55, 0.15), (0.55, 0.20, 0.70), (0.50, 0.52, 0.55),
-               (0.15, 0.15, 0.18), (0.75, 0.10, 0.12), (0.95, 0.80, 0.25)]
+# The heroes' HUD colours: the roster's, as each hero wears it.
+HUD_COLOURS = [tuple(scenelib.HERO_LOOKS[n][0][:3]) for n in range(1, 8)]
 
 
 def rounded(v):
@@ -323,15 +322,16 @@ def battle_hero(name, n):
     hero, speed, melee, fire, distance, hp, regen = ROSTER[n]
     return obj(name, tag="Player", components=[
         {"type": "Collider", "shape": "capsule", "radius": 0.4, "height": 1.8, "center": [0, 0.9, 0]},
-        {"type": "KitCharacter", "modojogo": 0, "tipo": 1, "moveSpeed": speed, "radius": 0.4},
+        {"type": "KitCharacter", "modojogo": 0, "tipo": 1, "moveSpeed": speed, "radius": 0.4, "seed": n},
         {"type": "KitHealth", "tipo": 1, "cura": "./cura", "health": hp, "maxHealth": hp, "regeneration": regen},
         {"type": "KitActor", "modo": 0, "side": 1},
         {"type": "NameLabel", "displayName": hero},
         {"type": "Arsenal", "weapons": ["./MELEE", "./pistola", "./armagrande"], "current": 1},
+        {"type": "ChosenWeapon", "area": 0},
         {"type": "PlayerInput"},
     ], children=[
-        obj("Body", [mesh("capsule", [0.8, 1.8, 0.8], [0.2, 0.4, 0.9, 1], part="body"),
-                     {"type": "Animation", "clips": ["idle", "run", "attack", "death"], "current": "idle"}]),
+        obj("Body", [{"type": "Animation", "clips": ["idle", "run", "attack", "death"], "current": "idle"}],
+            children=scenelib.hero_parts(n, height=1.8)),
         obj("MELEE", [{"type": "Weapon", "kind": "melee", "damage": melee, "range": 1.2, "rate": 1.5},
                       mesh("box", [0.08, 0.08, 0.7], [0.7, 0.7, 0.75])], position=[0.4, 1.0, 0.3]),
         obj("pistola", [{"type": "Weapon", "kind": "pistol", "damage": fire, "range": distance, "rate": 2},
@@ -341,8 +341,6 @@ def battle_hero(name, n):
         obj("cura", [mesh("sphere", [1.6, 1.6, 1.6], [0.3, 1, 0.4, 0.4], emissive=True)], active=False),
         obj("heal", [{"type": "Collider", "shape": "sphere", "radius": 0.8, "isTrigger": True}, {"type": "HealPulse"}],
             tag="saude", active=False, position=[0, 0.9, 0]),
-        # The weapon chosen for the player's area, carried across the back as in the wave match.
-        scenelib.weapon_choice("./Holster", 0, [0.1, 1.25, -0.24], rotation=[-60, 0, 35], name="Holster"),
     ])
 
 

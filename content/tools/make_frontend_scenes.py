@@ -78,16 +78,7 @@ def scene(comment, objects, templates=None):
 
 # ----------------------------------------------------------------- heroes
 
-# Hero number -> (body colour, accent colour, weapon, build)
-HERO_LOOKS = {
-    1: ([0.3, 0.45, 0.25, 1], [0.75, 0.6, 0.35, 1], "rifle", 1.0),    # Ranger
-    2: ([0.2, 0.35, 0.65, 1], [0.9, 0.9, 0.95, 1], "pistol", 1.0),    # Jimmy
-    3: ([0.55, 0.25, 0.2, 1], [0.15, 0.15, 0.15, 1], "sniper", 0.95),  # Khatani
-    4: ([0.5, 0.52, 0.58, 1], [0.95, 0.55, 0.1, 1], "cannon", 1.25),  # Metalbird
-    5: ([0.15, 0.15, 0.18, 1], [0.7, 0.1, 0.15, 1], "blade", 1.0),    # Vulture
-    6: ([0.35, 0.12, 0.4, 1], [0.3, 0.85, 0.7, 1], "rifle", 1.05),    # Spider
-    7: ([0.85, 0.85, 0.9, 1], [0.25, 0.65, 0.95, 1], "blade", 0.95),  # Shynna
-}
+HERO_LOOKS = scenelib.HERO_LOOKS
 HERO_NAMES = {n: hero[0] for n, hero in ROSTER.items()}
 
 
@@ -98,7 +89,7 @@ def ink_on(colour):
 
 
 # How tall a figure's parts reach (the head's top); the client draws it that tall.
-FIGURE_HEIGHT = 1.96
+FIGURE_HEIGHT = scenelib.FIGURE_HEIGHT
 # The kind of weapon each look's own weapon is, as a figure holds it.
 WEAPON_KINDS = {"rifle": "largeGun", "pistol": "pistol", "sniper": "largeGun", "cannon": "largeGun",
                 "blade": "melee"}
@@ -117,26 +108,7 @@ def figure_marker(seed):
 def hero_figure_parts(name, n, position, scale=1.0, active=False, rotation=(0, 180, 0), lite=False):
     """A hero's figure built in place; `lite` keeps four parts (small figures). Its
     weapon is not part of it (see hero_weapon)."""
-    body, accent, weapon, build = HERO_LOOKS[n]
-    b = build
-    if lite:
-        return obj(name, [figure_marker(n)], [
-            part("Legs", "capsule", [0.45 * b, 0.9, 0.35 * b], [0.2, 0.2, 0.22, 1], [0, 0.45, 0], figure="legs"),
-            part("Torso", "box", [0.7 * b, 0.7, 0.35 * b], body, [0, 1.2, 0], figure="body"),
-            part("Head", "sphere", [0.34, 0.36, 0.34], [0.86, 0.7, 0.58, 1], [0, 1.78, 0], figure="head"),
-            part("Band", "box", [0.36, 0.08, 0.36], accent, [0, 1.86, 0], figure="gear"),
-        ], active=active, position=position, rotation=list(rotation), scale=scale)
-    kids = [
-        part("Legs", "capsule", [0.45 * b, 0.9, 0.35 * b], [0.2, 0.2, 0.22, 1], [0, 0.45, 0], figure="legs"),
-        part("Torso", "box", [0.6 * b, 0.7, 0.35 * b], body, [0, 1.2, 0], figure="body"),
-        part("Belt", "box", [0.62 * b, 0.08, 0.37 * b], accent, [0, 0.88, 0], figure="belt"),
-        part("Head", "sphere", [0.34, 0.36, 0.34], [0.86, 0.7, 0.58, 1], [0, 1.78, 0], figure="head"),
-        part("Band", "box", [0.36, 0.08, 0.36], accent, [0, 1.86, 0], figure="gear"),
-        part("ArmL", "capsule", [0.16, 0.6, 0.16], body, [-0.42 * b, 1.15, 0], figure="arm"),
-        part("ArmR", "capsule", [0.16, 0.6, 0.16], body, [0.42 * b, 1.15, 0], figure="arm"),
-    ]
-    if weapon == "cannon":
-        kids.append(part("Pack", "box", [0.5, 0.6, 0.3], [0.3, 0.3, 0.32, 1], [0, 1.25, -0.3], figure="gear"))
+    kids = scenelib.hero_parts(n, lite)
     return obj(name, [figure_marker(n)], kids, active=active, position=position, rotation=list(rotation),
                scale=scale)
 

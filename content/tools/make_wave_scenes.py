@@ -13,7 +13,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import scenelib  # noqa: E402
-from scenelib import ROSTER, image, mesh, obj, text, weapon_choice  # noqa: E402
+from scenelib import ROSTER, image, mesh, obj, text  # noqa: E402
 
 # ---------------------------------------------------------------- the map
 # Enemies enter on four edges (x from -13 to 50, z from -31 to 57); prizes fall
@@ -31,10 +31,8 @@ HOUSES = [("Casa1", [2.0, 0.0, 6.0]), ("Casa2", [35.0, 0.0, 8.0]), ("Casa3", [17
 HERO_START = [17.5, 0.0, 12.0]
 OPENING_ENEMIES = [[10.0, 0.0, -28.0], [50.0, 0.0, 20.0], [30.0, 0.0, 57.0], [-13.0, 0.0, 30.0]]
 
-HERO_COLOURS = {
-    1: [0.20, 0.45, 0.85], 2: [0.85, 0.55, 0.15], 3: [0.55, 0.25, 0.70], 4: [0.55, 0.58, 0.62],
-    5: [0.30, 0.30, 0.30], 6: [0.75, 0.15, 0.20], 7: [0.90, 0.80, 0.30],
-}
+# Each hero's colour on the HUD: the roster's, as the hero wears it.
+HERO_COLOURS = {n: look[0][:3] for n, look in scenelib.HERO_LOOKS.items()}
 
 # Balance: a hero alone holds the houses for a good number of waves, and the
 # growing waves wear them down in the end.
@@ -67,7 +65,7 @@ def hero_template(n):
         comment="%s, the player's hero in the wave-defence match (roster stats)" % name,
         components=[
             {"type": "KitCharacter", "modojogo": 1, "tipo": 1, "moveSpeed": speed, "radius": 0.45,
-             "height": 1.8, "comment": "role 1: no bookkeeping in the wave match; tipo 1 = the player"},
+             "height": 1.8, "seed": n, "comment": "role 1: no bookkeeping in the wave match; tipo 1 = the player"},
             {"type": "KitHealth", "tipo": 1, "cura": "./cura", "pode": 0, "health": hp, "maxHealth": hp,
              "regeneration": regen},
             {"type": "KitActor", "modo": 2, "side": 1, "comment": "side 1: with the houses and support heroes"},
@@ -75,12 +73,12 @@ def hero_template(n):
             {"type": "Arsenal", "weapons": ["./MELEE", "./pistola", "./armagrande"], "current": 1,
              "aimHeight": 1.3},
             {"type": "PlayerInput", "turnSensitivity": 3.0},
+            {"type": "ChosenWeapon", "area": 0},
             {"type": "iconearma", "pistola": "./pistola", "armagrande": "./armagrande", "MELEE": "./MELEE"},
             {"type": "Collider", "shape": "capsule", "center": [0, 0.9, 0], "radius": 0.45, "height": 1.8,
              "isTrigger": False},
-            mesh("capsule", [0.9, 1.8, 0.9], colour, part="body"),
         ],
-        children=weapon_children(melee, fire, distance, colour) + [
+        children=scenelib.hero_parts(n, height=1.8) + weapon_children(melee, fire, distance, colour) + [
             obj("cura", [mesh("sphere", [1.6, 1.6, 1.6], [0.3, 1.0, 0.4, 0.45], emissive=True)], active=False,
                 position=[0, 0.9, 0], comment="healing effect, 3 s after a healing contact"),
             obj("Animation", [{"type": "Animation", "clips": ["idle", "run", "shoot", "death"]}]),
@@ -95,18 +93,19 @@ def support_template(n):
         comment="%s as a support hero: follows the player's hero and shoots enemies in range" % name,
         components=[
             {"type": "KitCharacter", "modojogo": 3, "tipo": 0, "moveSpeed": speed, "radius": 0.45,
-             "height": 1.8, "comment": "role 3: no bookkeeping"},
+             "height": 1.8, "seed": n, "comment": "role 3: no bookkeeping"},
             {"type": "KitHealth", "tipo": 0, "health": hp, "maxHealth": hp, "regeneration": regen},
             {"type": "KitActor", "modo": 2, "side": 1},
             {"type": "NameLabel", "displayName": name},
             {"type": "Arsenal", "weapons": ["./MELEE", "./pistola", "./armagrande"], "current": 1},
+            {"type": "ChosenWeapon", "area": 1, "comment": "each copy follows its own area"},
             {"type": "EnemyBehaviour", "mode": "escort", "leaderTag": "Player", "followDistance": 4.0,
              "thinkInterval": 0.25},
             {"type": "Collider", "shape": "capsule", "center": [0, 0.9, 0], "radius": 0.45, "height": 1.8},
-            mesh("capsule", [0.9, 1.8, 0.9], [c * 0.8 for c in colour], part="body"),
         ],
         # Support heroes back the player up; they do not hold the houses alone.
-        children=weapon_children(melee, fire, min(distance, SUPPORT["range"]), colour, SUPPORT["rate"]) + [
+        children=scenelib.hero_parts(n, height=1.8) +
+        weapon_children(melee, fire, min(distance, SUPPORT["range"]), colour, SUPPORT["rate"]) + [
             obj("Label", [{"type": "KitHealthBar", "nameText3D": "./Label"},
                           {"type": "Text3D", "text": name, "characterSize": 0.15, "color": [0.8, 1, 0.8, 1]}],
                 position=[0, 2.2, 0]),
@@ -326,20 +325,13 @@ def waves_component():
     return c
 
 
-def holster(path, area):
-    """The weapon chosen for the area, carried across the back (the kit's own
-    weapon models are the ones in the hand)."""
-    return weapon_choice(path + "/Holster", area, [0.1, 1.25, -0.24], rotation=[-60, 0, 35], name="Holster")
-
-
 def heroes_root():
     kids = []
     for n in range(1, 8):
         kids.append(obj(
             "Hero%d" % n, template="wave_hero%d" % n, active=False, position=HERO_START,
             comment="shown by the match start when \"hero\" is %d" % n,
-            children=[holster("Heroes/Hero%d" % n, 0),
-                      obj("Heal", tag="saude", active=False, position=[0, 0.9, 0],
+            children=[obj("Heal", tag="saude", active=False, position=[0, 0.9, 0],
                           comment="heal object: switched on by a potion; its contact heals the hero",
                           components=[{"type": "Collider", "shape": "sphere", "radius": 0.6, "isTrigger": True},
                                       {"type": "colisorcura", "cura1": "Heroes/Hero%d/Heal" % n},
@@ -354,8 +346,9 @@ def support_root():
         start = [HERO_START[0] + offset[0], 0.0, HERO_START[2] + offset[2]]
         kids = [obj("None", active=False, comment="shown when the area holds no hero")]
         for n in range(1, 8):
-            kids.append(obj("Support%d" % n, template="wave_support%d" % n, active=False, position=start,
-                            children=[holster("Support/Area%d/Support%d" % (area, n), area)]))
+            support = obj("Support%d" % n, template="wave_support%d" % n, active=False, position=start)
+            support["ChosenWeapon"] = {"area": area}
+            kids.append(support)
         areas.append(obj(
             "Area%d" % area,
             [{"type": "heroes", "area": area, "suporte": ["Support/Area%d/None" % area] +
@@ -416,7 +409,10 @@ def scene(mode):
             obj("Boss", [{"type": "AudioSource", "clip": "music_boss", "kind": "music_boss", "loop": True, "playOnAwake": True,
                           "music": True, "volume": 0.9}], active=False),
         ]),
-        obj("Sounds", children=[obj("Chega", [{"type": "AudioSource", "clip": "wave_arrives", "kind": "alert", "volume": 1.0}])]),
+        obj("Sounds", children=[obj("Chega", [{"type": "AudioSource", "clip": "wave_arrives", "kind": "alert", "volume": 1.0}]),
+                                obj("Ambience", [{"type": "AudioSource", "clip": "ambience_wind", "kind": "ambience", "loop": True,
+                                                  "playOnAwake": True, "volume": 0.8}],
+                                    comment="the yard's wind under the music, between waves too")]),
         obj("Sun", [mesh("sphere", [4, 4, 4], [1.0, 0.95, 0.7], emissive=True)], position=[60, 80, 60]),
         hud(mode),
     ]

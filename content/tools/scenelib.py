@@ -34,6 +34,56 @@ ROSTER = {
     7: ("Shynna", 1.5, 100, 35, 170, 700, 3),
 }
 
+# The roster's looks, hero number -> (body colour, accent colour, weapon, build):
+# the one source of how a hero looks, on every screen and in every match.
+HERO_LOOKS = {
+    1: ([0.3, 0.45, 0.25, 1], [0.75, 0.6, 0.35, 1], "rifle", 1.0),    # Ranger
+    2: ([0.2, 0.35, 0.65, 1], [0.9, 0.9, 0.95, 1], "pistol", 1.0),    # Jimmy
+    3: ([0.55, 0.25, 0.2, 1], [0.15, 0.15, 0.15, 1], "sniper", 0.95),  # Khatani
+    4: ([0.5, 0.52, 0.58, 1], [0.95, 0.55, 0.1, 1], "cannon", 1.25),  # Metalbird
+    5: ([0.15, 0.15, 0.18, 1], [0.7, 0.1, 0.15, 1], "blade", 1.0),    # Vulture
+    6: ([0.35, 0.12, 0.4, 1], [0.3, 0.85, 0.7, 1], "rifle", 1.05),    # Spider
+    7: ([0.85, 0.85, 0.9, 1], [0.25, 0.65, 0.95, 1], "blade", 0.95),  # Shynna
+}
+# How tall a hero's parts reach (the head's top) as the roster draws them.
+FIGURE_HEIGHT = 1.96
+TROUSERS = [0.2, 0.2, 0.22, 1]
+SKIN = [0.86, 0.7, 0.58, 1]
+
+
+def hero_parts(n, lite=False, height=FIGURE_HEIGHT):
+    """Hero n's body as meshes, for a figure `height` tall: every figure of the
+    hero (menu, team screen, match) reads the same look from them. `lite`
+    keeps four parts (small figures)."""
+    body, accent, weapon, b = HERO_LOOKS[n]
+    k = height / FIGURE_HEIGHT
+
+    def scaled(v):
+        return list(v) if k == 1 else [round(x * k, 4) for x in v]
+
+    def part(name, shape, size, colour, position, figure):
+        return obj(name, [mesh(shape, scaled(size), colour, part=figure)], position=scaled(position))
+    if lite:
+        return [
+            part("Legs", "capsule", [0.45 * b, 0.9, 0.35 * b], TROUSERS, [0, 0.45, 0], "legs"),
+            part("Torso", "box", [0.7 * b, 0.7, 0.35 * b], body, [0, 1.2, 0], "body"),
+            part("Head", "sphere", [0.34, 0.36, 0.34], SKIN, [0, 1.78, 0], "head"),
+            part("Band", "box", [0.36, 0.08, 0.36], accent, [0, 1.86, 0], "gear"),
+        ]
+    kids = [
+        part("Legs", "capsule", [0.45 * b, 0.9, 0.35 * b], TROUSERS, [0, 0.45, 0], "legs"),
+        part("Torso", "box", [0.6 * b, 0.7, 0.35 * b], body, [0, 1.2, 0], "body"),
+        part("Belt", "box", [0.62 * b, 0.08, 0.37 * b], accent, [0, 0.88, 0], "belt"),
+        part("Head", "sphere", [0.34, 0.36, 0.34], SKIN, [0, 1.78, 0], "head"),
+        part("Band", "box", [0.36, 0.08, 0.36], accent, [0, 1.86, 0], "gear"),
+        part("ArmL", "capsule", [0.16, 0.6, 0.16], body, [-0.42 * b, 1.15, 0], "arm"),
+        part("ArmR", "capsule", [0.16, 0.6, 0.16], body, [0.42 * b, 1.15, 0], "arm"),
+    ]
+    if weapon == "cannon":
+        kids.append(part("Pack", "box", [0.5, 0.6, 0.3], [0.3, 0.3, 0.32, 1], [0, 1.25, -0.3], "gear"))
+    return kids
+
+
 # ----------------------------------------------------------------- builders
 
 

@@ -67,5 +67,29 @@ TEST(Audio, SourcesPlayLoopsEndWithTheirObjectAndTheMixIsHeard) {
     EXPECT_GT(loud, 100u) << "the mix written by the disk driver is silent";
 }
 
+// Music switched off and on again (the calm music between waves) plays again.
+TEST(Audio, ALoopThatPlaysOnAwakeComesBackWithItsObject) {
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Audio audio;
+    if (!audio.open(true)) GTEST_SKIP() << "no SDL audio driver";
+    SettingsStore store;
+    Engine engine(store);
+    std::string err;
+    ASSERT_TRUE(engine.loadSceneFromText("a", kScene, &err)) << err;
+    audio.prepare(*engine.scene());
+    audio.update(engine);
+    ASSERT_EQ(audio.loopsPlaying(), 1);
+    SceneObject* music = engine.scene()->findPath("Music");
+    music->setActive(false);
+    audio.update(engine);
+    EXPECT_EQ(audio.loopsPlaying(), 0);
+    music->setActive(true);
+    audio.update(engine);
+    EXPECT_EQ(audio.loopsPlaying(), 1);
+    audio.update(engine);
+    EXPECT_EQ(audio.loopsPlaying(), 1) << "one loop per source";
+    unsetenv("SDL_AUDIODRIVER");
+}
+
 }  // namespace
 }  // namespace dw::client

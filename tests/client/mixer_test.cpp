@@ -75,6 +75,31 @@ TEST(Mixer, ThirtyGunsAndTheMusicKeepHeadroom) {
     EXPECT_EQ(m.active(), 1);
 }
 
+TEST(Mixer, MusicDucksUnderAFightAndComesBack) {
+    Mixer m;
+    m.setListener({{0, 0, 0}, {1, 0, 0}});
+    Sound music{synthesize("music_calm", SoundKind::Music, 44100)};
+    PlayOptions mo;
+    mo.bus = Bus::Music;
+    mo.loop = true;
+    m.play(&music, mo);
+    const float alone = measure(m, 44100).left;
+    EXPECT_NEAR(m.musicDuck(), 1.0f, 1e-3f);
+    // A second of gunfire close by, a shot every 0.1 s.
+    Sound crack{synthesizeCue(Cue::PistolShot, 0, 44100)};
+    for (int i = 0; i < 10; ++i) {
+        PlayOptions o;
+        o.positional = true;
+        o.position = {1, 0, 2};
+        m.play(&crack, o);
+        measure(m, 4410);
+    }
+    EXPECT_LT(m.musicDuck(), 0.7f) << "the music gives way to the fight";
+    measure(m, 44100 * 4);  // the fight is over
+    EXPECT_GT(m.musicDuck(), 0.95f);
+    EXPECT_NEAR(measure(m, 44100).left, alone, alone * 0.25f) << "and is back at its own level";
+}
+
 TEST(Sounds, LoopsAreLongAndJoinWithoutAClick) {
     const std::pair<const char*, SoundKind> loops[] = {
         {"music_calm", SoundKind::Music},         {"music_action", SoundKind::TenseMusic},

@@ -465,6 +465,7 @@ TEST_F(WaveMatch, SupportHeroesOfTheTwoAreasInGameModeOne) {
 TEST_F(WaveMatch, BothScenesWireEveryControllerReference) {
     for (const char* scene : {"wave0", "wave1"}) {
         SCOPED_TRACE(scene);
+        store().setInt("ataque0", 1);
         start(scene, 5, 1);
         waves* w = controller();
         for (const auto& f : w->type().fields) EXPECT_FALSE(f.emptyReference(*w)) << f.name;
@@ -476,7 +477,7 @@ TEST_F(WaveMatch, BothScenesWireEveryControllerReference) {
         EXPECT_NEAR(cam.x, hero.x, 0.01);
         EXPECT_NEAR(cam.z, hero.z, 0.01);
         EXPECT_EQ(text("HUD/CompassText"), "N");
-        EXPECT_EQ(key("slot"), 2);  // the pistol is in the hand
+        EXPECT_EQ(key("slot"), 2);  // the chosen pistol is in the hand
         EXPECT_TRUE(shown("HUD/slotalerta3"));
         EXPECT_FALSE(shown("HUD/slotalerta1"));
     }
