@@ -3,10 +3,13 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <memory>
+
 #include "apps/driver/driver.h"
 #include "game/match/KitCharacter.h"
 #include "game/match/KitHealth.h"
 #include "game/match/waves.h"
+#include "kit/world.h"
 
 using dw::game::KitCharacter;
 using dw::game::KitHealth;
@@ -65,9 +68,33 @@ void BM_WaveMatchFrame(benchmark::State& state) {
     }
     state.counters["enemies"] = liveEnemies(*d.engine().scene());
     state.counters["peak_MB"] = peakResidentMB();
+    auto& w = dw::kit::World::of(*d.engine().scene());
+    state.counters["perQuery"] = w.queries ? static_cast<double>(w.candidates) / static_cast<double>(w.queries) : 0;
 }
-// 400 shows whether the cost still grows in step with the enemies.
-BENCHMARK(BM_WaveMatchFrame)->Arg(10)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMicrosecond);
+// 400 shows whether the cost still grows in step with the enemies; 1,000 and
+// 5,000 are crowds, set beside BM_CrowdReference at the same counts.
+BENCHMARK(BM_WaveMatchFrame)->Arg(10)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Arg(1000)->Arg(5000)
+    ->Unit(benchmark::kMicrosecond);
+
+// The frame in which 5,000 bodies are removed at once (a scene's end, a kill-all).
+void BM_WaveFrameRemoving5000(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto d = std::make_unique<dw::Driver>();
+        setUp(*d, 5000);
+        dw::Scene& s = *d->engine().scene();
+        size_t before = s.objectCount();
+        for (auto* c : s.findComponentsOf<KitCharacter>())
+            if (c->modojogo == 2) s.destroy(c->object());
+        state.ResumeTiming();
+        d->stepFrame(d->frameTime());
+        state.PauseTiming();
+        state.counters["objects_removed"] = static_cast<double>(before - s.objectCount());
+        d.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_WaveFrameRemoving5000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A whole match played by the autoplay controller, from the load to "rank".
 void BM_WaveMatchAutoplay(benchmark::State& state) {

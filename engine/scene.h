@@ -91,6 +91,13 @@ private:
     std::unordered_map<std::string, std::shared_ptr<SceneObject>> templates_;
     std::vector<std::shared_ptr<SceneObject>> templateObjects_;  // owners of every object of every template
     std::vector<Component*> updaters_, lateUpdaters_, toStart_;
+    std::vector<Component*> startBatch_;  // runStarts' second buffer
+    struct AwakeScratch {
+        std::vector<SceneObject*> order, stack;
+        std::vector<std::weak_ptr<SceneObject>> keep;
+    };
+    AwakeScratch awakeScratch_;
+    int awakeDepth_ = 0;
     std::vector<Collider*> colliders_;
     struct PendingDestroy { std::weak_ptr<SceneObject> o; double at; };
     std::vector<PendingDestroy> destroys_;
