@@ -3,6 +3,8 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "apps/driver/driver.h"
@@ -76,25 +78,30 @@ void BM_WaveMatchFrame(benchmark::State& state) {
 BENCHMARK(BM_WaveMatchFrame)->Arg(10)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Arg(1000)->Arg(5000)
     ->Unit(benchmark::kMicrosecond);
 
-// The frame in which 5,000 bodies are removed at once (a scene's end, a kill-all).
+// The frame in which 5,000 bodies are removed at once: every enemy dies in one
+// frame (as on the kill-all signal), and each removes itself 5 s later.
 void BM_WaveFrameRemoving5000(benchmark::State& state) {
     for (auto _ : state) {
-        state.PauseTiming();
         auto d = std::make_unique<dw::Driver>();
         setUp(*d, 5000);
-        dw::Scene& s = *d->engine().scene();
+        dw::Engine& e = d->engine();
+        dw::Scene& s = *e.scene();
         size_t before = s.objectCount();
         for (auto* c : s.findComponentsOf<KitCharacter>())
-            if (c->modojogo == 2) s.destroy(c->object());
-        state.ResumeTiming();
-        d->stepFrame(d->frameTime());
-        state.PauseTiming();
+            if (c->modojogo == 2) c->deathEntry();
+        const float dt = d->frameTime();
+        for (double until = e.time() + 4.9; e.time() < until;) d->stepFrame(dt);
+        double longest = 0;
+        for (int i = 0; i < 30 && s.objectCount() == before; ++i) {
+            auto t0 = std::chrono::steady_clock::now();
+            d->stepFrame(dt);
+            longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        }
+        state.SetIterationTime(longest);
         state.counters["objects_removed"] = static_cast<double>(before - s.objectCount());
-        d.reset();
-        state.ResumeTiming();
     }
 }
-BENCHMARK(BM_WaveFrameRemoving5000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WaveFrameRemoving5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A whole match played by the autoplay controller, from the load to "rank".
 void BM_WaveMatchAutoplay(benchmark::State& state) {

@@ -135,8 +135,10 @@ void Scene::destroy(SceneObject* o, float delay) {
 
 void Scene::completeDestroys(double now) {
     if (destroys_.empty()) return;
-    std::vector<SceneObject*> doomed;
     auto due = [now](const PendingDestroy& d) { return d.at <= now + 1e-6; };
+    // Removals waiting for their time cost a frame nothing until one is due.
+    if (std::none_of(destroys_.begin(), destroys_.end(), due)) return;
+    std::vector<SceneObject*> doomed;
     std::vector<PendingDestroy> later;
     std::vector<PendingDestroy> current;
     current.swap(destroys_);
@@ -159,11 +161,14 @@ void Scene::completeDestroys(double now) {
     for (auto& d : destroys_) later.push_back(d);
     destroys_.swap(later);
     if (doomed.empty()) return;
-    for (auto* x : doomed) {
-        engine_->routines().endOwnedBy(x);
+    RoutineScheduler& routines = engine_->routines();
+    routines.endOwnedByDestroyed();
+    size_t startedHere = routines.size();
+    for (auto* x : doomed)
         for (auto& c : x->components_)
             if (c->awoken_ && !c->dead_) c->onDestroy();
-    }
+    // What the handlers started for objects going now ends with them.
+    if (routines.size() > startedHere) routines.endOwnedByDestroyed(startedHere);
     for (auto* x : doomed) {
         for (auto& c : x->components_) c->dead_ = true;
         if (x->parent_ && !x->parent_->destroyPending_) x->parent_->removeChild(x);
