@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "apps/driver/driver.h"
+#include "bench/allocations.h"
 #include "game/match/KitCharacter.h"
 #include "game/match/KitHealth.h"
 #include "game/match/waves.h"
@@ -58,6 +59,7 @@ void BM_WaveMatchFrame(benchmark::State& state) {
     dw::Driver d;
     setUp(d, enemies);
     int sinceSetUp = 0;
+    long long allocs = 0;
     for (auto _ : state) {
         // The stretch ends before the first wave (30 s), which would change the count.
         if (++sinceSetUp > 1500) {
@@ -66,8 +68,11 @@ void BM_WaveMatchFrame(benchmark::State& state) {
             sinceSetUp = 0;
             state.ResumeTiming();
         }
+        dw::bench::AllocationWindow a;
         d.stepFrame(d.frameTime());
+        allocs += a.count();
     }
+    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
     state.counters["enemies"] = liveEnemies(*d.engine().scene());
     state.counters["peak_MB"] = peakResidentMB();
     auto& w = dw::kit::World::of(*d.engine().scene());

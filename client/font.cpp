@@ -36,23 +36,29 @@ struct Font::Impl {
     }
 };
 
+uint32_t nextCodepoint(std::string_view s, size_t& i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + static_cast<size_t>(len) > s.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
+    for (int k = 1; k < len; ++k) {
+        unsigned char cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+        if ((cc & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (cc & 0x3Fu);
+    }
+    i += static_cast<size_t>(len);
+    return cp;
+}
+
 std::vector<uint32_t> decodeUtf8(std::string_view s) {
     std::vector<uint32_t> out;
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (len == 0 || i + static_cast<size_t>(len) > s.size()) { out.push_back(0xFFFD); ++i; continue; }
-        uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
-        bool ok = true;
-        for (int k = 1; k < len; ++k) {
-            unsigned char cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-            if ((cc & 0xC0) != 0x80) { ok = false; break; }
-            cp = (cp << 6) | (cc & 0x3Fu);
-        }
-        if (!ok) { out.push_back(0xFFFD); ++i; continue; }
-        out.push_back(cp);
-        i += static_cast<size_t>(len);
-    }
+    for (size_t i = 0; i < s.size();) out.push_back(nextCodepoint(s, i));
     return out;
 }
 
@@ -102,7 +108,8 @@ float Font::lineHeight(float px) const { return (impl_->ascent - impl_->descent 
 float Font::advance(std::string_view utf8, float px) const {
     if (!loaded()) return 0;
     float x = 0;
-    for (uint32_t cp : decodeUtf8(utf8)) {
+    for (size_t at = 0; at < utf8.size();) {
+        uint32_t cp = nextCodepoint(utf8, at);
         int r, i;
         const stbtt_packedchar* g = impl_->glyph(cp, r, i);
         if (!g) g = impl_->glyph(0xFFFD, r, i);
@@ -115,7 +122,8 @@ void Font::line(std::string_view utf8, float x, float baseline, float px, std::v
     if (!loaded()) return;
     float s = px / kBakePx;
     float pen = 0;  // in bake pixels
-    for (uint32_t cp : decodeUtf8(utf8)) {
+    for (size_t at = 0; at < utf8.size();) {
+        uint32_t cp = nextCodepoint(utf8, at);
         int r, i;
         if (!impl_->glyph(cp, r, i) && !impl_->glyph(0xFFFD, r, i)) continue;
         stbtt_aligned_quad q;

@@ -16,6 +16,9 @@ struct GlyphQuad {
 
 // Codepoints of UTF-8 text; malformed bytes read as U+FFFD.
 std::vector<uint32_t> decodeUtf8(std::string_view s);
+// The codepoint at byte `i` of `s` (i < s.size()), moving `i` past it: text is
+// read in place each frame, with no list made.
+uint32_t nextCodepoint(std::string_view s, size_t& i);
 
 class Font {
 public:

@@ -237,13 +237,6 @@ SceneObject* Scene::find(std::string_view name) const {
     return nullptr;
 }
 
-std::vector<SceneObject*> Scene::roots() const {
-    std::vector<SceneObject*> out;
-    for (auto& o : objects_)
-        if (!o->parent_) out.push_back(o.get());
-    return out;
-}
-
 SceneObject* Scene::findPath(std::string_view path) const {
     while (!path.empty() && path.front() == '/') path.remove_prefix(1);
     size_t slash = path.find('/');
