@@ -47,6 +47,8 @@ public:
     int block(std::string_view utf8, float left, float width, float centreY, float px, int alignment,
               bool wrap, std::vector<GlyphQuad>& out) const;
     std::vector<std::string> wrapLines(std::string_view utf8, float width, float px) const;
+    // The same lines as views into `utf8`, into `lines` (its room reused).
+    void wrapSpans(std::string_view utf8, float width, float px, std::vector<std::string_view>& lines) const;
 
 private:
     struct Impl;
