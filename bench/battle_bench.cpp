@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "apps/driver/driver.h"
+#include "bench/allocations.h"
 #include "game/match/KitCharacter.h"
 #include "kit/health.h"
 #include "kit/weapons.h"
@@ -47,7 +48,13 @@ void BM_BattleFrameSixteenFighters(benchmark::State& state) {
         return n;
     };
     long long shots0 = shots();
-    for (auto _ : state) d.stepFrame(dt);
+    long long allocs = 0;
+    for (auto _ : state) {
+        dw::bench::AllocationWindow a;
+        d.stepFrame(dt);
+        allocs += a.count();
+    }
+    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
     state.counters["shots_per_frame"] =
         static_cast<double>(shots() - shots0) / static_cast<double>(state.iterations());
     state.counters["alive"] = d.store().getInt("totalalive");

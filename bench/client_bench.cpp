@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/allocations.h"
 #include "client/portraits.h"
 #include "client/renderer.h"
 #include "client/window.h"
@@ -27,6 +28,9 @@
 #include "engine/core/scene.h"
 #include "engine/data/store.h"
 #include "engine/core/ui.h"
+#include "game/match/AutoPilot.h"
+#include "kit/character.h"
+#include "kit/health.h"
 
 namespace {
 
@@ -108,12 +112,20 @@ void BM_ClientFrame_WaveMatch(benchmark::State& state) {
 
     std::vector<double> frame, logic, traversal, submit, gpu;
     int draws = 0, instances = 0, portraits = 0;
+    long long logicAllocs = 0, allocs = 0, ourAllocs = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        engine.step(1.0f / 60);
+        dw::bench::AllocationWindow all;
+        {
+            dw::bench::AllocationWindow step;
+            engine.step(1.0f / 60);
+            logicAllocs += step.count();
+        }
         double l = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         g.target.bind();
         g.renderer.render(engine, 1280, 720);
+        allocs += all.count();
+        ourAllocs += all.ours();
         double f = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         const auto& st = g.renderer.stats();
         frame.push_back(f);
@@ -138,7 +150,103 @@ void BM_ClientFrame_WaveMatch(benchmark::State& state) {
     state.counters["instances_drawn"] = instances;
     state.counters["portraits_drawn"] = portraits;
     state.counters["enemies_at_end"] = alive();
+    const double n = static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / n;
+    state.counters["our_allocs_per_frame"] = static_cast<double>(ourAllocs) / n;
+    state.counters["logic_allocs_per_frame"] = static_cast<double>(logicAllocs) / n;
 }
+
+// Two minutes of a battle as a player sees it (autoplay, 1280×720, llvmpipe on
+// two threads): the frame's p50, p99 and p99.9, and how many frames took over
+// 33 ms (a visible hitch at 30 fps). The opening flight and the load are not
+// counted; fighters cannot die, so all 16 fight throughout.
+void BM_ClientFrame_Battle(benchmark::State& state) {
+    Gl& g = gl();
+    if (!g.ok) {
+        state.SkipWithError(("no OpenGL context: " + g.error).c_str());
+        return;
+    }
+    g.renderer.resolutionScale = 1.0f;
+    dw::SettingsStore store;
+    store.setInt("hero", 1);
+    store.setInt("modo", 0);
+    dw::EngineOptions eo;
+    eo.seed = 3;
+    dw::Engine engine(store, eo);
+    dw::game::AutoPilot::attach(engine);
+    std::string err;
+    if (!engine.loadSceneNow("gameplay", &err)) {
+        state.SkipWithError(("gameplay does not load: " + err).c_str());
+        return;
+    }
+    engine.setScreenSize(1280, 720);
+    auto frameOnce = [&] {
+        dw::game::AutoPilot::beforeFrame(engine);
+        engine.step(1.0f / 60);
+        g.target.bind();
+        g.renderer.render(engine, 1280, 720);
+        engine.takeSounds();
+    };
+    for (int i = 0; i < 30; ++i) frameOnce();
+    for (auto* c : engine.scene()->findComponentsOf<dw::kit::Character>())
+        if (auto* h = c->health()) h->maxHealth = h->health = 1.0e9f;
+    engine.input().mouseDown(0, {640, 360});  // the ring starts shrinking
+    for (int i = 0; i < 300; ++i) frameOnce();
+    std::vector<double> frame;
+    long long allocs = 0, ourAllocs = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        dw::bench::AllocationWindow a;
+        frameOnce();
+        glFinish();
+        allocs += a.count();
+        ourAllocs += a.ours();
+        frame.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    state.counters["frame_p50_ms"] = percentile(frame, 0.5);
+    state.counters["frame_p99_ms"] = percentile(frame, 0.99);
+    state.counters["frame_p99.9_ms"] = percentile(frame, 0.999);
+    state.counters["frame_max_ms"] = percentile(frame, 1.0);
+    state.counters["frames_over_33ms"] =
+        static_cast<double>(std::count_if(frame.begin(), frame.end(), [](double f) { return f > 33.0; }));
+    const double n = static_cast<double>(std::max<size_t>(1, frame.size()));
+    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / n;
+    state.counters["our_allocs_per_frame"] = static_cast<double>(ourAllocs) / n;
+}
+BENCHMARK(BM_ClientFrame_Battle)->Iterations(7200)->Unit(benchmark::kMillisecond);
+
+// The first frame drawn after each match scene's load: what a player waits on
+// as the match opens (programs and buffers made on first use count here).
+void BM_ClientFirstFrameAfterLoad(benchmark::State& state, const char* scene) {
+    Gl& g = gl();
+    if (!g.ok) {
+        state.SkipWithError(("no OpenGL context: " + g.error).c_str());
+        return;
+    }
+    g.renderer.resolutionScale = 1.0f;
+    std::vector<double> first;
+    for (auto _ : state) {
+        dw::SettingsStore store;
+        store.setInt("hero", 1);
+        dw::Engine engine(store);
+        std::string err;
+        if (!engine.loadSceneNow(scene, &err)) {
+            state.SkipWithError(err.c_str());
+            return;
+        }
+        engine.setScreenSize(1280, 720);
+        auto t0 = Clock::now();
+        engine.step(1.0f / 60);
+        g.target.bind();
+        g.renderer.render(engine, 1280, 720);
+        glFinish();
+        first.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    state.counters["first_frame_ms"] = first.empty() ? 0 : first.front();
+    state.counters["later_loads_p50_ms"] = percentile(std::vector<double>(first.begin() + (first.size() > 1), first.end()), 0.5);
+}
+BENCHMARK_CAPTURE(BM_ClientFirstFrameAfterLoad, wave0, "wave0")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ClientFirstFrameAfterLoad, gameplay, "gameplay")->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClientFrame_WaveMatch)
     ->ArgNames({"enemies", "resolution_percent"})
     ->Args({60, 100})

@@ -3,10 +3,16 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
 #include "apps/driver/driver.h"
+#include "bench/allocations.h"
 #include "game/match/KitCharacter.h"
 #include "game/match/KitHealth.h"
 #include "game/match/waves.h"
+#include "kit/world.h"
 
 using dw::game::KitCharacter;
 using dw::game::KitHealth;
@@ -53,6 +59,7 @@ void BM_WaveMatchFrame(benchmark::State& state) {
     dw::Driver d;
     setUp(d, enemies);
     int sinceSetUp = 0;
+    long long allocs = 0;
     for (auto _ : state) {
         // The stretch ends before the first wave (30 s), which would change the count.
         if (++sinceSetUp > 1500) {
@@ -61,13 +68,45 @@ void BM_WaveMatchFrame(benchmark::State& state) {
             sinceSetUp = 0;
             state.ResumeTiming();
         }
+        dw::bench::AllocationWindow a;
         d.stepFrame(d.frameTime());
+        allocs += a.count();
     }
+    state.counters["allocs_per_frame"] = static_cast<double>(allocs) / static_cast<double>(state.iterations());
     state.counters["enemies"] = liveEnemies(*d.engine().scene());
     state.counters["peak_MB"] = peakResidentMB();
+    auto& w = dw::kit::World::of(*d.engine().scene());
+    state.counters["perQuery"] = w.queries ? static_cast<double>(w.candidates) / static_cast<double>(w.queries) : 0;
 }
-// 400 shows whether the cost still grows in step with the enemies.
-BENCHMARK(BM_WaveMatchFrame)->Arg(10)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMicrosecond);
+// 400 shows whether the cost still grows in step with the enemies; 1,000 and
+// 5,000 are crowds, set beside BM_CrowdReference at the same counts.
+BENCHMARK(BM_WaveMatchFrame)->Arg(10)->Arg(50)->Arg(100)->Arg(200)->Arg(400)->Arg(1000)->Arg(5000)
+    ->Unit(benchmark::kMicrosecond);
+
+// The frame in which 5,000 bodies are removed at once: every enemy dies in one
+// frame (as on the kill-all signal), and each removes itself 5 s later.
+void BM_WaveFrameRemoving5000(benchmark::State& state) {
+    for (auto _ : state) {
+        auto d = std::make_unique<dw::Driver>();
+        setUp(*d, 5000);
+        dw::Engine& e = d->engine();
+        dw::Scene& s = *e.scene();
+        size_t before = s.objectCount();
+        for (auto* c : s.findComponentsOf<KitCharacter>())
+            if (c->modojogo == 2) c->deathEntry();
+        const float dt = d->frameTime();
+        for (double until = e.time() + 4.9; e.time() < until;) d->stepFrame(dt);
+        double longest = 0;
+        for (int i = 0; i < 30 && s.objectCount() == before; ++i) {
+            auto t0 = std::chrono::steady_clock::now();
+            d->stepFrame(dt);
+            longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        }
+        state.SetIterationTime(longest);
+        state.counters["objects_removed"] = static_cast<double>(before - s.objectCount());
+    }
+}
+BENCHMARK(BM_WaveFrameRemoving5000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A whole match played by the autoplay controller, from the load to "rank".
 void BM_WaveMatchAutoplay(benchmark::State& state) {

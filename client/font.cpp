@@ -36,23 +36,29 @@ struct Font::Impl {
     }
 };
 
+uint32_t nextCodepoint(std::string_view s, size_t& i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + static_cast<size_t>(len) > s.size()) {
+        ++i;
+        return 0xFFFD;
+    }
+    uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
+    for (int k = 1; k < len; ++k) {
+        unsigned char cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+        if ((cc & 0xC0) != 0x80) {
+            ++i;
+            return 0xFFFD;
+        }
+        cp = (cp << 6) | (cc & 0x3Fu);
+    }
+    i += static_cast<size_t>(len);
+    return cp;
+}
+
 std::vector<uint32_t> decodeUtf8(std::string_view s) {
     std::vector<uint32_t> out;
-    for (size_t i = 0; i < s.size();) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (len == 0 || i + static_cast<size_t>(len) > s.size()) { out.push_back(0xFFFD); ++i; continue; }
-        uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
-        bool ok = true;
-        for (int k = 1; k < len; ++k) {
-            unsigned char cc = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-            if ((cc & 0xC0) != 0x80) { ok = false; break; }
-            cp = (cp << 6) | (cc & 0x3Fu);
-        }
-        if (!ok) { out.push_back(0xFFFD); ++i; continue; }
-        out.push_back(cp);
-        i += static_cast<size_t>(len);
-    }
+    for (size_t i = 0; i < s.size();) out.push_back(nextCodepoint(s, i));
     return out;
 }
 
@@ -102,7 +108,8 @@ float Font::lineHeight(float px) const { return (impl_->ascent - impl_->descent 
 float Font::advance(std::string_view utf8, float px) const {
     if (!loaded()) return 0;
     float x = 0;
-    for (uint32_t cp : decodeUtf8(utf8)) {
+    for (size_t at = 0; at < utf8.size();) {
+        uint32_t cp = nextCodepoint(utf8, at);
         int r, i;
         const stbtt_packedchar* g = impl_->glyph(cp, r, i);
         if (!g) g = impl_->glyph(0xFFFD, r, i);
@@ -115,7 +122,8 @@ void Font::line(std::string_view utf8, float x, float baseline, float px, std::v
     if (!loaded()) return;
     float s = px / kBakePx;
     float pen = 0;  // in bake pixels
-    for (uint32_t cp : decodeUtf8(utf8)) {
+    for (size_t at = 0; at < utf8.size();) {
+        uint32_t cp = nextCodepoint(utf8, at);
         int r, i;
         if (!impl_->glyph(cp, r, i) && !impl_->glyph(0xFFFD, r, i)) continue;
         stbtt_aligned_quad q;
@@ -129,41 +137,50 @@ void Font::line(std::string_view utf8, float x, float baseline, float px, std::v
 }
 
 std::vector<std::string> Font::wrapLines(std::string_view utf8, float width, float px) const {
-    std::vector<std::string> lines;
+    std::vector<std::string_view> spans;
+    wrapSpans(utf8, width, px, spans);
+    return {spans.begin(), spans.end()};
+}
+
+// A wrapped line is always one stretch of the paragraph (words keep the spaces
+// between them; spaces where it breaks, before its first word and after its
+// last are left out), so lines are kept as views into the text.
+void Font::wrapSpans(std::string_view utf8, float width, float px, std::vector<std::string_view>& lines) const {
+    lines.clear();
     size_t start = 0;
     while (start <= utf8.size()) {
         size_t nl = utf8.find('\n', start);
         std::string_view para = utf8.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
         if (width <= 0 || advance(para, px) <= width) {
-            lines.emplace_back(para);
+            lines.push_back(para);
         } else {
-            std::string current;
+            size_t from = 0, to = 0;  // the line so far, empty while from == to
             size_t i = 0;
             while (i < para.size()) {
                 size_t sp = para.find(' ', i);
-                std::string_view word = para.substr(i, sp == std::string_view::npos ? std::string_view::npos : sp - i);
-                std::string trial = current.empty() ? std::string(word) : current + " " + std::string(word);
-                if (!current.empty() && advance(trial, px) > width) {
-                    lines.push_back(current);
-                    current = std::string(word);
-                } else {
-                    current = trial;
+                size_t end = sp == std::string_view::npos ? para.size() : sp;
+                if (from != to && advance(para.substr(from, end - from), px) > width) {
+                    lines.push_back(para.substr(from, to - from));
+                    from = i;
+                } else if (from == to) {
+                    from = i;
                 }
+                to = end;
                 if (sp == std::string_view::npos) break;
                 i = sp + 1;
             }
-            lines.push_back(current);
+            lines.push_back(para.substr(from, to - from));
         }
         if (nl == std::string_view::npos) break;
         start = nl + 1;
     }
-    return lines;
 }
 
 int Font::block(std::string_view utf8, float left, float width, float centreY, float px, int alignment,
                 bool wrap, std::vector<GlyphQuad>& out) const {
     if (!loaded()) return 0;
-    auto lines = wrapLines(utf8, wrap ? width : 0.0f, px);
+    thread_local std::vector<std::string_view> lines;  // kept: texts are laid out every frame
+    wrapSpans(utf8, wrap ? width : 0.0f, px, lines);
     float lh = lineHeight(px);
     float top = centreY + lh * static_cast<float>(lines.size()) * 0.5f;
     // Centre the ink of a line (ascent to descent) within its line box.

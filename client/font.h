@@ -16,6 +16,9 @@ struct GlyphQuad {
 
 // Codepoints of UTF-8 text; malformed bytes read as U+FFFD.
 std::vector<uint32_t> decodeUtf8(std::string_view s);
+// The codepoint at byte `i` of `s` (i < s.size()), moving `i` past it: text is
+// read in place each frame, with no list made.
+uint32_t nextCodepoint(std::string_view s, size_t& i);
 
 class Font {
 public:
@@ -44,6 +47,8 @@ public:
     int block(std::string_view utf8, float left, float width, float centreY, float px, int alignment,
               bool wrap, std::vector<GlyphQuad>& out) const;
     std::vector<std::string> wrapLines(std::string_view utf8, float width, float px) const;
+    // The same lines as views into `utf8`, into `lines` (its room reused).
+    void wrapSpans(std::string_view utf8, float width, float px, std::vector<std::string_view>& lines) const;
 
 private:
     struct Impl;

@@ -311,7 +311,7 @@ struct Renderer::Impl {
         bool uiLaidOut = false;
     };
     static const std::vector<UiItem>& uiOf(Frame& f) {
-        if (!f.uiLaidOut && f.scene) f.ui = layoutUi(*f.scene, f.width, f.height);
+        if (!f.uiLaidOut && f.scene) layoutUi(*f.scene, f.width, f.height, f.ui);
         f.uiLaidOut = true;
         return f.ui;
     }

@@ -23,7 +23,7 @@ Vec3 halfExtents(const Mat4& world, Vec3 size) {
     return h;
 }
 
-void collectRenderers(const SceneObject& o, std::unordered_set<const MeshRenderer*>& out) {
+template <class Set> void collectRenderers(const SceneObject& o, Set& out) {
     for (auto& c : o.components())
         if (auto* mr = dynamic_cast<const MeshRenderer*>(c.get())) out.insert(mr);
     for (const SceneObject* ch : o.children()) collectRenderers(*ch, out);

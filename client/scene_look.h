@@ -100,7 +100,50 @@ private:
     std::unordered_map<const SceneObject*, Figure> figures_by_;
     std::vector<Met> met_;
     std::vector<SeenCharacter> seen_;
-    std::unordered_set<const MeshRenderer*> replaced_;
+    // The renderers figures draw instead: an open-addressed set that keeps its
+    // room from frame to frame (a node per insert was a hundred allocations a frame).
+    class RendererSet {
+    public:
+        void clear() {
+            std::fill(slots_.begin(), slots_.end(), nullptr);
+            size_ = 0;
+        }
+        void insert(const MeshRenderer* p) {
+            if ((size_ + 1) * 2 > slots_.size()) grow();
+            if (place(slots_, p)) ++size_;
+        }
+        size_t count(const MeshRenderer* p) const {
+            if (slots_.empty()) return 0;
+            for (size_t i = hash(p) & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+                if (slots_[i] == p) return 1;
+                if (!slots_[i]) return 0;
+            }
+        }
+
+    private:
+        static size_t hash(const MeshRenderer* p) {
+            auto v = reinterpret_cast<uintptr_t>(p);
+            return static_cast<size_t>((v >> 4) * 0x9E3779B97F4A7C15ull >> 16);
+        }
+        static bool place(std::vector<const MeshRenderer*>& slots, const MeshRenderer* p) {
+            for (size_t i = hash(p) & (slots.size() - 1);; i = (i + 1) & (slots.size() - 1)) {
+                if (slots[i] == p) return false;
+                if (!slots[i]) {
+                    slots[i] = p;
+                    return true;
+                }
+            }
+        }
+        void grow() {
+            std::vector<const MeshRenderer*> bigger(slots_.empty() ? 64 : slots_.size() * 2, nullptr);
+            for (const MeshRenderer* p : slots_)
+                if (p) place(bigger, p);
+            slots_.swap(bigger);
+        }
+        std::vector<const MeshRenderer*> slots_;
+        size_t size_ = 0;
+    };
+    RendererSet replaced_;
     SourceSet sources_;
     std::vector<uint8_t> flags_;
     CombatTracker tracker_;

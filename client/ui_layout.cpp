@@ -79,11 +79,16 @@ template <class T> T* topmostAt(const std::vector<UiItem>& items, Vec2 p) {
 
 std::vector<UiItem> layoutUi(const Scene& scene, int width, int height) {
     std::vector<UiItem> out;
+    layoutUi(scene, width, height, out);
+    return out;
+}
+
+void layoutUi(const Scene& scene, int width, int height, std::vector<UiItem>& out) {
+    out.clear();
     Rect screen{0, 0, static_cast<float>(width), static_cast<float>(height)};
     float scale = uiScale(width, height);
     for (SceneObject* root : scene.roots())
         if (!root->isTemplate()) layoutTree(root, nullptr, screen, scale, out);
-    return out;
 }
 
 Button* buttonAt(const std::vector<UiItem>& items, Vec2 p) { return topmostAt<Button>(items, p); }

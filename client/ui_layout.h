@@ -35,6 +35,8 @@ struct UiItem {
 // siblings in order): every enabled widget of an active object, wherever it
 // sits in the tree (engine/core/ui.h). An inactive object leaves out everything below it.
 std::vector<UiItem> layoutUi(const Scene& scene, int width, int height);
+// The same into `out`, reusing its room (a frame's layout allocates nothing).
+void layoutUi(const Scene& scene, int width, int height, std::vector<UiItem>& out);
 
 // The topmost button at a point that can be pressed, or null. An image at least
 // half opaque drawn over a button stops presses to it (a backdrop, a panel laid

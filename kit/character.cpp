@@ -188,30 +188,9 @@ void Character::update() {
         // Pushed apart from other bodies (half each way) and fully out of
         // structures. Bodies take turns by frame parity: a crowd still settles
         // within a few frames, at half the cost.
-        Vec3 push;
-        int pushes = 0;
-        float reach = radius + w.maxMoverRadius();
+        World::Push push;
         bool myTurn = ((eng.frameCount() + ticket_) & 1) == 0;
-        if (myTurn) w.forMoversNear(p.x, p.z, reach, [&](const World::Entry& e) {
-            if (e.c == this) return true;
-            float dx = p.x - e.x, dz = p.z - e.z;
-            float rr = radius + e.radius;
-            float d2 = dx * dx + dz * dz;
-            if (d2 >= rr * rr) return true;
-            float d = std::sqrt(d2);
-            float nx = 0, nz = 0, overlap = 0;
-            if (d < 1e-4f) {  // on top of each other: split by registration order
-                nx = ticket_ > e.c->ticket_ ? 1.0f : -1.0f;
-                overlap = rr * 0.5f;
-            } else {
-                nx = dx / d;
-                nz = dz / d;
-                overlap = (rr - d) * 0.5f;
-            }
-            push.x += nx * overlap;
-            push.z += nz * overlap;
-            return ++pushes < 8;  // a crowd settles over a few frames anyway
-        });
+        if (myTurn) push = w.separation(*this, p.x, p.z, radius);
         for (const World::Entry& e : w.structures()) {
             float dx = p.x + push.x - e.x, dz = p.z + push.z - e.z;
             float rr = radius + e.radius;

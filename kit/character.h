@@ -106,6 +106,7 @@ public:
     void present(CharacterView& out) const override;
 
 private:
+    friend class World;
     void link();
     // The body's per-frame state, next to the public fields it is read with.
     Link<Engine> engine_;  // cached: the body's step runs for every character each frame
@@ -116,6 +117,8 @@ private:
     float yaw_ = 0, wantYaw_ = 0, appliedYaw_ = 0;
     Vec3 wantDir_;
     uint32_t ticket_ = 0;
+    uint32_t worldIndex_ = 0;  // the slot in the world's list, for O(1) removal
+    uint32_t moverIndex_ = ~0u;  // among this frame's movers, or ~0u: found without a pointer
     bool grounded_ = false;
     bool aiming_ = false;  // presentation only
     bool registered_ = false;

@@ -38,27 +38,44 @@ void World::awake() { engine_ = &engine(); }
 
 
 void World::add(Character* c) {
+    c->worldIndex_ = static_cast<uint32_t>(all_.size());
     all_.push_back(c);
     byObject_[c->object()] = c;
     builtFrame_ = -1;
 }
 
 void World::remove(Character* c) {
-    auto it = std::find(all_.begin(), all_.end(), c);
-    if (it != all_.end()) all_.erase(it);
+    uint32_t i = c->worldIndex_;
+    if (i < all_.size() && all_[i] == c) {
+        all_[i] = nullptr;
+        ++holes_;
+    }
     auto bo = byObject_.find(c->object());
     if (bo != byObject_.end() && bo->second == c) byObject_.erase(bo);
     builtFrame_ = -1;  // entries may point at it
 }
 
+void World::closeUp() {
+    size_t to = 0;
+    for (Character* c : all_) {
+        if (!c) continue;
+        c->worldIndex_ = static_cast<uint32_t>(to);
+        all_[to++] = c;
+    }
+    all_.resize(to);
+    holes_ = 0;
+}
+
 void World::rebuild(long long frame) {
     builtFrame_ = frame;
+    if (holes_) closeUp();
     movers_.clear();
     statics_.clear();
     float maxR = 0.25f;
     groupCount_ = 0;
     bool few = true;
     for (Character* c : all_) {
+        c->moverIndex_ = ~0u;
         if (!c->targetable()) continue;
         Vec3 p = c->position();
         bool st = c->structure;
@@ -72,6 +89,7 @@ void World::rebuild(long long frame) {
         e.side = side;
         e.structure = st;
         if (st) continue;
+        c->moverIndex_ = static_cast<uint32_t>(movers_.size() - 1);
         maxR = std::max(maxR, c->radius);
         if (!few) continue;
         int g = 0;
@@ -83,15 +101,16 @@ void World::rebuild(long long frame) {
         ++groups_[g].end;  // a count until the offsets are laid out below
     }
     grouped_ = few;
+    const size_t n = movers_.size();
     if (few) {
         uint32_t at = 0;
         for (int g = 0; g < groupCount_; ++g) {
-            uint32_t n = groups_[g].end;
+            uint32_t count = groups_[g].end;
             groups_[g].begin = groups_[g].end = at;
-            at += n;
+            at += count;
         }
-        bySide_.resize(movers_.size());
-        for (uint32_t i = 0; i < movers_.size(); ++i) {
+        bySide_.resize(n);
+        for (uint32_t i = 0; i < n; ++i) {
             int g = 0;
             while (groups_[g].side != movers_[i].side) ++g;
             bySide_[groups_[g].end++] = i;
@@ -101,23 +120,102 @@ void World::rebuild(long long frame) {
     // Cells about one body across: a push query then touches at most 3×3 cells.
     cell_ = std::max(1.0f, 2.0f * maxR);
     invCell_ = 1.0f / cell_;
-    buckets_ = kMinBuckets;
-    while (buckets_ < kMaxBuckets && buckets_ < 4 * movers_.size()) buckets_ *= 2;
-    bucketStart_.assign(buckets_ + 1, 0);
-    bucketOf_.resize(movers_.size());
-    sorted_.resize(movers_.size());
-    for (size_t i = 0; i < movers_.size(); ++i) {
-        Entry& m = movers_[i];
-        m.cx = cellOf(m.x, invCell_);
-        m.cz = cellOf(m.z, invCell_);
-        uint32_t b = hashCell(m.cx, m.cz);
-        bucketOf_[i] = b;
-        ++bucketStart_[b + 1];
+    bucketOf_.resize(n);
+    moverCx_.resize(n);
+    moverCz_.resize(n);
+    gridCell_.resize(n);
+    gridX_.resize(n);
+    gridZ_.resize(n);
+    gridR_.resize(n);
+    gridMover_.resize(n);
+    int minX = 0, maxX = -1, minZ = 0, maxZ = -1;
+    for (size_t i = 0; i < n; ++i) {
+        int cx = cellOf(movers_[i].x, invCell_), cz = cellOf(movers_[i].z, invCell_);
+        moverCx_[i] = cx;
+        moverCz_[i] = cz;
+        if (i == 0) { minX = maxX = cx; minZ = maxZ = cz; continue; }
+        minX = std::min(minX, cx);
+        maxX = std::max(maxX, cx);
+        minZ = std::min(minZ, cz);
+        maxZ = std::max(maxZ, cz);
     }
-    for (uint32_t b = 0; b < buckets_; ++b) bucketStart_[b + 1] += bucketStart_[b];
-    // Stable within a bucket: movers keep their registration order.
+    long long boxCells = n ? (static_cast<long long>(maxX) - minX + 1) * (static_cast<long long>(maxZ) - minZ + 1) : 0;
+    dense_ = n && boxCells <= static_cast<long long>(kDensePerMover) * static_cast<long long>(n);
+    size_t slots;
+    if (dense_) {
+        boxX_ = minX;
+        boxZ_ = minZ;
+        boxDepth_ = maxZ - minZ + 1;
+        slots = static_cast<size_t>(boxCells);
+        for (size_t i = 0; i < n; ++i)
+            bucketOf_[i] = static_cast<uint32_t>((moverCx_[i] - minX) * boxDepth_ + (moverCz_[i] - minZ));
+    } else {
+        buckets_ = kMinBuckets;
+        while (buckets_ < 4 * n) buckets_ *= 2;
+        slots = buckets_;
+        for (size_t i = 0; i < n; ++i) bucketOf_[i] = hashCell(moverCx_[i], moverCz_[i]);
+    }
+    bucketStart_.assign(slots + 1, 0);
+    uint32_t* counts = bucketStart_.data() + 1;
+    for (size_t i = 0; i < n; ++i) ++counts[bucketOf_[i]];
+    for (size_t b = 0; b < slots; ++b) bucketStart_[b + 1] += bucketStart_[b];
+    // Stable within a slot: movers keep their registration order.
     next_.assign(bucketStart_.begin(), bucketStart_.end() - 1);
-    for (size_t i = 0; i < movers_.size(); ++i) sorted_[next_[bucketOf_[i]]++] = movers_[i];
+    for (size_t i = 0; i < n; ++i) {
+        const Entry& m = movers_[i];
+        uint32_t at = next_[bucketOf_[i]]++;
+        gridCell_[at] = cellKey(moverCx_[i], moverCz_[i]);
+        gridX_[at] = m.x;
+        gridZ_[at] = m.z;
+        gridR_[at] = m.radius;
+        gridMover_[at] = static_cast<uint32_t>(i);
+    }
+}
+
+World::Push World::separation(const Character& self, float x, float z, float radius) {
+    fresh();
+    ++queries;
+    Push push;
+    if (movers_.empty()) return push;
+    int pushes = 0;
+    // One body's share of an overlap with the body at (ex, ez); false once enough.
+    const uint32_t me = self.moverIndex_;
+    const Entry* entries = movers_.data();
+    auto part = [&](float ex, float ez, float er, uint32_t other) {
+        float dx = x - ex, dz = z - ez;
+        float rr = radius + er;
+        float d2 = dx * dx + dz * dz;
+        if (d2 >= rr * rr || other == me) return true;
+        float d = std::sqrt(d2);
+        float nx = 0, nz = 0, overlap = 0;
+        if (d < 1e-4f) {  // on top of each other: split by registration order
+            nx = self.ticket() > entries[other].c->ticket() ? 1.0f : -1.0f;
+            overlap = rr * 0.5f;
+        } else {
+            nx = dx / d;
+            nz = dz / d;
+            overlap = (rr - d) * 0.5f;
+        }
+        push.x += nx * overlap;
+        push.z += nz * overlap;
+        return ++pushes < kMaxPushes;  // a crowd settles over a few frames anyway
+    };
+    float r = radius + maxRadius_;
+    int x0 = cellOf(x - r, invCell_), x1 = cellOf(x + r, invCell_);
+    int z0 = cellOf(z - r, invCell_), z1 = cellOf(z + r, invCell_);
+    if (wide(x0, x1, z0, z1)) {
+        for (uint32_t i = 0; i < movers_.size(); ++i) {
+            ++candidates;
+            if (!part(entries[i].x, entries[i].z, entries[i].radius, i)) break;
+        }
+        return push;
+    }
+    const float* gx = gridX_.data();
+    const float* gz = gridZ_.data();
+    const float* gr = gridR_.data();
+    const uint32_t* which = gridMover_.data();
+    visitCells(x0, x1, z0, z1, [&](uint32_t i) { return part(gx[i], gz[i], gr[i], which[i]); });
+    return push;
 }
 
 Character* World::nearestHostile(const Character& self, float maxRange, bool includeStructures) {

@@ -109,6 +109,16 @@ void RoutineScheduler::endOwnedBy(const SceneObject* owner) {
     if (!running_) compact();
 }
 
+void RoutineScheduler::endOwnedByDestroyed(size_t from) {
+    for (size_t i = from; i < entries_.size(); ++i) {
+        Entry& e = entries_[i];
+        if (e.dead) continue;
+        auto o = e.owner.lock();
+        if (!o || o->destroyPending()) kill(i);
+    }
+    if (!running_) compact();
+}
+
 void RoutineScheduler::endAll() {
     for (size_t i = 0; i < entries_.size(); ++i) kill(i);
     if (!running_) compact();

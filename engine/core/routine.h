@@ -95,6 +95,9 @@ public:
     void start(SceneObject* owner, Routine r);
     void resumeDue();
     void endOwnedBy(const SceneObject* owner);
+    // Ends, in one pass, the routines (from index `from` on) whose owner is gone
+    // or marked for destruction: a batch of removals costs one walk, not one each.
+    void endOwnedByDestroyed(size_t from = 0);
     void endAll();
     size_t size() const { return entries_.size(); }
     double now() const;

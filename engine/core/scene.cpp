@@ -44,9 +44,23 @@ void Scene::registerComponent(Component* c) {
 
 void Scene::awakeTree(SceneObject* root) {
     if (!live_ || !root->activeInHierarchy_) return;
+    // The outermost call reuses the scene's buffers (an object shown again mid-match
+    // must not allocate); creation steps that awaken more get buffers of their own.
+    AwakeScratch local;
+    AwakeScratch& w = awakeDepth_ == 0 ? awakeScratch_ : local;
+    struct Depth {
+        int& d;
+        explicit Depth(int& x) : d(x) { ++d; }
+        ~Depth() { --d; }
+    } depth(awakeDepth_);
     // Flags first, so creation steps see the whole tree as it now is.
-    std::vector<SceneObject*> order;
-    std::vector<SceneObject*> stack{root};
+    std::vector<SceneObject*>& order = w.order;
+    std::vector<SceneObject*>& stack = w.stack;
+    std::vector<std::weak_ptr<SceneObject>>& keep = w.keep;
+    order.clear();
+    stack.clear();
+    keep.clear();
+    stack.push_back(root);
     while (!stack.empty()) {
         SceneObject* o = stack.back();
         stack.pop_back();
@@ -54,8 +68,6 @@ void Scene::awakeTree(SceneObject* root) {
         order.push_back(o);
         for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
     }
-    std::vector<std::weak_ptr<SceneObject>> keep;
-    keep.reserve(order.size());
     for (auto* o : order) keep.push_back(o->weak_from_this());
     for (size_t i = 0; i < order.size(); ++i) {
         if (keep[i].expired()) continue;
@@ -72,6 +84,7 @@ void Scene::awakeTree(SceneObject* root) {
             c->awake();
         }
     }
+    keep.clear();  // holds no object past the call
 }
 
 void Scene::goLive() {
@@ -122,8 +135,10 @@ void Scene::destroy(SceneObject* o, float delay) {
 
 void Scene::completeDestroys(double now) {
     if (destroys_.empty()) return;
-    std::vector<SceneObject*> doomed;
     auto due = [now](const PendingDestroy& d) { return d.at <= now + 1e-6; };
+    // Removals waiting for their time cost a frame nothing until one is due.
+    if (std::none_of(destroys_.begin(), destroys_.end(), due)) return;
+    std::vector<SceneObject*> doomed;
     std::vector<PendingDestroy> later;
     std::vector<PendingDestroy> current;
     current.swap(destroys_);
@@ -146,11 +161,14 @@ void Scene::completeDestroys(double now) {
     for (auto& d : destroys_) later.push_back(d);
     destroys_.swap(later);
     if (doomed.empty()) return;
-    for (auto* x : doomed) {
-        engine_->routines().endOwnedBy(x);
+    RoutineScheduler& routines = engine_->routines();
+    routines.endOwnedByDestroyed();
+    size_t startedHere = routines.size();
+    for (auto* x : doomed)
         for (auto& c : x->components_)
             if (c->awoken_ && !c->dead_) c->onDestroy();
-    }
+    // What the handlers started for objects going now ends with them.
+    if (routines.size() > startedHere) routines.endOwnedByDestroyed(startedHere);
     for (auto* x : doomed) {
         for (auto& c : x->components_) c->dead_ = true;
         if (x->parent_ && !x->parent_->destroyPending_) x->parent_->removeChild(x);
@@ -170,18 +188,23 @@ void Scene::completeDestroys(double now) {
 
 void Scene::runStarts() {
     if (toStart_.empty()) return;
-    std::vector<Component*> pending;
-    pending.swap(toStart_);
-    std::vector<Component*> keep;
-    for (auto* c : pending) {
+    // Two buffers taking turns: components waiting to be enabled stay listed
+    // every frame, and a steady frame must not allocate for them.
+    std::vector<Component*>& batch = startBatch_;
+    batch.swap(toStart_);
+    size_t kept = 0;
+    for (size_t i = 0; i < batch.size(); ++i) {
+        Component* c = batch[i];
         if (c->dead_ || c->started_) continue;
-        if (!c->isActiveAndEnabled()) { keep.push_back(c); continue; }
+        if (!c->isActiveAndEnabled()) { batch[kept++] = c; continue; }
         c->started_ = true;
         c->start();
     }
-    // Components that were registered during these starts wait in toStart_.
-    for (auto* c : toStart_) keep.push_back(c);
-    toStart_.swap(keep);
+    batch.resize(kept);
+    // Components that were registered during these starts wait after them.
+    batch.insert(batch.end(), toStart_.begin(), toStart_.end());
+    toStart_.clear();
+    toStart_.swap(batch);
 }
 
 void Scene::runUpdates() {
@@ -212,13 +235,6 @@ SceneObject* Scene::find(std::string_view name) const {
     for (auto& o : objects_)
         if (o->name == name && o->activeInHierarchy_) return o.get();
     return nullptr;
-}
-
-std::vector<SceneObject*> Scene::roots() const {
-    std::vector<SceneObject*> out;
-    for (auto& o : objects_)
-        if (!o->parent_) out.push_back(o.get());
-    return out;
 }
 
 SceneObject* Scene::findPath(std::string_view path) const {

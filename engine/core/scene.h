@@ -59,7 +59,37 @@ public:
         return nullptr;
     }
 
-    std::vector<SceneObject*> roots() const;
+    // The objects without a parent, in creation order, read in place (no copy):
+    // valid until an object is added or removed.
+    class Roots {
+    public:
+        using List = std::vector<std::shared_ptr<SceneObject>>;
+        class iterator {
+        public:
+            iterator(List::const_iterator at, List::const_iterator end) : at_(at), end_(end) { skip(); }
+            SceneObject* operator*() const { return at_->get(); }
+            iterator& operator++() {
+                ++at_;
+                skip();
+                return *this;
+            }
+            bool operator!=(const iterator& o) const { return at_ != o.at_; }
+            bool operator==(const iterator& o) const { return at_ == o.at_; }
+
+        private:
+            void skip() {
+                while (at_ != end_ && (*at_)->parent()) ++at_;
+            }
+            List::const_iterator at_, end_;
+        };
+        explicit Roots(const List& l) : list_(l) {}
+        iterator begin() const { return {list_.begin(), list_.end()}; }
+        iterator end() const { return {list_.end(), list_.end()}; }
+
+    private:
+        const List& list_;
+    };
+    Roots roots() const { return Roots(objects_); }
     const std::vector<std::shared_ptr<SceneObject>>& objects() const { return objects_; }
     size_t objectCount() const { return objects_.size(); }
     const SceneObject* findTemplate(std::string_view name) const;
@@ -91,6 +121,13 @@ private:
     std::unordered_map<std::string, std::shared_ptr<SceneObject>> templates_;
     std::vector<std::shared_ptr<SceneObject>> templateObjects_;  // owners of every object of every template
     std::vector<Component*> updaters_, lateUpdaters_, toStart_;
+    std::vector<Component*> startBatch_;  // runStarts' second buffer
+    struct AwakeScratch {
+        std::vector<SceneObject*> order, stack;
+        std::vector<std::weak_ptr<SceneObject>> keep;
+    };
+    AwakeScratch awakeScratch_;
+    int awakeDepth_ = 0;
     std::vector<Collider*> colliders_;
     struct PendingDestroy { std::weak_ptr<SceneObject> o; double at; };
     std::vector<PendingDestroy> destroys_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
@@ -48,6 +49,68 @@ json parseOrThrow(const std::string& label, const std::string& text) {
         throw LoadError{label + ": syntax error: " + (pos == std::string::npos ? what : what.substr(pos))};
     }
 }
+
+// Parsed content files, kept while unchanged on disk (same time and size): a
+// scene opened again (each match, each return to the menu) and the templates
+// every scene shares are read and parsed once. Bounded by the source bytes
+// kept; the least recently used go first.
+class ParsedFiles {
+public:
+    static ParsedFiles& instance() {
+        static ParsedFiles files;
+        return files;
+    }
+    // Null when the file cannot be read (`read` and `problem` say why); a bad
+    // document throws LoadError.
+    std::shared_ptr<const json> get(const std::filesystem::path& p, const std::string& label, FileRead& read,
+                                    std::string& problem) {
+        read = FileRead::Ok;
+        std::error_code ec;
+        auto time = std::filesystem::last_write_time(p, ec);
+        uintmax_t size = ec ? 0 : std::filesystem::file_size(p, ec);
+        std::string key = p.string();
+        std::lock_guard<std::mutex> lock(m_);
+        if (!ec)
+            if (auto it = docs_.find(key); it != docs_.end() && it->second.time == time && it->second.size == size) {
+                it->second.used = ++clock_;
+                return it->second.doc;
+            }
+        std::string text;
+        read = readWholeFile(p, kMaxSceneBytes, text, problem);
+        if (read != FileRead::Ok) return nullptr;
+        auto doc = std::make_shared<const json>(parseOrThrow(label, text));
+        if (ec || text.size() != size) return doc;  // changing while read: not kept
+        if (auto it = docs_.find(key); it != docs_.end()) {
+            bytes_ -= it->second.size;
+            docs_.erase(it);
+        }
+        while (!docs_.empty() && bytes_ + size > kBudget) {
+            auto oldest = docs_.begin();
+            for (auto it = docs_.begin(); it != docs_.end(); ++it)
+                if (it->second.used < oldest->second.used) oldest = it;
+            bytes_ -= oldest->second.size;
+            docs_.erase(oldest);
+        }
+        if (size <= kBudget) {
+            docs_[key] = {time, size, doc, ++clock_};
+            bytes_ += size;
+        }
+        return doc;
+    }
+
+private:
+    static constexpr uintmax_t kBudget = 1u << 20;
+    struct Doc {
+        std::filesystem::file_time_type time;
+        uintmax_t size;
+        std::shared_ptr<const json> doc;
+        uint64_t used;
+    };
+    std::mutex m_;
+    std::unordered_map<std::string, Doc> docs_;
+    uintmax_t bytes_ = 0;
+    uint64_t clock_ = 0;
+};
 
 // Builds objects and sets fields. Templates are built (and their fields set)
 // on first use; a template may refer only inside itself.
@@ -293,20 +356,19 @@ private:
         if (auto it = templates_.find(name); it != templates_.end()) return it->second;
         if (building_.count(name)) fail(file, path, where + "template '" + name + "' contains itself");
         const json* def = nullptr;
-        json external;
         std::string tfile = label_;
         if (doc_.contains("templates") && doc_["templates"].contains(name)) {
             def = &doc_["templates"][name];
         } else {
             if (!validName(name)) fail(file, path, where + "bad template name '" + name + "'");
             auto p = engine_.contentDir() / "templates" / (name + ".json");
-            std::string text, problem;
-            const FileRead r = readWholeFile(p, kMaxSceneBytes, text, problem);
-            if (r == FileRead::Missing) fail(file, path, where + "no template named '" + name + "'");
-            if (r != FileRead::Ok) fail(file, path, where + "template '" + name + "': " + problem);
             tfile = "templates/" + name + ".json";
-            external = parseOrThrow(tfile, text);
-            externalDocs_.push_back(std::make_unique<json>(std::move(external)));
+            FileRead r;
+            std::string problem;
+            auto doc = ParsedFiles::instance().get(p, tfile, r, problem);
+            if (r == FileRead::Missing) fail(file, path, where + "no template named '" + name + "'");
+            if (!doc) fail(file, path, where + "template '" + name + "': " + problem);
+            externalDocs_.push_back(std::move(doc));
             def = externalDocs_.back().get();
         }
         building_.insert(name);
@@ -331,7 +393,7 @@ private:
         return h + 1;
     }
     std::unordered_map<const SceneObject*, int> templateHeights_;
-    std::vector<std::unique_ptr<json>> externalDocs_;
+    std::vector<std::shared_ptr<const json>> externalDocs_;
 
     SceneObject* resolvePath(const json& v, SceneObject* templateRoot) {
         if (v.is_null()) return nullptr;
@@ -410,12 +472,13 @@ void Builder::registerTemplate(const std::string& name, const std::shared_ptr<Sc
 }
 }  // namespace
 
-std::unique_ptr<Scene> buildSceneFromText(Engine& engine, const std::string& name, const std::string& fileLabel,
-                                          const std::string& text, std::string& error) {
+namespace {
+std::unique_ptr<Scene> buildScene(Engine& engine, const std::string& name, const std::string& fileLabel,
+                                  const std::function<std::shared_ptr<const json>()>& parse, std::string& error) {
     try {
-        json doc = parseOrThrow(fileLabel, text);
+        std::shared_ptr<const json> doc = parse();
         auto scene = std::make_unique<Scene>(name, &engine);
-        Builder b(engine, *scene, fileLabel, doc);
+        Builder b(engine, *scene, fileLabel, *doc);
         b.build();
         return scene;
     } catch (const LoadError& e) {
@@ -425,6 +488,13 @@ std::unique_ptr<Scene> buildSceneFromText(Engine& engine, const std::string& nam
     }
     return nullptr;
 }
+}  // namespace
+
+std::unique_ptr<Scene> buildSceneFromText(Engine& engine, const std::string& name, const std::string& fileLabel,
+                                          const std::string& text, std::string& error) {
+    return buildScene(engine, name, fileLabel,
+                      [&] { return std::make_shared<const json>(parseOrThrow(fileLabel, text)); }, error);
+}
 
 std::unique_ptr<Scene> loadSceneFile(Engine& engine, const std::string& name, std::string& error) {
     if (!validName(name)) {
@@ -432,17 +502,15 @@ std::unique_ptr<Scene> loadSceneFile(Engine& engine, const std::string& name, st
         return nullptr;
     }
     auto p = engine.contentDir() / "scenes" / (name + ".json");
-    std::string text, problem;
-    const FileRead r = readWholeFile(p, kMaxSceneBytes, text, problem);
-    if (r == FileRead::Missing) {
-        error = "no scene named '" + name + "' (looked for " + p.string() + ")";
-        return nullptr;
-    }
-    if (r != FileRead::Ok) {
-        error = "scene '" + name + "': " + problem;
-        return nullptr;
-    }
-    return buildSceneFromText(engine, name, "scenes/" + name + ".json", text, error);
+    const std::string label = "scenes/" + name + ".json";
+    return buildScene(engine, name, label, [&] {
+        FileRead r;
+        std::string problem;
+        auto doc = ParsedFiles::instance().get(p, label, r, problem);
+        if (r == FileRead::Missing) throw LoadError{"no scene named '" + name + "' (looked for " + p.string() + ")"};
+        if (!doc) throw LoadError{"scene '" + name + "': " + problem};
+        return doc;
+    }, error);
 }
 
 } // namespace dw

@@ -21,6 +21,11 @@ TEST(Text, WrapsAtSpacesAndDecodesUtf8) {
     EXPECT_EQ(lines[0], "Hold the");
     for (auto& l : lines) EXPECT_LE(f.advance(l, 24), w);
     EXPECT_EQ(f.wrapLines("a\nb", 0, 24).size(), 2u);
+    // Spaces: kept between the words of a line, dropped where it breaks, before its first word and after its last.
+    EXPECT_EQ(f.wrapLines("  Hold the houses", w, 24), (std::vector<std::string>{"Hold the", "houses"}));
+    EXPECT_EQ(f.wrapLines("Hold  the houses", f.advance("Hold  the", 24) + 1, 24),
+              (std::vector<std::string>{"Hold  the", "houses"}));
+    EXPECT_EQ(f.wrapLines("Hold the \nhouses", w, 24), (std::vector<std::string>{"Hold the", "houses"}));
     EXPECT_EQ(decodeUtf8("Jo\xC3\xA3o"), (std::vector<uint32_t>{'J', 'o', 0xE3, 'o'}));
     EXPECT_EQ(decodeUtf8("\xC3"), (std::vector<uint32_t>{0xFFFD}));
     std::vector<GlyphQuad> q;

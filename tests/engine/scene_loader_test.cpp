@@ -3,12 +3,15 @@
 // build are refused; every shipped scene loads.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "engine/core/engine.h"
 #include "engine/core/ui.h"
 #include "tests/support/headless.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -299,4 +302,37 @@ TEST(SceneFiles, TheExampleInTheLoadersHeaderLoads) {
     ASSERT_NE(json.find("\"objects\""), std::string::npos) << json;
     dwtest::Headless h;
     EXPECT_TRUE(h.load(json));
+}
+
+// Scene and template files are parsed once while unchanged; an edit on disk is
+// read at the next load, even one that keeps the size.
+TEST(SceneFiles, AFileChangedOnDiskIsReadAgain) {
+    dwtest::TempDir dir("dw-scenes");
+    std::filesystem::create_directories(dir / "scenes");
+    std::filesystem::create_directories(dir / "templates");
+    auto write = [](const std::filesystem::path& p, const std::string& text) {
+        std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+    };
+    const auto scene = dir / "scenes" / "s.json", tmpl = dir / "templates" / "t.json";
+    write(scene, R"({"objects": [{"name": "A", "template": "t"}]})");
+    write(tmpl, R"({"name": "T", "tag": "one"})");
+    dw::SettingsStore store;
+    dw::EngineOptions options;
+    options.contentDir = dir.path();
+    dw::Engine engine(store, options);
+    std::string err;
+    auto tagOfA = [&] {
+        if (!engine.loadSceneNow("s", &err)) return "load failed: " + err;
+        return engine.scene()->findPath("A")->tag;
+    };
+    EXPECT_EQ(tagOfA(), "one");
+    EXPECT_EQ(tagOfA(), "one");
+    write(tmpl, R"({"name": "T", "tag": "two"})");  // the same size: the time tells
+    std::filesystem::last_write_time(tmpl, std::filesystem::last_write_time(tmpl) + std::chrono::seconds(2));
+    EXPECT_EQ(tagOfA(), "two");
+    write(scene, R"({"objects": [{"name": "A", "template": "t", "tag": "three"}]})");
+    EXPECT_EQ(tagOfA(), "three");
+    std::filesystem::remove(tmpl);
+    EXPECT_EQ(tagOfA().rfind("load failed", 0), 0u);
+    EXPECT_NE(err.find("no template named 't'"), std::string::npos) << err;
 }

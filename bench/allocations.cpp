@@ -1,0 +1,55 @@
+#include "bench/allocations.h"
+
+#include <cstdlib>
+#include <new>
+
+// The program's own code lies between these (GNU linkers define them): an
+// allocation asked from there is ours, inlined standard containers included;
+// one asked from a shared library (the GL driver's shader compiler) is not.
+extern "C" char __executable_start;
+extern "C" char etext;
+
+namespace {
+thread_local int open = 0;
+thread_local long long counted = 0, countedOurs = 0;
+
+bool ours(const void* caller) { return caller >= &__executable_start && caller < &etext; }
+
+void* allocate(std::size_t n, const void* caller) {
+    if (open) {
+        ++counted;
+        if (ours(caller)) ++countedOurs;
+    }
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* allocateAligned(std::size_t n, std::align_val_t a, const void* caller) {
+    if (open) {
+        ++counted;
+        if (ours(caller)) ++countedOurs;
+    }
+    std::size_t al = static_cast<std::size_t>(a);
+    if (void* p = std::aligned_alloc(al, (n + al - 1) / al * al)) return p;
+    throw std::bad_alloc();
+}
+}  // namespace
+
+void* operator new(std::size_t n) { return allocate(n, __builtin_return_address(0)); }
+void* operator new[](std::size_t n) { return allocate(n, __builtin_return_address(0)); }
+void* operator new(std::size_t n, std::align_val_t a) { return allocateAligned(n, a, __builtin_return_address(0)); }
+void* operator new[](std::size_t n, std::align_val_t a) { return allocateAligned(n, a, __builtin_return_address(0)); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+namespace dw::bench {
+AllocationWindow::AllocationWindow() : start_(counted), startOurs_(countedOurs) { ++open; }
+AllocationWindow::~AllocationWindow() { --open; }
+long long AllocationWindow::count() const { return counted - start_; }
+long long AllocationWindow::ours() const { return countedOurs - startOurs_; }
+}  // namespace dw::bench
