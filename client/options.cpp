@@ -1,6 +1,7 @@
 #include "client/options.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <stdexcept>
 
@@ -24,6 +25,8 @@ std::string usageText() {
            "  --fps N              frame cap for this run (default: the frame_cap setting; 0 = none)\n"
            "  --no-vsync           do not wait for the display's refresh\n"
            "  --stats              show frame statistics (F3 toggles)\n"
+           "  --dpi D              the display's density (dots an inch) in place of the one it reports\n"
+           "  --safe-area L,T,R,B  keep the layout out of these edges (pixels), as a phone's notch\n"
            "  --help               this text\n"
            "Keys: WASD or arrows move, mouse drag turns, left button fires, right button zooms,\n"
            "1 2 3 weapons, H heal, Esc pause (Resume, Settings, Quit game), F11 fullscreen.\n"
@@ -69,6 +72,17 @@ bool parseOptions(int argc, char** argv, ClientOptions& o, std::string& error) {
             else if (a == "--no-vsync") o.vsync = false;
             else if (a == "--stats") o.stats = true;
             else if (a == "--press") o.presses.push_back(value());
+            else if (a == "--dpi") o.dpi = static_cast<float>(number(1, 4000));
+            else if (a == "--safe-area") {
+                const std::string v = value();
+                float e[4];
+                char tail = 0;
+                if (std::sscanf(v.c_str(), "%f,%f,%f,%f%c", &e[0], &e[1], &e[2], &e[3], &tail) != 4 ||
+                    !std::all_of(e, e + 4, [](float x) { return x >= 0 && x <= 16384; }))
+                    throw std::invalid_argument("--safe-area: '" + v + "' is not L,T,R,B in pixels");
+                o.safeArea = {e[0], e[1], e[2], e[3]};
+                o.safeAreaGiven = true;
+            }
             else throw std::invalid_argument("unknown option '" + a + "'");
         } catch (const std::invalid_argument& e) {
             error = e.what();

@@ -770,6 +770,7 @@ struct Renderer::Impl {
     void drawTouchControls(const TouchControls& tc, float s);
     void drawPause(const InputMapper& input, const Frame& f);
     void drawAdvertCard(const HouseAds& card, const Frame& f);
+    void drawTurnScreen(const Frame& f);
     void drawNotices(const Frame& f);
     void endFrame(Frame& f, bool measureGpu);
 };
@@ -1641,7 +1642,7 @@ void Renderer::Impl::beginScreen(Frame& f) {
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    f.s = uiScale(f.width, f.height);
+    f.s = layoutScale(f.width, f.height);
     for (const Rect& r : insets) frame({r.x - 2, r.y - 2, r.w + 4, r.h + 4}, 2, {0.05f, 0.05f, 0.07f, 0.9f});
 }
 
@@ -1822,6 +1823,22 @@ void Renderer::Impl::drawClientOverlays(Frame& f) {
     }
     if (ov.card && ov.card->shown()) drawAdvertCard(*ov.card, f);
     drawNotices(f);
+    if (ov.turnPhone) drawTurnScreen(f);
+}
+
+// A portrait window: the game waits, and asks for the phone to be turned.
+void Renderer::Impl::drawTurnScreen(const Frame& f) {
+    const float W = static_cast<float>(f.width), H = static_cast<float>(f.height);
+    const float s = std::min(W, H) / 720.0f;
+    rect({0, 0, W, H}, {0.04f, 0.05f, 0.1f, 1});
+    // A phone on its side, with an arrow turning it.
+    const float pw = std::min(W * 0.5f, 420 * s), ph = pw * 0.5f;
+    const Rect phone{(W - pw) * 0.5f, H * 0.55f, pw, ph};
+    frame(phone, std::max(3.0f, 10 * s), {0.95f, 0.85f, 0.55f, 1});
+    disc({phone.x + pw - 18 * s, phone.y + ph * 0.5f}, std::max(3.0f, 7 * s), {0.95f, 0.85f, 0.55f, 1});
+    const float px = std::max(22.0f, 48 * s);
+    text("Turn your phone", {0, H * 0.38f, W, px * 1.4f}, px, 1, {1, 1, 1, 1}, false);
+    text("Duskward plays in landscape", {W * 0.05f, H * 0.28f, W * 0.9f, px}, px * 0.62f, 1, {0.85f, 0.88f, 1, 1});
 }
 
 // The phone controls (client/touch_controls.h).

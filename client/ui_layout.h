@@ -25,16 +25,51 @@ constexpr float kReferenceHeight = 720.0f;
 float uiScale(int width, int height);
 Rect widgetRect(const Widget& w, const Rect& parent, float scale);
 
+// What a thumb needs: the shorter side of anything pressed, and the space
+// between two such things.
+inline constexpr float kMinTargetMm = 9.0f;
+inline constexpr float kTargetGapMm = 2.0f;
+
+// The edges a phone keeps for itself (a notch, rounded corners, the gesture
+// bar), in window pixels.
+struct SafeArea {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const SafeArea&) const = default;
+};
+// The window's density (drawable pixels per millimetre, 0 when unknown) and
+// its safe area: set by the window (or the page, or the driver), read by every
+// layout of the process.
+struct DisplayShape {
+    float pixelsPerMm = 0;
+    SafeArea safe;
+};
+DisplayShape& displayShape();
+// The window less its safe area (never empty).
+Rect safeRect(int width, int height);
+Rect safeRect(int width, int height, const SafeArea& safe);
+// The scale of the layout inside the safe area (uiScale of safeRect).
+float layoutScale(int width, int height);
+// Taller than wide: the game asks for the phone to be turned.
+inline bool wantsTurn(int width, int height) { return height > width; }
+
 struct UiItem {
     Widget* widget = nullptr;
     SceneObject* object = nullptr;
     Rect rect;
+    // Where a press lands on it: for buttons, fields and sliders the drawn
+    // rectangle grown towards kMinTargetMm (as far as the neighbours' gap
+    // allows) on a screen of known density; the drawn rectangle otherwise.
+    Rect press;
 };
 
 // Every widget shown on screen, in drawing order (parents before children,
 // siblings in order): every enabled widget of an active object, wherever it
 // sits in the tree (engine/ui.h). An inactive object leaves out everything below it.
+// The screen's safe area holds the whole layout.
 std::vector<UiItem> layoutUi(const Scene& scene, int width, int height);
+std::vector<UiItem> layoutUi(const Scene& scene, int width, int height, const DisplayShape& shape);
+// Whether the widget takes presses (a button that can be pressed, a field, a slider).
+bool takesPresses(const Widget& w);
 
 // The topmost button at a point that can be pressed, or null. An image at least
 // half opaque drawn over a button stops presses to it (a backdrop, a panel laid
@@ -79,3 +114,5 @@ private:
 };
 
 }  // namespace dw::client
+
+extern "C" void duskward_set_safe_area(int left, int top, int right, int bottom);

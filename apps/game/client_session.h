@@ -88,6 +88,8 @@ private:
 
     bool running_ = true, fullscreen_ = false, showStats_ = false, cardWasShown_ = false, held_ = false;
     bool touchDevice_ = false;  // a touch screen is there, or a finger was seen
+    bool turned_ = false;       // portrait: the game waits for the phone to be turned
+    client::SafeArea appliedSafe_;
     int result_ = 0;
     long long frames_ = 0;
     size_t pressed_ = 0;  // of options_.presses

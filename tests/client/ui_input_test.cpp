@@ -340,7 +340,7 @@ TEST_F(TouchFixture, ControlsStayInTheirCornersAndGrowTowardsAThumbsSizeOnDenseS
         input.setDisplayDensity(c.perMm);
         const TouchControls& tc = input.touch;
         const auto zones = tc.zones();
-        const auto corners = TouchControls::corners(c.w, c.h);
+        const auto corners = TouchControls::corners(c.w, c.h, c.perMm);
         ASSERT_EQ(zones.size(), 3u);
         for (size_t i = 0; i < 3; ++i) {
             const Rect &z = zones[i], &k = corners[i];
