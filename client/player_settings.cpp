@@ -27,6 +27,7 @@ PlayerSettings PlayerSettings::from(const Configuration& c) {
     p.resolutionScale = static_cast<float>(c.number(ps::kResolutionScale));
     p.fullscreen = c.get(ps::kFullscreen) == "1";
     p.frameCap = static_cast<int>(std::lround(c.number(ps::kFrameCap)));
+    p.aimAssist = c.get(ps::kAimAssist) != "0";
     return p;
 }
 
@@ -41,12 +42,14 @@ void PlayerSettings::into(Configuration& c) const {
     c.set(ps::kResolutionScale, text(resolutionScale), from);
     c.set(ps::kFullscreen, fullscreen ? "1" : "0", from);
     c.set(ps::kFrameCap, text(frameCap), from);
+    c.set(ps::kAimAssist, aimAssist ? "1" : "0", from);
 }
 
 const std::vector<std::string>& PlayerSettings::names() {
     static const std::vector<std::string> n = {ps::kMasterVolume,  ps::kMusicVolume,     ps::kLookSensitivity,
                                                ps::kInvertLook,    ps::kFieldOfView,     ps::kTouchControls,
-                                               ps::kResolutionScale, ps::kFullscreen,    ps::kFrameCap};
+                                               ps::kResolutionScale, ps::kFullscreen,    ps::kFrameCap,
+                                               ps::kAimAssist};
     return n;
 }
 

@@ -21,6 +21,7 @@ struct PlayerSettings {
     float resolutionScale = 1.0f;  // of the window's pixels, for the 3D view
     bool fullscreen = false;
     int frameCap = 120;            // frames a second, 0 = none
+    bool aimAssist = true;         // with the touch controls only
 
     static PlayerSettings from(const Configuration& config);
     // Writes every value into `config` (checked as a file's would be).

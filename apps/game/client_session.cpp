@@ -159,6 +159,8 @@ void ClientSession::applySettings() {
     input_.mouseSensitivity = 0.1f * ps.lookSensitivity;
     input_.invertLook = ps.invertLook;
     input_.touch.enabled = ps.touch == client::TouchMode::On || (ps.touch == client::TouchMode::Auto && touchDevice_);
+    // A finger's aim is helped; a mouse's never.
+    host_.engine().input().aimAssist = input_.touch.enabled && ps.aimAssist;
     screen_->renderer.fieldOfViewScale = ps.fieldOfView / 60.0f;
     screen_->renderer.resolutionScale = ps.resolutionScale;
     options_.fpsCap = ps.frameCap;

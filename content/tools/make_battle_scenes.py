@@ -22,7 +22,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import scenelib  # noqa: E402
-from scenelib import ROSTER, mesh, obj, text, widget  # noqa: E402
+from scenelib import HERO_SPEED_SCALE, ROSTER, mesh, obj, text, widget  # noqa: E402
 
 # The drop area of the match manager: x -43 .. 83, z -70 .. 25.
 AREA_X = (-43.0, 83.0)
@@ -325,7 +325,7 @@ def battle_hero(name, n):
         {"type": "KitActor", "modo": 0, "side": 1},
         {"type": "NameLabel", "displayName": hero},
         {"type": "Arsenal", "weapons": ["./MELEE", "./pistola", "./armagrande"], "current": 1},
-        {"type": "PlayerInput"},
+        {"type": "PlayerInput", "speedScale": HERO_SPEED_SCALE},
     ], children=[
         obj("Body", [mesh("capsule", [0.8, 1.8, 0.8], [0.2, 0.4, 0.9, 1]),
                      {"type": "Animation", "clips": ["idle", "run", "attack", "death"], "current": "idle"}]),

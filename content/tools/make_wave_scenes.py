@@ -13,7 +13,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import scenelib  # noqa: E402
-from scenelib import ROSTER, image, mesh, obj, text, weapon_choice  # noqa: E402
+from scenelib import HERO_SPEED_SCALE, ROSTER, image, mesh, obj, text, weapon_choice  # noqa: E402
 
 # ---------------------------------------------------------------- the map
 # Enemies enter on four edges (x from -13 to 50, z from -31 to 57); prizes fall
@@ -74,7 +74,7 @@ def hero_template(n):
             {"type": "NameLabel", "displayName": name},
             {"type": "Arsenal", "weapons": ["./MELEE", "./pistola", "./armagrande"], "current": 1,
              "aimHeight": 1.3},
-            {"type": "PlayerInput", "turnSensitivity": 3.0},
+            {"type": "PlayerInput", "turnSensitivity": 3.0, "speedScale": HERO_SPEED_SCALE},
             {"type": "iconearma", "pistola": "./pistola", "armagrande": "./armagrande", "MELEE": "./MELEE"},
             {"type": "Collider", "shape": "capsule", "center": [0, 0.9, 0], "radius": 0.45, "height": 1.8,
              "isTrigger": False},

@@ -60,6 +60,7 @@ inline constexpr const char* kTouchControls = "touch_controls";    // auto, on o
 inline constexpr const char* kResolutionScale = "resolution_scale";  // 0.5..1 of the window's pixels
 inline constexpr const char* kFullscreen = "fullscreen";           // 0 or 1
 inline constexpr const char* kFrameCap = "frame_cap";              // frames a second, 0 = none
+inline constexpr const char* kAimAssist = "aim_assist";            // 0 or 1: help a finger's aim
 
 }  // namespace dw::playersettings
 
