@@ -34,9 +34,17 @@ void layoutTree(SceneObject* o, const Widget* parentWidget, const Rect& parent, 
     Rect mine = parent;
     const Widget* mineWidget = parentWidget;
     bool first = true;
+    const size_t mark = out.size();
     for (auto& c : o->components()) {
         auto* w = dynamic_cast<Widget*>(c.get());
-        if (!w) continue;
+        if (!w) {
+            // A notice waiting for its turn is not on screen yet.
+            if (auto* n = dynamic_cast<ScreenNotice*>(c.get()); n && n->waiting) {
+                out.resize(mark);
+                return;
+            }
+            continue;
+        }
         // A child laid out exactly like its parent widget (a button's label
         // written with the button's own numbers) means the parent's rectangle.
         Rect r = parentWidget && sameLayout(*w, *parentWidget) ? parent : widgetRect(*w, parent, scale);

@@ -268,6 +268,7 @@ void ClientSession::step() {
         const auto t0 = Clock::now();
         host_.step(dt);
         logicMs_ = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        if (Scene* s = engine.scene()) notices_.update(*s);
     }
     // The advert card takes the screen: what the player held goes, nothing clicks.
     if (card_->shown() && !cardWasShown_) input_.releaseAll();
