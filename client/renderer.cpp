@@ -1701,7 +1701,8 @@ void Renderer::Impl::drawCharacterOverlays(Frame& f) {
     const int ours = havePlayerSide ? playerSide : 1;
     for (const CharacterItem& c : characters) {
         const CharacterView& v = c.view;
-        if (!v.standing() || v.maxHealth <= 0) continue;
+        // The player's own health is on the HUD; over the hero it would sit on the crosshair.
+        if (!v.standing() || v.maxHealth <= 0 || v.player) continue;
         Vec3 anchor{c.position.x, c.top + 0.35f, c.position.z};
         float w = main.viewProj.clipW(anchor);
         if (w <= 0.05f) continue;

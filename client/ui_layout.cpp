@@ -101,7 +101,15 @@ void growPressRects(std::vector<UiItem>& items, float pixelsPerMm, const Rect& s
     for (UiItem* it : t) {
         const Rect& r = it->rect;
         const float gx = std::max(0.0f, want - r.w) * 0.5f, gy = std::max(0.0f, want - r.h) * 0.5f;
-        lim.push_back({r.x - gx, r.x + r.w + gx, r.y - gy, r.y + r.h + gy});
+        Limits l{r.x - gx, r.x + r.w + gx, r.y - gy, r.y + r.h + gy};
+        // At the screen's edge the growth goes inwards (a button of the top bar).
+        auto inside = [](float& lo, float& hi, float drawnLo, float drawnHi, float edgeLo, float edgeHi) {
+            if (hi > edgeHi) { const float d = std::min(hi - edgeHi, hi - drawnHi); hi -= d; lo -= d; }
+            if (lo < edgeLo) { const float d = std::min(edgeLo - lo, drawnLo - lo); lo += d; hi += d; }
+        };
+        inside(l.x0, l.x1, r.x, r.x + r.w, screen.x, screen.x + screen.w);
+        inside(l.y0, l.y1, r.y, r.y + r.h, screen.y, screen.y + screen.h);
+        lim.push_back(l);
     }
     for (size_t i = 0; i < t.size(); ++i)
         for (size_t j = i + 1; j < t.size(); ++j) {

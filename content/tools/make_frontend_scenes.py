@@ -449,7 +449,7 @@ def menu_scene():
     # menu's buttons are), the right panel (the battle buttons) and the strip
     # along the bottom (modes and play).
     LEFT = dict(anchor=[0, 0.5], offset=[150, 40], size=[280, 440])   # x 10..290, y 180..620
-    RIGHT = dict(anchor=[1, 0.5], offset=[-150, 40], size=[280, 220])  # x 990..1270, y 290..510
+    RIGHT = dict(anchor=[1, 0.5], offset=[-150, 65], size=[280, 310])  # x 990..1270, y 270..580
     BOTTOM = dict(anchor=[0.5, 0], offset=[0, 87], size=[1260, 164])  # x 10..1270, y 5..169
 
     def column(name, box, children, active=None, extra=None):
@@ -483,13 +483,15 @@ def menu_scene():
     main_ui = obj("Main", children=[top_bar])
 
     # --- home: menu panel, rank panel, modes, play, battles
-    menu_panel = panel("MenuPanel", [0, 0, 0, 0], [0, 0.5], [150, 20], [260, 420], children=[
-        button("Heroes", "HEROES", [0.5, 0.9], [0, 0], [240, 64], BLUE,
-               [(M, "chamarheros"), ("Canvas/HeroScreen/Info", "show")]),
-        button("Equip", "TEAM", [0.5, 0.72], [0, 0], [240, 64], BLUE, [(M, "chamar_telaequipar")]),
-        button("Look", "LOOK", [0.5, 0.54], [0, 0], [240, 64], PURPLE, [("Canvas/Appearance", "show")]),
-        button("Rank", "RANK", [0.5, 0.36], [0, 0], [240, 64], PANEL_LIGHT, [(M, "abrirank")]),
-        button("Scores", "SCORES", [0.5, 0.18], [0, 0], [240, 64], PANEL_LIGHT, [(M, "chamrran")]),
+    # Two columns of thumb-sized buttons (100 reference pixels tall, 24 apart:
+    # 9 mm and 2 mm on a phone), x 10..290, y 228..590.
+    menu_panel = panel("MenuPanel", [0, 0, 0, 0], [0, 0.5], [150, 49], [280, 362], children=[
+        button("Heroes", "HEROES", [0.25, 0.851], [0, 0], [116, 100], BLUE,
+               [(M, "chamarheros"), ("Canvas/HeroScreen/Info", "show")], font=22),
+        button("Equip", "TEAM", [0.75, 0.851], [0, 0], [116, 100], BLUE, [(M, "chamar_telaequipar")], font=22),
+        button("Look", "LOOK", [0.25, 0.508], [0, 0], [116, 100], PURPLE, [("Canvas/Appearance", "show")], font=22),
+        button("Rank", "RANK", [0.75, 0.508], [0, 0], [116, 100], PANEL_LIGHT, [(M, "abrirank")], font=22),
+        button("Scores", "SCORES", [0.25, 0.166], [0, 0], [116, 100], PANEL_LIGHT, [(M, "chamrran")], font=22),
     ])
 
     # The rank panel takes the menu column's place (the menu panel goes while it shows).
@@ -529,11 +531,11 @@ def menu_scene():
         button("Close", "BACK", [0.5, 0], [0, 32], [180, 44], RED, [(M, "fecharrank")], font=22),
     ])
 
-    modes = obj("Modes", [image("pill", (0.5, 0), (0, 70), (520, 90), INK)], [
-        button("Mode0", "SOLO", [0.27, 0.5], [0, 0], [230, 64], PANEL_LIGHT, [(M, "escoolha0")], children=[
-            obj("Marker", [image("underline", (0.5, 0), (0, -6), (200, 6), GOLD)], active=False)]),
-        button("Mode1", "SQUAD", [0.73, 0.5], [0, 0], [230, 64], PANEL_LIGHT, [(M, "escoolha1")], children=[
-            obj("Marker", [image("underline", (0.5, 0), (0, -6), (200, 6), GOLD)], active=False)]),
+    modes = obj("Modes", [image("pill", (0.5, 0), (0, 80), (520, 124), INK)], [
+        button("Mode0", "SOLO", [0.27, 0.5], [0, 0], [210, 100], PANEL_LIGHT, [(M, "escoolha0")], children=[
+            obj("Marker", [image("underline", (0.5, 0), (0, -6), (180, 6), GOLD)], active=False)]),
+        button("Mode1", "SQUAD", [0.73, 0.5], [0, 0], [210, 100], PANEL_LIGHT, [(M, "escoolha1")], children=[
+            obj("Marker", [image("underline", (0.5, 0), (0, -6), (180, 6), GOLD)], active=False)]),
     ])
     home = obj("Home", children=[
         menu_panel,
@@ -543,11 +545,11 @@ def menu_scene():
             active=False),
         obj("TeamHint", [text("Squad: fill all three team slots", font=18, color=DIM, anchor=(1, 0),
                               offset=(-190, 142), size=(330, 26))], active=False),
-        button("Play", "PLAY", [1, 0], [-190, 80], [300, 96], RED, [(M, "playnow")], font=44),
-        panel("Battle", PANEL, [1, 0.5], [-150, 40], [260, 200], children=[
-            label("Title", "BATTLE", font=24, color=GOLD, anchor=(0.5, 0.86), size=(240, 30)),
-            button("Fighters", "VS FIGHTERS", [0.5, 0.55], [0, 0], [230, 52], BLUE, [(M, "chamar1")], font=22),
-            button("Zombies", "VS ZOMBIES", [0.5, 0.22], [0, 0], [230, 52], GREEN, [(M, "chamar2")], font=22),
+        button("Play", "PLAY", [1, 0], [-190, 80], [300, 104], RED, [(M, "playnow")], font=44),
+        panel("Battle", PANEL, [1, 0.5], [-150, 65], [260, 290], children=[
+            label("Title", "BATTLE", font=24, color=GOLD, anchor=(0.5, 0.91), size=(240, 30)),
+            button("Fighters", "VS FIGHTERS", [0.5, 0.69], [0, 0], [230, 100], BLUE, [(M, "chamar1")], font=22),
+            button("Zombies", "VS ZOMBIES", [0.5, 0.262], [0, 0], [230, 100], GREEN, [(M, "chamar2")], font=22),
         ]),
     ])
 

@@ -242,16 +242,16 @@ def hud(mode):
         obj("scoretx", [text("0", TOP_RIGHT, [-175, -70], [130, 40], 32)]),
         # Left, above the stick's corner: the heal button and the potions and elixir.
         # (Pressed things are a thumb's size, 100 reference pixels or more, on a phone.)
-        button("HealButton", "Heal (H)", LEFT, [92, -50], [150, 100], [0.2, 0.6, 0.3, 1], "Match", "chamarCura",
+        button("HealButton", "Heal (H)", LEFT, [92, -40], [150, 100], [0.2, 0.6, 0.3, 1], "Match", "chamarCura",
                font=26),
-        obj("PotionIcon", [image("potion", LEFT, [34, 30], [36, 36], [0.9, 0.15, 0.2, 1])]),
-        obj("saudetx", [text("1", LEFT, [74, 30], [44, 36], 28, align=0)]),
-        obj("ElixirIcon", [image("elixir", LEFT, [120, 30], [36, 36], [0.4, 0.2, 0.9, 1])]),
-        obj("elixirtx", [text("0", LEFT, [160, 30], [44, 36], 28, align=0)]),
+        obj("PotionIcon", [image("potion", LEFT, [34, 50], [36, 36], [0.9, 0.15, 0.2, 1])]),
+        obj("saudetx", [text("1", LEFT, [74, 50], [44, 36], 28, align=0)]),
+        obj("ElixirIcon", [image("elixir", LEFT, [120, 50], [36, 36], [0.4, 0.2, 0.9, 1])]),
+        obj("elixirtx", [text("0", LEFT, [160, 50], [44, 36], 28, align=0)]),
         # Right, under the score, clear of the pause button: finish to the board,
         # or back to the menu once asked (the match is lost then).
-        button("ExitButton", "Finish", TOP_RIGHT, [-262, -200], [150, 100], [0.25, 0.3, 0.6, 1], "Match", "sair111"),
-        button("QuitButton", "Back to menu", TOP_RIGHT, [-92, -200], [150, 100], [0.5, 0.2, 0.2, 1], "HUD/QuitAsk",
+        button("ExitButton", "Finish", TOP_RIGHT, [-272, -206], [150, 100], [0.25, 0.3, 0.6, 1], "Match", "sair111"),
+        button("QuitButton", "Back to menu", TOP_RIGHT, [-92, -206], [150, 100], [0.5, 0.2, 0.2, 1], "HUD/QuitAsk",
                "show", font=20),
         # The compass (the Compass scripts sit on each hero's portrait).
         obj("CompassStrip", [{"type": "RawImage", "texture": "compass_strip", "anchor": TOP, "pivot": [0.5, 1.0],
