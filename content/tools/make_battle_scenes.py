@@ -429,9 +429,10 @@ def hud(match):
         obj("Portraits", children=portraits),
         obj("MiniMapFrame", [widget("Image", (1, 0.5), (-12, 44), (196, 196), rgb((0.05, 0.06, 0.08)), sprite="frame",
                                     pivot=(1, 0.5))]),
-        obj("Quit", [widget("Button", (1, 1), (-82, -140), (140, 44), rgb((0.5, 0.2, 0.2)),
+        # A thumb's size, left of the pause button's corner.
+        obj("Quit", [widget("Button", (1, 1), (-250, -70), (150, 100), rgb((0.5, 0.2, 0.2)),
                             onClick=[{"target": match, "method": "sair"}])], children=[
-            obj("Label", [text("Back to menu", (0.5, 0.5), (0, 0), (140, 44), 18)])]),
+            obj("Label", [text("Back to menu", (0.5, 0.5), (0, 0), (150, 100), 20)])]),
         victory,
         final,
     ])

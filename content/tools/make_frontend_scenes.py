@@ -286,9 +286,9 @@ def intro_scene():
                 label("Title", "DUSKWARD", font=96, color=GOLD, anchor=(0.5, 0.78), size=(900, 120)),
                 label("Subtitle", "Hold the houses until dawn", font=30, color=DIM,
                       anchor=(0.5, 0.66), size=(700, 44)),
-                button("Play", "PLAY", [0.5, 0.3], [0, 0], [320, 84], RED,
+                button("Play", "PLAY", [0.5, 0.3], [0, 0], [320, 100], RED,
                        [("Game", "chamarjogo")], font=40),
-                button("Store", "MORE GAMES", [0.5, 0.16], [0, 0], [260, 56], PANEL_LIGHT,
+                button("Store", "MORE GAMES", [0.5, 0.125], [0, 0], [260, 100], PANEL_LIGHT,
                        [("Game", "chamarsite")], font=24),
                 label("Version", "v1.0", font=18, color=GREY, anchor=(1, 0), pivot=(1, 0),
                       offset=(-16, 12), size=(120, 28), align=2),
@@ -305,16 +305,16 @@ def name_scene():
             obj("Entry", [{"type": "introok", "nomet": "Canvas/Known/Name", "tela1": "Canvas/Ask",
                            "tela2": "Canvas/Known", "nomeinput": "Canvas/Ask/Input"}]),
             obj("Canvas", children=[
-                panel("Ask", PANEL, [0.5, 0.5], [0, 0], [640, 360], children=[
-                    label("Title", "WHAT IS YOUR NAME?", font=40, color=GOLD, anchor=(0.5, 0.82),
+                panel("Ask", PANEL, [0.5, 0.5], [0, 0], [640, 400], children=[
+                    label("Title", "WHAT IS YOUR NAME?", font=40, color=GOLD, anchor=(0.5, 0.86),
                           size=(600, 56)),
                     label("Hint", "It goes on the score board with every score.", font=22,
-                          color=DIM, anchor=(0.5, 0.66), size=(600, 32)),
+                          color=DIM, anchor=(0.5, 0.72), size=(600, 32)),
                     # Enter in the field saves, as the button does.
-                    obj("Input", [widget("InputField", [0.5, 0.45], [0, 0], [460, 64], [0.95, 0.95, 0.97, 1],
+                    obj("Input", [widget("InputField", [0.5, 0.47], [0, 0], [460, 100], [0.95, 0.95, 0.97, 1],
                                          placeholder="Your name",
                                          onSubmit=[{"target": "Entry", "method": "salvar"}])]),
-                    button("Save", "SAVE", [0.5, 0.17], [0, 0], [240, 64], GREEN,
+                    button("Save", "SAVE", [0.5, 0.15], [0, 0], [240, 100], GREEN,
                            [("Entry", "salvar")], font=30),
                 ]),
                 panel("Known", PANEL, [0.5, 0.5], [0, 0], [640, 360], active=False, children=[
@@ -561,8 +561,8 @@ def menu_scene():
         label("Name", "", font=40, color=GOLD, anchor=(0.5, 0.92), size=(260, 50)),
         label("Class", "", font=22, color=DIM, anchor=(0.5, 0.83), size=(260, 28)),
     ] + [label(n, "", font=18, anchor=(0.5, y), size=(250, 28), align=0) for n, y in stat_names] + [
-        button("InfoButton", "INFO", [0.5, 0.21], [0, 0], [150, 44], PANEL_LIGHT, [(M, "chamarinfo")], font=20),
-        button("Back", "BACK", [0.5, 0.08], [0, 0], [180, 50], RED, [(M, "chamarmenu")], font=24),
+        button("InfoButton", "INFO", [0.27, 0.13], [0, 0], [104, 100], PANEL_LIGHT, [(M, "chamarinfo")], font=22),
+        button("Back", "BACK", [0.73, 0.13], [0, 0], [104, 100], RED, [(M, "chamarmenu")], font=22),
     ])
     hero_screen = obj("HeroScreen", [{"type": "PanelSwitch"}], active=False, children=[
         stats,
@@ -570,18 +570,18 @@ def menu_scene():
                                                          {"type": "PanelSwitch"}],
               children=[label("Text", "Browse the roster, buy with stars, pick your hero.", font=18,
                               color=DIM, size=(420, 44))]),
-        button("Prev", "<", [0.5, 0.5], [-300, 20], [70, 110], PANEL_LIGHT, [(M, "passar12")], font=54),
-        button("Next", ">", [0.5, 0.5], [300, 20], [70, 110], PANEL_LIGHT, [(M, "passar1")], font=54),
+        button("Prev", "<", [0.5, 0.5], [-300, 20], [100, 120], PANEL_LIGHT, [(M, "passar12")], font=54),
+        button("Next", ">", [0.5, 0.5], [290, 20], [100, 120], PANEL_LIGHT, [(M, "passar1")], font=54),
         column("Owned", RIGHT, [
             label("Caption", "OWNED", font=24, color=GREEN, anchor=(0.5, 0.82), size=(260, 34)),
-            button("Choose", "SELECT", [0.5, 0.36], [0, 0], [240, 80], GREEN, [(M, "botaopode")], font=34),
+            button("Choose", "SELECT", [0.5, 0.36], [0, 0], [240, 100], GREEN, [(M, "botaopode")], font=34),
         ]),
         column("Locked", RIGHT, [
             panel("Price", INK, [0.5, 0.8], [0, 0], [220, 48], sprite="pill", children=[
                 obj("Icon", [image("star", (0, 0.5), (26, 0), (32, 32), GOLD)]),
                 label("PriceText", "0", font=26, color=GOLD, anchor=(0.5, 0.5), offset=(16, 0), size=(150, 40)),
             ]),
-            button("Buy", "BUY", [0.5, 0.36], [0, 0], [240, 80], GOLD, [(M, "nopodepode")], font=34,
+            button("Buy", "BUY", [0.5, 0.36], [0, 0], [240, 100], GOLD, [(M, "nopodepode")], font=34,
                    text_color=INK),
         ]),
     ])
@@ -693,15 +693,15 @@ def menu_scene():
         chooser_fig,
         column("Choices", LEFT, [
             label("Title", "LOOK", font=34, color=GOLD, anchor=(0.5, 0.93), size=(260, 44)),
-            button("Outfit", "OUTFIT", [0.5, 0.7], [0, 0], [240, 64], PURPLE, [(AP + "/Figure", "vai1")], font=26),
-            button("Mask", "MASK", [0.5, 0.52], [0, 0], [240, 64], PURPLE, [(AP + "/Figure", "vai2")], font=26),
-            button("Close", "BACK", [0.5, 0.08], [0, 0], [180, 50], RED, [(AP, "hide")], font=24),
+            button("Outfit", "OUTFIT", [0.5, 0.74], [0, 0], [240, 100], PURPLE, [(AP + "/Figure", "vai1")], font=26),
+            button("Mask", "MASK", [0.5, 0.46], [0, 0], [240, 100], PURPLE, [(AP + "/Figure", "vai2")], font=26),
+            button("Close", "BACK", [0.5, 0.13], [0, 0], [180, 100], RED, [(AP, "hide")], font=24),
         ]),
         column("Battles", RIGHT, [
-            label("Title", "BATTLE", font=24, color=GOLD, anchor=(0.5, 0.86), size=(240, 30)),
-            button("Fighters", "VS FIGHTERS", [0.5, 0.56], [0, 0], [230, 52], BLUE,
+            label("Title", "BATTLE", font=24, color=GOLD, anchor=(0.5, 0.91), size=(240, 30)),
+            button("Fighters", "VS FIGHTERS", [0.5, 0.66], [0, 0], [230, 100], BLUE,
                    [(AP + "/Figure", "chamar1")], font=22),
-            button("Zombies", "VS ZOMBIES", [0.5, 0.24], [0, 0], [230, 52], GREEN,
+            button("Zombies", "VS ZOMBIES", [0.5, 0.26], [0, 0], [230, 100], GREEN,
                    [(AP + "/Figure", "chamar2")], font=22),
         ]),
     ])
