@@ -28,6 +28,7 @@ PlayerSettings PlayerSettings::from(const Configuration& c) {
     p.fullscreen = c.get(ps::kFullscreen) == "1";
     p.frameCap = static_cast<int>(std::lround(c.number(ps::kFrameCap)));
     p.aimAssist = c.get(ps::kAimAssist) != "0";
+    p.hintsSeen = static_cast<int>(std::lround(c.number(ps::kHintsSeen)));
     return p;
 }
 
@@ -43,13 +44,14 @@ void PlayerSettings::into(Configuration& c) const {
     c.set(ps::kFullscreen, fullscreen ? "1" : "0", from);
     c.set(ps::kFrameCap, text(frameCap), from);
     c.set(ps::kAimAssist, aimAssist ? "1" : "0", from);
+    c.set(ps::kHintsSeen, text(hintsSeen), from);
 }
 
 const std::vector<std::string>& PlayerSettings::names() {
     static const std::vector<std::string> n = {ps::kMasterVolume,  ps::kMusicVolume,     ps::kLookSensitivity,
                                                ps::kInvertLook,    ps::kFieldOfView,     ps::kTouchControls,
                                                ps::kResolutionScale, ps::kFullscreen,    ps::kFrameCap,
-                                               ps::kAimAssist};
+                                               ps::kAimAssist, ps::kHintsSeen};
     return n;
 }
 

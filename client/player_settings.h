@@ -22,6 +22,7 @@ struct PlayerSettings {
     bool fullscreen = false;
     int frameCap = 120;            // frames a second, 0 = none
     bool aimAssist = true;         // with the touch controls only
+    int hintsSeen = 0;             // the first match's hints shown (client/first_hints.h)
 
     static PlayerSettings from(const Configuration& config);
     // Writes every value into `config` (checked as a file's would be).

@@ -112,6 +112,7 @@ ClientSession::ClientSession(Host& host, const Configuration& config, const Clie
     if (o.fullscreen) ps.fullscreen = true;
     touchDevice_ = SDL_GetNumTouchDevices() > 0;
     applySettings();
+    hints_.seen = ps.hintsSeen;
     if (o.safeAreaGiven) client::displayShape().safe = o.safeArea;
     refreshSize();
     SDL_GL_SetSwapInterval(o.vsync && policy_->interactive() ? 1 : 0);
@@ -269,6 +270,11 @@ void ClientSession::step() {
         host_.step(dt);
         logicMs_ = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         if (Scene* s = engine.scene()) notices_.update(*s);
+        hints_.touch = input_.touch.enabled;
+        if (hints_.update(engine)) {
+            input_.menu.settings.hintsSeen = hints_.seen;
+            saveSettings();
+        }
     }
     // The advert card takes the screen: what the player held goes, nothing clicks.
     if (card_->shown() && !cardWasShown_) input_.releaseAll();

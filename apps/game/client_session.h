@@ -13,6 +13,7 @@
 #include "game/highscores/score_settings.h"
 #include "client/audio.h"
 #include "client/input_map.h"
+#include "client/first_hints.h"
 #include "client/notice_queue.h"
 #include "client/options.h"
 #include "client/player_settings.h"
@@ -92,6 +93,7 @@ private:
     bool turned_ = false;       // portrait: the game waits for the phone to be turned
     client::SafeArea appliedSafe_;
     client::NoticeQueue notices_;
+    client::FirstHints hints_;
     int result_ = 0;
     long long frames_ = 0;
     size_t pressed_ = 0;  // of options_.presses

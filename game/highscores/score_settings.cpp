@@ -49,7 +49,8 @@ struct Span {
     double lo, hi;
 };
 constexpr Span kSpans[] = {{ps::kMasterVolume, 0, 1},      {ps::kMusicVolume, 0, 1},      {ps::kLookSensitivity, 0.2, 3},
-                           {ps::kFieldOfView, 45, 90},     {ps::kResolutionScale, 0.5, 1}, {ps::kFrameCap, 0, 1000}};
+                           {ps::kFieldOfView, 45, 90},     {ps::kResolutionScale, 0.5, 1}, {ps::kFrameCap, 0, 1000},
+                           {ps::kHintsSeen, 0, 7}};
 
 struct Verdict {
     bool take = true;
@@ -113,6 +114,7 @@ const std::vector<SettingInfo>& Configuration::settings() {
         {ps::kFrameCap, "DUSKWARD_FRAME_CAP", "120", "frames a second at most, 0 = no cap"},
         {ps::kAimAssist, "DUSKWARD_AIM_ASSIST", "1",
          "1: with the touch controls, the aim leans gently towards the nearest enemy in sight; 0: never"},
+        {ps::kHintsSeen, "DUSKWARD_HINTS_SEEN", "0", "the first match's hints already shown (move 1, aim 2, heal 4); 0 shows them again"},
     };
     return table;
 }

@@ -61,6 +61,7 @@ inline constexpr const char* kResolutionScale = "resolution_scale";  // 0.5..1 o
 inline constexpr const char* kFullscreen = "fullscreen";           // 0 or 1
 inline constexpr const char* kFrameCap = "frame_cap";              // frames a second, 0 = none
 inline constexpr const char* kAimAssist = "aim_assist";            // 0 or 1: help a finger's aim
+inline constexpr const char* kHintsSeen = "hints_seen";            // 0..7: the first match's hints already shown
 
 }  // namespace dw::playersettings
 

@@ -56,3 +56,60 @@ TEST(NoticeQueue, OneNoticeAtATimeInArrivalOrderWithTheEndFirst) {
 
 }  // namespace
 }  // namespace dw::client
+
+#include "client/first_hints.h"
+#include "engine/character_view.h"
+#include "kit/kit.h"
+
+namespace dw::client {
+namespace {
+
+// The first match's hints, on the real wave scene: each once, one at a time,
+// when it helps; a player who saw them sees none in the next match.
+TEST(FirstHints, EachHintShowsOnceWhenItHelpsAndNeverInALaterMatch) {
+    SettingsStore store;
+    store.setInt("hero", 1);
+    Engine engine(store);
+    std::string err;
+    ASSERT_TRUE(engine.loadSceneNow("wave0", &err)) << err;
+    FirstHints hints;
+    auto hint = [&]() -> std::string {
+        for (const Notice& n : engine.notices().list())
+            if (n.id == "hint") return n.text;
+        return "";
+    };
+    auto play = [&](double seconds) {
+        std::vector<std::string> shown;
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+            engine.step(1.0f / 60);
+            if (hints.update(engine)) shown.push_back(hint());
+        }
+        return shown;
+    };
+    auto first = play(1.0);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_NE(first[0].find("stick"), std::string::npos);
+    EXPECT_EQ(hints.seen, FirstHints::kMove);
+    auto second = play(7.0);
+    ASSERT_EQ(second.size(), 1u) << "aim and fire, once the first has been read";
+    EXPECT_NE(second[0].find("Fire"), std::string::npos);
+    EXPECT_TRUE(play(10.0).empty()) << "the heal hint waits for the hero to be hurt";
+    auto* hero = engine.scene()->findPath("Heroes/Hero1")->getComponent<kit::Health>();
+    ASSERT_NE(hero, nullptr);
+    hero->takeDamage(hero->maxHealth * 0.5f);
+    auto third = play(1.0);
+    ASSERT_EQ(third.size(), 1u);
+    EXPECT_NE(third[0].find("Heal"), std::string::npos);
+    EXPECT_EQ(hints.seen, FirstHints::kAll);
+    // The next match: the seen hints are kept, none shows again.
+    ASSERT_TRUE(engine.loadSceneNow("wave0", &err)) << err;
+    FirstHints later;
+    later.seen = hints.seen;
+    for (int i = 0; i < 60 * 10; ++i) {
+        engine.step(1.0f / 60);
+        EXPECT_FALSE(later.update(engine));
+    }
+}
+
+}  // namespace
+}  // namespace dw::client
