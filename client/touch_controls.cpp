@@ -38,7 +38,7 @@ void TouchControls::layout(int width, int height, float pixelsPerMm, const SafeA
     // The fire button and its arc of weapons grow together, by one factor; at
     // their reference size the arc reaches `reach` pixels out from the margin.
     const float arc = 70 + 34 + 12;  // fire radius + weapon radius + gap
-    const float reach = 70 + 34 + arc * std::max(std::sin(100.0f * kDeg2Rad), -std::cos(174.0f * kDeg2Rad));
+    const float reach = 70 + 34 + arc * std::max(std::sin(110.0f * kDeg2Rad), -std::cos(180.0f * kDeg2Rad));
     const float want = std::max({1.0f, 8 * mm / (70 * s), 5 * mm / (34 * s)});
     const float f = std::min(want, std::max(1.0f, (kFireCorner * s - margin) / (reach * s)));
     fireRadius = std::max(70 * s * f, thumb);
@@ -47,10 +47,10 @@ void TouchControls::layout(int width, int height, float pixelsPerMm, const SafeA
     fireCentre = {right - margin - fireRadius, bottom + margin + fireRadius};
     // An arc round the fire button, from above it to its left, wide enough
     // that two weapons never come within a gap of each other.
-    const float step = 37.0f * kDeg2Rad;
+    const float step = 35.0f * kDeg2Rad;
     const float r = std::max(fireRadius + weaponRadius + gap, (weaponRadius + gap * 0.5f) / std::sin(step * 0.5f));
     for (int i = 0; i < 3; ++i) {
-        const float a = 100.0f * kDeg2Rad + step * static_cast<float>(i);
+        const float a = 110.0f * kDeg2Rad + step * static_cast<float>(i);
         weaponCentre[i] = {fireCentre.x + std::cos(a) * r, fireCentre.y + std::sin(a) * r};
     }
 

@@ -429,7 +429,8 @@ def hud(match):
         ]),
         obj("Slots", children=slots),
         obj("Portraits", children=portraits),
-        obj("MiniMapFrame", [widget("Image", (1, 0.5), (-12, 44), (196, 196), rgb((0.05, 0.06, 0.08)), sprite="frame",
+        # Above the weapons' arc, which a phone's thumb-sized buttons spread wide.
+        obj("MiniMapFrame", [widget("Image", (1, 0.5), (-12, 80), (120, 120), rgb((0.05, 0.06, 0.08)), sprite="frame",
                                     pivot=(1, 0.5))]),
         # A thumb's size, under the alive count, clear of the pause button and the minimap.
         obj("Quit", [widget("Button", (1, 1), (-290, -160), (150, 100), rgb((0.5, 0.2, 0.2)),
