@@ -450,7 +450,8 @@ def menu_scene():
     # along the bottom (modes and play).
     LEFT = dict(anchor=[0, 0.5], offset=[150, 40], size=[280, 440])   # x 10..290, y 180..620
     RIGHT = dict(anchor=[1, 0.5], offset=[-150, 65], size=[280, 310])  # x 990..1270, y 270..580
-    BOTTOM = dict(anchor=[0.5, 0], offset=[0, 87], size=[1260, 164])  # x 10..1270, y 5..169
+    # As wide as any window (a phone's is wider than the reference screen): it covers the bottom strip.
+    BOTTOM = dict(anchor=[0.5, 0], offset=[0, 87], size=[4000, 164])  # y 5..169
 
     def column(name, box, children, active=None, extra=None):
         return panel(name, SOLID, box["anchor"], box["offset"], box["size"], children=children, active=active,
@@ -630,34 +631,35 @@ def menu_scene():
     area_names = {0: "YOU", 1: "SUPPORT 1", 2: "SUPPORT 2"}
     weapon_names = ("MELEE", "PISTOL", "HEAVY")
     slots = []
+    # Three thumb-sized slots (100 reference pixels, 24 apart), the weapon each
+    # holds written in its lower part.
     for a in range(3):
-        y = 0.78 - 0.23 * a
+        y = 0.795 - 0.282 * a
         # The weapon the slot holds, by its choice under "ataque" + slot.
         held = obj("Weapon%d" % a, [dict({"type": "armajogador", "area": a},
                                          **{"arma%d" % (k + 1): "%s/Slots/Weapon%d/%s" % (EQ, a, weapon_names[k])
                                             for k in range(3)})],
                    [obj(weapon_names[k], [text("Weapon: " + weapon_names[k].lower(), font=18, color=DIM,
-                                               anchor=(0.5, y - 0.1), size=(240, 26))], active=False)
+                                               anchor=(0.5, y - 0.06), size=(240, 26))], active=False)
                     for k in range(3)])
-        slots += [button("Area%d" % a, area_names[a], [0.5, y], [0, 0], [240, 54], PANEL_LIGHT,
-                         [(M, "area%d" % a)], font=24, children=[
-                             obj("Highlight", [image("underline", (0.5, 0), (0, 3), (220, 6), GOLD)], active=False)]),
-                  held]
+        area = button("Area%d" % a, area_names[a], [0.5, y], [0, 0], [240, 100], PANEL_LIGHT,
+                      [(M, "area%d" % a)], font=24, children=[
+                          obj("Highlight", [image("underline", (0.5, 0), (0, 3), (220, 6), GOLD)], active=False)])
+        area["children"][0]["components"][0].update(anchor=[0.5, 0.68], size=[240, 40])  # the name in the upper part
+        slots += [area, held]
     areas_ui = column("Slots", LEFT, [
-        label("Title", "TEAM", font=34, color=GOLD, anchor=(0.5, 0.93), size=(260, 44)),
-    ] + slots + [
-        button("Done", "DONE", [0.5, 0.08], [0, 0], [180, 50], RED, [(M, "sair"), (EQ, "hide")], font=24),
-    ])
+        label("Title", "TEAM", font=34, color=GOLD, anchor=(0.5, 0.955), size=(260, 40)),
+    ] + slots)
     # A hero of the roster: its portrait over its name, on its colour.
     def roster_slot(n):
-        slot = button("Slot%d" % n, HERO_NAMES[n], [0.5, 0.42], [(n - 4) * 112, 0], [104, 84],
+        slot = button("Slot%d" % n, HERO_NAMES[n], [0.5, 0.42], [(n - 4) * 174, 0], [150, 100],
                       HERO_LOOKS[n][0], [(M, "slothero%d" % n)], font=16, text_color=ink_on(HERO_LOOKS[n][0]),
                       children=[
                           obj("Portrait", [image("portrait_hero%d" % n, (0.5, 1), (0, -30), (52, 52),
                                                  HERO_LOOKS[n][0])]),
                           obj("Available", [image("tick", (1, 1), (-10, -10), (18, 18), GREEN)],
                               active=False)])
-        slot["children"][0]["components"][0].update(anchor=[0.5, 0], offset=[0, 13], size=[104, 22])
+        slot["children"][0]["components"][0].update(anchor=[0.5, 0], offset=[0, 13], size=[150, 22])
         return slot
 
     roster = panel("Roster", SOLID, BOTTOM["anchor"], BOTTOM["offset"], BOTTOM["size"], children=[
@@ -666,13 +668,15 @@ def menu_scene():
     ] + [roster_slot(n) for n in range(1, 8)])
     weapons = column("Weapons", RIGHT, [
         obj("Box", box_comp, [sound("Reload0", "reload0"), sound("Reload1", "reload1")] + box_figs),
-        label("Title", "WEAPON", font=20, color=DIM, anchor=(0.5, 0.88), size=(150, 28)),
-        button("Weapon0", "MELEE", [0.5, 0.63], [0, 0], [220, 44], PANEL_LIGHT,
+        label("Title", "WEAPON", font=20, color=DIM, anchor=(0.5, 0.92), size=(150, 28)),
+        # Two by two, a thumb's size: the three weapons and the way back.
+        button("Weapon0", "MELEE", [0.25, 0.645], [0, 0], [116, 100], PANEL_LIGHT,
                [(EQ + "/Weapons/Box", "ataque0")], font=20),
-        button("Weapon1", "PISTOL", [0.5, 0.4], [0, 0], [220, 44], PANEL_LIGHT,
+        button("Weapon1", "PISTOL", [0.75, 0.645], [0, 0], [116, 100], PANEL_LIGHT,
                [(EQ + "/Weapons/Box", "ataque1")], font=20),
-        button("Weapon2", "HEAVY", [0.5, 0.17], [0, 0], [220, 44], PANEL_LIGHT,
+        button("Weapon2", "HEAVY", [0.25, 0.245], [0, 0], [116, 100], PANEL_LIGHT,
                [(EQ + "/Weapons/Box", "ataque2")], font=20),
+        button("Done", "DONE", [0.75, 0.245], [0, 0], [116, 100], RED, [(M, "sair"), (EQ, "hide")], font=22),
     ])
     equip = obj("EquipScreen", [{"type": "PanelSwitch"}], active=False, children=[
         stage3d,

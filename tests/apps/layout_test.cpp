@@ -46,6 +46,7 @@ const std::vector<Screen>& screens() {
         {"main menu", {load("menu"), steps(5)}},
         {"hero screen", {load("menu"), steps(5), press("Canvas/Home/MenuPanel/Heroes"), steps(2)}},
         {"look", {load("menu"), steps(5), press("Canvas/Home/MenuPanel/Look"), steps(2)}},
+        {"team", {load("menu"), steps(5), press("Canvas/Home/MenuPanel/Equip"), steps(2)}},
         {"rank panel", {load("menu"), steps(5), press("Canvas/Home/MenuPanel/Rank"), steps(2)}},
         {"wave match", {load("wave0"), steps(30)}},
         {"squad wave match", {load("wave1"), steps(30)}},

@@ -248,7 +248,7 @@ TEST_F(Menu, TeamScreenAreasAndTheHeroSlots) {
     EXPECT_EQ(get<dw::AudioSource>("Manager/Click")->playCount, 4);
 
     // Hero 4 still shows as not owned, at 3000, on the hero screen.
-    press(eq + "Slots/Done");
+    press(eq + "Weapons/Done");
     EXPECT_FALSE(activeSelf("Canvas/EquipScreen"));
     EXPECT_EQ(store().getInt("hero"), 4);  // "hero" = area 0's hero
     press("Canvas/Home/MenuPanel/Heroes");
@@ -264,7 +264,7 @@ TEST_F(Menu, LeavingTheTeamScreenWithAreaZeroEmptyLeavesNoHero) {
     step();
     EXPECT_EQ(shownFigure(), 1);
     press("Canvas/Home/MenuPanel/Equip");
-    press("Canvas/EquipScreen/Slots/Done");
+    press("Canvas/EquipScreen/Weapons/Done");
     EXPECT_EQ(store().getInt("hero"), 0);
     step();
     EXPECT_EQ(shownFigure(), 0);
