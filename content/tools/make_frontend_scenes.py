@@ -398,6 +398,7 @@ def menu_scene():
         {"type": "MANAGERMENU",
          **{"hero%d" % n: "%s/hero%d" % (heroes_root, n) for n in range(1, 8)},
          "nametx": "Canvas/HeroScreen/Stats/Name",
+         "escolhidotx": "Canvas/HeroScreen/Owned/Choose/Label",
          "spedtx": "Canvas/HeroScreen/Stats/Speed",
          "attackmeleetx": "Canvas/HeroScreen/Stats/Melee",
          "weapontx": "Canvas/HeroScreen/Stats/Fire",

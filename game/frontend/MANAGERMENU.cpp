@@ -24,6 +24,7 @@ const MANAGERMENU::RosterEntry MANAGERMENU::roster[7] = {
 
 void MANAGERMENU::describe(dw::ScriptInfo<MANAGERMENU>& s) {
     DW_FIELDS(s, hero1, hero2, hero3, hero4, hero5, hero6, hero7, nametx, spedtx, attackmeleetx, weapontx);
+    DW_FIELDS(s, escolhidotx);
     DW_FIELDS(s, distanciatx, haealthtx, regetx, tipotx, hero, modojogo1, modojogo2, modo, brilho, nobrilho);
     DW_FIELDS(s, camera1, camera2, uihero, uimanin, telaanima, sliderlevel, xp, xptx, level, leveltx);
     DW_FIELDS(s, PODEUSAR, NOPODEUSAR, block, highscore, scoretx, star, startx, telarank, bonecorank);
@@ -89,7 +90,13 @@ void MANAGERMENU::update() {
     setText(scoretx, std::to_string(highscore));
 
     dw::SceneObject* heroScreen = uihero.get();
-    if (!heroScreen || !heroScreen->activeSelf()) hero = st.get(dw::keys::hero);
+    // Off the hero screen the browsed hero is the one in use; a failed
+    // purchase's warning keeps the browsed one for when the screen comes back.
+    dw::SceneObject* warning = aviso.get();
+    const bool warned = warning && warning->activeSelf();
+    if ((!heroScreen || !heroScreen->activeSelf()) && !warned) hero = st.get(dw::keys::hero);
+    // The hero in use says so on its SELECT button.
+    setText(escolhidotx, hero == st.get(dw::keys::hero) ? "IN USE" : "SELECT");
 
     // The mode copy of the previous frame drives the highlight.
     setActive(brilho, modo == 0);

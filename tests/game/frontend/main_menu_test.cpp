@@ -187,9 +187,14 @@ TEST_F(Menu, BuyingHeroFiveWithEnoughAndTooFewStars) {
             step();
             EXPECT_TRUE(activeSelf("Canvas/HeroScreen/Owned"));
         } else {
+            step(3);  // the warning stays a while
             press("Canvas/Warning/Box/Ok");
             EXPECT_FALSE(activeSelf("Canvas/Warning"));
             EXPECT_TRUE(activeSelf("Canvas/HeroScreen/Info"));
+            // Back on the hero that was browsed, not the one in use.
+            step();
+            EXPECT_EQ(mgr().hero, 5);
+            EXPECT_EQ(text("Canvas/HeroScreen/Stats/Name"), "Vulture");
         }
     }
 }
