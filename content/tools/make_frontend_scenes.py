@@ -399,6 +399,7 @@ def menu_scene():
          **{"hero%d" % n: "%s/hero%d" % (heroes_root, n) for n in range(1, 8)},
          "nametx": "Canvas/HeroScreen/Stats/Name",
          "escolhidotx": "Canvas/HeroScreen/Owned/Choose/Label",
+         "porque": "Canvas/EquipScreen/Why",
          "spedtx": "Canvas/HeroScreen/Stats/Speed",
          "attackmeleetx": "Canvas/HeroScreen/Stats/Melee",
          "weapontx": "Canvas/HeroScreen/Stats/Fire",
@@ -684,6 +685,10 @@ def menu_scene():
         areas_ui,
         roster,
         weapons,
+        # Why PLAY opened this screen in squad mode.
+        panel("Why", INK, [0.5, 1], [0, -130], [640, 48], active=False, sprite="pill", children=[
+            label("Text", "Squad: pick a hero for each of the three slots, then PLAY", font=22, color=GOLD,
+                  size=(620, 40))]),
     ])
 
     # --- appearance chooser (its own camera and figure): the look over the menu

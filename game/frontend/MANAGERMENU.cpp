@@ -24,7 +24,7 @@ const MANAGERMENU::RosterEntry MANAGERMENU::roster[7] = {
 
 void MANAGERMENU::describe(dw::ScriptInfo<MANAGERMENU>& s) {
     DW_FIELDS(s, hero1, hero2, hero3, hero4, hero5, hero6, hero7, nametx, spedtx, attackmeleetx, weapontx);
-    DW_FIELDS(s, escolhidotx);
+    DW_FIELDS(s, escolhidotx, porque);
     DW_FIELDS(s, distanciatx, haealthtx, regetx, tipotx, hero, modojogo1, modojogo2, modo, brilho, nobrilho);
     DW_FIELDS(s, camera1, camera2, uihero, uimanin, telaanima, sliderlevel, xp, xptx, level, leveltx);
     DW_FIELDS(s, PODEUSAR, NOPODEUSAR, block, highscore, scoretx, star, startx, telarank, bonecorank);
@@ -190,7 +190,10 @@ void MANAGERMENU::chamarinfo() {
     if (auto* a = telaanima.get()) a->play("grande1");
 }
 
-void MANAGERMENU::chamar_telaequipar() { setActive(telaequipar, true); }
+void MANAGERMENU::chamar_telaequipar() {
+    setActive(telaequipar, true);
+    setActive(porque, false);
+}
 
 void MANAGERMENU::setArea(int n) {
     area = n;
@@ -226,6 +229,7 @@ void MANAGERMENU::playnow() {
         loadScene(dw::scenes::loadgame1);
     } else {
         setActive(telaequipar, true);
+        setActive(porque, true);
     }
 }
 

@@ -17,6 +17,7 @@ public:
     dw::ObjRef hero1, hero2, hero3, hero4, hero5, hero6, hero7;
     dw::Ref<dw::Text> nametx, spedtx, attackmeleetx, weapontx, distanciatx, haealthtx, regetx, tipotx;
     dw::Ref<dw::Text> escolhidotx;  // the SELECT button's label: "IN USE" on the hero in use
+    dw::ObjRef porque;              // on the team screen: why PLAY opened it (a squad slot is empty)
     int hero = 0;
     dw::ObjRef modojogo1, modojogo2;
     int modo = 0;

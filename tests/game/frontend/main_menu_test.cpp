@@ -317,3 +317,24 @@ TEST_F(Menu, RankPanelTakesThePlaceOfTheMenuPanel) {
 }
 
 }  // namespace
+
+namespace {
+// SQUAD and PLAY with an empty team slot open the team screen and say why;
+// the TEAM button opens it without the reason.
+TEST_F(Menu, SquadPlayWithAnEmptySlotSaysWhyTheTeamScreenOpened) {
+    granted();
+    store().setInt("suportehero2", 0);
+    open();
+    step();
+    press("Canvas/Home/Modes/Mode1");
+    step(2);
+    press("Canvas/Home/Play");
+    EXPECT_EQ(engine().scene()->name(), "menu");
+    EXPECT_TRUE(activeSelf("Canvas/EquipScreen"));
+    EXPECT_TRUE(activeSelf("Canvas/EquipScreen/Why"));
+    press("Canvas/EquipScreen/Weapons/Done");
+    press("Canvas/Home/MenuPanel/Equip");
+    EXPECT_TRUE(activeSelf("Canvas/EquipScreen"));
+    EXPECT_FALSE(activeSelf("Canvas/EquipScreen/Why"));
+}
+}  // namespace
