@@ -303,16 +303,18 @@ def name_scene():
             camera("Main Camera", [0, 2.2, -9], [6, 0, 0], fov=55),
             night_backdrop(),
             obj("Entry", [{"type": "introok", "nomet": "Canvas/Known/Name", "tela1": "Canvas/Ask",
-                           "tela2": "Canvas/Known", "nomeinput": "Canvas/Ask/Input"}]),
+                           "tela2": "Canvas/Known", "nomeinput": "Canvas/Ask/Input", "vazio": "Canvas/Ask/Empty"}]),
             obj("Canvas", children=[
                 panel("Ask", PANEL, [0.5, 0.5], [0, 0], [640, 400], children=[
                     label("Title", "WHAT IS YOUR NAME?", font=40, color=GOLD, anchor=(0.5, 0.86),
                           size=(600, 56)),
-                    label("Hint", "It goes on the score board with every score.", font=22,
+                    label("Hint", "It goes on the score board with every score (10 letters at most).", font=22,
                           color=DIM, anchor=(0.5, 0.72), size=(600, 32)),
+                    obj("Empty", [text("Type a name first", font=22, color=[1, 0.55, 0.4, 1], anchor=(0.5, 0.31),
+                                       size=(400, 26))], active=False),
                     # Enter in the field saves, as the button does.
                     obj("Input", [widget("InputField", [0.5, 0.47], [0, 0], [460, 100], [0.95, 0.95, 0.97, 1],
-                                         placeholder="Your name",
+                                         placeholder="Your name", characterLimit=10,
                                          onSubmit=[{"target": "Entry", "method": "salvar"}])]),
                     button("Save", "SAVE", [0.5, 0.15], [0, 0], [240, 100], GREEN,
                            [("Entry", "salvar")], font=30),
