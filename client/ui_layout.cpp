@@ -239,6 +239,54 @@ bool UiPointer::up(const Scene& scene, int width, int height, Vec2 p) {
     return b->click();
 }
 
+bool UiPointer::navigate(const Scene& scene, int width, int height, Vec2 dir) {
+    const auto items = layoutUi(scene, width, height);
+    std::vector<const UiItem*> buttons;
+    for (const UiItem& it : items)
+        if (auto* b = dynamic_cast<Button*>(it.widget); b && b->interactable && buttonAt(items, it.rect.centre()) == b)
+            buttons.push_back(&it);
+    if (buttons.empty()) return false;
+    const UiItem* from = nullptr;
+    for (const UiItem* it : buttons)
+        if (it->object == hovered_.get()) from = it;
+    const UiItem* best = nullptr;
+    if (!from) {
+        // Nothing lit: the top left one (reading order).
+        for (const UiItem* it : buttons)
+            if (!best || it->rect.y + it->rect.h > best->rect.y + best->rect.h + 1 ||
+                (std::fabs(it->rect.y + it->rect.h - best->rect.y - best->rect.h) <= 1 && it->rect.x < best->rect.x))
+                best = it;
+    } else {
+        const Vec2 c = from->rect.centre();
+        float bestCost = 0;
+        for (const UiItem* it : buttons) {
+            if (it == from) continue;
+            const Vec2 d{it->rect.centre().x - c.x, it->rect.centre().y - c.y};
+            const float along = d.x * dir.x + d.y * dir.y;
+            if (along <= 1) continue;
+            const float across = std::fabs(d.x * dir.y - d.y * dir.x);
+            const float cost = along + 2 * across;  // straight on before aside
+            if (!best || cost < bestCost) { best = it; bestCost = cost; }
+        }
+        if (!best) return true;  // at the edge: the light stays
+    }
+    hovered_ = ObjRef(best->object);
+    return true;
+}
+
+bool UiPointer::pressHighlighted(const Scene& scene, int width, int height) {
+    SceneObject* o = hovered_.get();
+    if (!o || !o->activeInHierarchy()) return false;
+    const auto items = layoutUi(scene, width, height);
+    for (const UiItem& it : items)
+        if (it.object == o)
+            if (auto* b = dynamic_cast<Button*>(it.widget); b && buttonAt(items, it.rect.centre()) == b) {
+                ++clicks_;
+                return b->click();
+            }
+    return false;
+}
+
 InputField* UiPointer::focused() const {
     SceneObject* o = focused_.get();
     if (!o || !o->activeInHierarchy()) return nullptr;

@@ -99,6 +99,12 @@ public:
     bool typeText(const std::string& utf8);
     bool backspace();
 
+    // Keys on a screen of buttons: an arrow moves the highlight to the nearest
+    // button that way that a press would reach (the first one when none is
+    // lit); Enter presses the lit one. False when there was none to light or press.
+    bool navigate(const Scene& scene, int width, int height, Vec2 direction);
+    bool pressHighlighted(const Scene& scene, int width, int height);
+
     const SceneObject* hovered() const { return hovered_.get(); }
     const SceneObject* pressed() const { return pressed_.get(); }
     // Buttons clicked so far (what the click sound follows).
