@@ -227,7 +227,12 @@ def notice(name, priority, caption, active=False):
 
 
 def hud(mode):
+    # Dark backings under the counters read on any sky (contrast above 4.5:1).
+    backing = [0.02, 0.03, 0.06, 0.66]
     kids = [
+        obj("CountersBacking", [image("pill", TOP_LEFT, [120, -163], [236, 80], backing)]),
+        obj("NextBacking", [image("pill", TOP, [0, -28], [380, 40], backing)]),
+        obj("ScoreBacking", [image("pill", TOP_RIGHT, [-240, -53], [228, 82], backing)]),
         # Top left: the hero (portrait, name, health) below, the wave and the enemies under it.
         obj("WaveCaption", [text("Wave", TOP_LEFT, [64, -146], [100, 26], 20, pivot=[0.5, 0.5])]),
         obj("wavetx", [text("0", TOP_LEFT, [64, -176], [100, 40], 32, pivot=[0.5, 0.5])]),
