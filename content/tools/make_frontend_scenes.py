@@ -402,6 +402,7 @@ def menu_scene():
          "nametx": "Canvas/HeroScreen/Stats/Name",
          "escolhidotx": "Canvas/HeroScreen/Owned/Choose/Label",
          "porque": "Canvas/EquipScreen/Why",
+         "infotx": "Canvas/HeroScreen/Info/Text",
          "spedtx": "Canvas/HeroScreen/Stats/Speed",
          "attackmeleetx": "Canvas/HeroScreen/Stats/Melee",
          "weapontx": "Canvas/HeroScreen/Stats/Fire",
@@ -571,10 +572,10 @@ def menu_scene():
     ])
     hero_screen = obj("HeroScreen", [{"type": "PanelSwitch"}], active=False, children=[
         stats,
-        panel("Info", INK, [0.5, 0], [0, 180], [440, 50], extra=[{"type": "Animation", "clips": ["grande1", "grande2"]},
+        panel("Info", INK, [0.5, 0], [0, 180], [690, 50], extra=[{"type": "Animation", "clips": ["grande1", "grande2"]},
                                                          {"type": "PanelSwitch"}],
               children=[label("Text", "Browse the roster, buy with stars, pick your hero.", font=18,
-                              color=DIM, size=(420, 44))]),
+                              color=DIM, size=(670, 44))]),
         button("Prev", "<", [0.5, 0.5], [-300, 20], [100, 120], PANEL_LIGHT, [(M, "passar12")], font=54),
         button("Next", ">", [0.5, 0.5], [290, 20], [100, 120], PANEL_LIGHT, [(M, "passar1")], font=54),
         column("Owned", RIGHT, [

@@ -24,7 +24,7 @@ const MANAGERMENU::RosterEntry MANAGERMENU::roster[7] = {
 
 void MANAGERMENU::describe(dw::ScriptInfo<MANAGERMENU>& s) {
     DW_FIELDS(s, hero1, hero2, hero3, hero4, hero5, hero6, hero7, nametx, spedtx, attackmeleetx, weapontx);
-    DW_FIELDS(s, escolhidotx, porque);
+    DW_FIELDS(s, escolhidotx, porque, infotx);
     DW_FIELDS(s, distanciatx, haealthtx, regetx, tipotx, hero, modojogo1, modojogo2, modo, brilho, nobrilho);
     DW_FIELDS(s, camera1, camera2, uihero, uimanin, telaanima, sliderlevel, xp, xptx, level, leveltx);
     DW_FIELDS(s, PODEUSAR, NOPODEUSAR, block, highscore, scoretx, star, startx, telarank, bonecorank);
@@ -137,6 +137,19 @@ void MANAGERMENU::update() {
         setText(regetx, r.regeneration);
         setText(tipotx, r.kind);
         preco = r.price;
+        // INFO: the hero's figures in one line, for the hero browsed.
+        if (dw::Text* t = infotx.get()) {
+            if (infoHint.empty()) infoHint = t->text;
+            auto figure = [](const char* label) {
+                std::string s = label;
+                const size_t at = s.find(": ");
+                return at == std::string::npos ? s : s.substr(at + 2);
+            };
+            setText(infotx, infoShown ? std::string(r.name) + ": " + figure(r.speed) + ", melee " + figure(r.melee) +
+                                            ", fire " + figure(r.fire) + " at " + figure(r.distance) + ", " +
+                                            figure(r.health) + ", +" + figure(r.regeneration)
+                                      : infoHint);
+        }
     }
 }
 
@@ -155,6 +168,7 @@ void MANAGERMENU::chamarmenu() {
     setActive(uimanin, true);
     if (auto* a = telaanima.get()) a->play("grande2");
     hero = store().get(dw::keys::hero);
+    infoShown = false;
 }
 
 void MANAGERMENU::passar1() {
@@ -188,6 +202,7 @@ void MANAGERMENU::nopodepode() {
 
 void MANAGERMENU::chamarinfo() {
     if (auto* a = telaanima.get()) a->play("grande1");
+    infoShown = true;
 }
 
 void MANAGERMENU::chamar_telaequipar() {

@@ -338,3 +338,29 @@ TEST_F(Menu, SquadPlayWithAnEmptySlotSaysWhyTheTeamScreenOpened) {
     EXPECT_FALSE(activeSelf("Canvas/EquipScreen/Why"));
 }
 }  // namespace
+
+namespace {
+// INFO puts the browsed hero's figures in the strip, and they follow the
+// browsing; leaving the hero screen brings the strip's hint back.
+TEST_F(Menu, InfoShowsTheBrowsedHerosFigures) {
+    granted();
+    open();
+    step();
+    press("Canvas/Home/MenuPanel/Heroes");
+    mgr().hero = 1;
+    step();
+    const std::string hint = text("Canvas/HeroScreen/Info/Text");
+    EXPECT_EQ(hint.find("Ranger"), std::string::npos);
+    press("Canvas/HeroScreen/Stats/InfoButton");
+    step();
+    EXPECT_EQ(text("Canvas/HeroScreen/Info/Text"),
+              "Ranger: 1.2  m/sec, melee 50, fire 35 at 40 m, 700 HP, +5 life/sec");
+    press("Canvas/HeroScreen/Next");
+    step();
+    EXPECT_EQ(text("Canvas/HeroScreen/Info/Text").rfind("Jimmy: ", 0), 0u);
+    press("Canvas/HeroScreen/Stats/Back");
+    press("Canvas/Home/MenuPanel/Heroes");
+    step();
+    EXPECT_EQ(text("Canvas/HeroScreen/Info/Text"), hint);
+}
+}  // namespace
