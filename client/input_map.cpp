@@ -311,6 +311,18 @@ InputAction InputMapper::handle(const SDL_Event& e) {
                 if (!e.key.repeat) pause();
                 return InputAction::None;
             }
+            // Off a match, the arrows walk the screen's buttons and Enter presses the lit one.
+            if (Scene* s = engine_.scene(); s && !s->findWithTag("Player")) {
+                const Vec2 dir = k == SDLK_UP ? Vec2{0, 1} : k == SDLK_DOWN ? Vec2{0, -1}
+                               : k == SDLK_LEFT ? Vec2{-1, 0} : k == SDLK_RIGHT ? Vec2{1, 0} : Vec2{};
+                // (The keys still reach the game, as on any screen.)
+                if (dir.x != 0 || dir.y != 0) ui_.navigate(*s, width_, height_, dir);
+                if ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && !e.key.repeat &&
+                    ui_.pressHighlighted(*s, width_, height_)) {
+                    engine_.finishPendingLoad();
+                    return InputAction::None;
+                }
+            }
             if (e.key.repeat) return InputAction::None;
             key(keyName(k), true);
             return InputAction::None;

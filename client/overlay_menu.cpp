@@ -94,9 +94,9 @@ void OverlayMenu::build() {
                 {ps::kLookSensitivity, "Look sensitivity", Kind::Slider}, {ps::kInvertLook, "Invert look", Kind::Toggle},
                 {ps::kFieldOfView, "Field of view", Kind::Slider},    {ps::kTouchControls, "Touch controls", Kind::Choice},
                 {ps::kResolutionScale, "Resolution scale", Kind::Slider}, {ps::kFullscreen, "Full screen", Kind::Toggle},
-                {ps::kFrameCap, "Frame cap", Kind::Choice},
+                {ps::kFrameCap, "Frame cap", Kind::Choice},           {ps::kAimAssist, "Aim assist (touch)", Kind::Toggle},
             };
-            const float rowH = 54, top = 335 - 84;  // below the title
+            const float rowH = 50, top = 335 - 84;  // below the title
             for (size_t i = 0; i < std::size(rows); ++i) {
                 const float y = top - rowH * (static_cast<float>(i) + 0.5f);
                 Item it{rows[i].id, rows[i].label, rows[i].kind, {}, centred(700, rowH, y)};
@@ -153,6 +153,7 @@ OverlayMenu::Action OverlayMenu::activate(size_t index, int step) {
         }
         case Kind::Toggle:
             if (it.id == ps::kInvertLook) settings.invertLook = !settings.invertLook;
+            else if (it.id == ps::kAimAssist) settings.aimAssist = !settings.aimAssist;
             else settings.fullscreen = !settings.fullscreen;
             return Action::SettingsChanged;
         case Kind::Choice: {
@@ -254,6 +255,8 @@ std::string OverlayMenu::valueText(const std::string& id) const {
         return settings.invertLook ? "On" : "Off";
     } else if (id == ps::kFullscreen) {
         return settings.fullscreen ? "On" : "Off";
+    } else if (id == ps::kAimAssist) {
+        return settings.aimAssist ? "On" : "Off";
     } else if (id == ps::kTouchControls) {
         return settings.touch == TouchMode::On ? "On" : settings.touch == TouchMode::Off ? "Off" : "Auto";
     } else if (id == ps::kFrameCap) {

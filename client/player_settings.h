@@ -15,6 +15,8 @@ inline constexpr const char* kTouchControls = "touch_controls";    // auto, on o
 inline constexpr const char* kResolutionScale = "resolution_scale";  // 0.5..1 of the window's pixels
 inline constexpr const char* kFullscreen = "fullscreen";           // 0 or 1
 inline constexpr const char* kFrameCap = "frame_cap";              // frames a second, 0 = none
+inline constexpr const char* kAimAssist = "aim_assist";            // 0 or 1: help a finger's aim
+inline constexpr const char* kHintsSeen = "hints_seen";            // 0..7: the first match's hints already shown
 
 }  // namespace dw::playersettings
 
@@ -32,6 +34,8 @@ struct PlayerSettings {
     float resolutionScale = 1.0f;  // of the window's pixels, for the 3D view
     bool fullscreen = false;
     int frameCap = 120;            // frames a second, 0 = none
+    bool aimAssist = true;         // with the touch controls only
+    int hintsSeen = 0;             // the first match's hints shown (client/first_hints.h)
     bool operator==(const PlayerSettings&) const = default;
 };
 

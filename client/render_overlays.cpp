@@ -59,7 +59,8 @@ void Renderer::Impl::drawCharacterOverlays(Frame& f) {
     const int ours = havePlayerSide ? playerSide : 1;
     for (const CharacterItem& c : characters) {
         const CharacterView& v = c.view;
-        if (!v.standing() || v.maxHealth <= 0) continue;
+        // The player's own health is on the HUD; over the hero it would sit on the crosshair.
+        if (!v.standing() || v.maxHealth <= 0 || v.player) continue;
         Vec3 anchor{c.position.x, c.top + 0.35f, c.position.z};
         float w = main.viewProj.clipW(anchor);
         if (w <= 0.05f) continue;
@@ -98,6 +99,22 @@ void Renderer::Impl::drawClientOverlays(Frame& f) {
     }
     if (ov.card && ov.card->shown()) drawAdvertCard(*ov.card, f);
     drawNotices(f);
+    if (ov.turnPhone) drawTurnScreen(f);
+}
+
+// A portrait window: the game waits, and asks for the phone to be turned.
+void Renderer::Impl::drawTurnScreen(const Frame& f) {
+    const float W = static_cast<float>(f.width), H = static_cast<float>(f.height);
+    const float s = std::min(W, H) / 720.0f;
+    rect({0, 0, W, H}, {0.04f, 0.05f, 0.1f, 1});
+    // A phone on its side, with an arrow turning it.
+    const float pw = std::min(W * 0.5f, 420 * s), ph = pw * 0.5f;
+    const Rect phone{(W - pw) * 0.5f, H * 0.55f, pw, ph};
+    frame(phone, std::max(3.0f, 10 * s), {0.95f, 0.85f, 0.55f, 1});
+    disc({phone.x + pw - 18 * s, phone.y + ph * 0.5f}, std::max(3.0f, 7 * s), {0.95f, 0.85f, 0.55f, 1});
+    const float px = std::max(22.0f, 48 * s);
+    text("Turn your phone", {0, H * 0.38f, W, px * 1.4f}, px, 1, {1, 1, 1, 1}, false);
+    text("Duskward plays in landscape", {W * 0.05f, H * 0.28f, W * 0.9f, px}, px * 0.62f, 1, {0.85f, 0.88f, 1, 1});
 }
 
 // The phone controls (client/touch_controls.h).

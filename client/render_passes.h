@@ -378,6 +378,7 @@ struct Renderer::Impl {
     void drawTouchControls(const TouchControls& tc, float s);
     void drawPause(const InputMapper& input, const Frame& f);
     void drawAdvertCard(const HouseAds& card, const Frame& f);
+    void drawTurnScreen(const Frame& f);
     void drawNotices(const Frame& f);
 };
 

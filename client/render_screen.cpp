@@ -137,7 +137,7 @@ void Renderer::Impl::beginScreen(Frame& f) {
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    f.s = uiScale(f.width, f.height);
+    f.s = layoutScale(f.width, f.height);
     for (const Rect& r : insets) frame({r.x - 2, r.y - 2, r.w + 4, r.h + 4}, 2, {0.05f, 0.05f, 0.07f, 0.9f});
 }
 

@@ -39,6 +39,7 @@ struct OverlayState {
     const UiPointer* ui = nullptr;
     std::string corner;  // the frame statistics line (client/screen_parts.h), empty = none
     const HouseAds* card = nullptr;  // the advert card, drawn over everything while it is shown
+    bool turnPhone = false;  // a portrait window: only the request to turn the phone
 };
 
 class Renderer {

@@ -16,44 +16,62 @@ Rect around(Vec2 c, float r) { return {c.x - r, c.y - r, 2 * r, 2 * r}; }
 }  // namespace
 
 void TouchControls::layout(int width, int height, float pixelsPerMm) {
-    const float s = uiScale(width, height);
-    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    layout(width, height, pixelsPerMm, displayShape().safe);
+}
+
+void TouchControls::layout(int width, int height, float pixelsPerMm, const SafeArea& safeArea) {
+    // The controls keep to the safe area, and scale with the layout inside it.
+    const Rect safe = safeRect(width, height, safeArea);
+    const float s = uiScale(static_cast<int>(safe.w), static_cast<int>(safe.h));
+    const float left = safe.x, bottom = safe.y, right = safe.x + safe.w, top = safe.y + safe.h;
     const float mm = std::max(0.0f, pixelsPerMm);
     const float margin = 24 * s;
+    // A thumb's size in radius: what every control reaches, whatever its corner.
+    const float thumb = kMinTargetMm * 0.5f * mm * 1.02f;
     // Each corner's controls grow from their reference size towards a thumb's
     // millimetres, as far as the corner lets them.
     auto grow = [&](float refSize, float thumbMm, float cap) { return std::clamp(thumbMm * mm, refSize * s, cap); };
 
-    stickRadius = grow(96, 10, (kStickCorner * s - margin) * 0.5f);
-    stickCentre = {margin + stickRadius, margin + stickRadius};
+    stickRadius = std::max(grow(96, 10, (kStickCorner * s - margin) * 0.5f), thumb);
+    stickCentre = {left + margin + stickRadius, bottom + margin + stickRadius};
 
     // The fire button and its arc of weapons grow together, by one factor; at
     // their reference size the arc reaches `reach` pixels out from the margin.
     const float arc = 70 + 34 + 12;  // fire radius + weapon radius + gap
-    const float reach = 70 + 34 + arc * std::max(std::sin(100.0f * kDeg2Rad), -std::cos(174.0f * kDeg2Rad));
+    const float reach = 70 + 34 + arc * std::max(std::sin(110.0f * kDeg2Rad), -std::cos(180.0f * kDeg2Rad));
     const float want = std::max({1.0f, 8 * mm / (70 * s), 5 * mm / (34 * s)});
     const float f = std::min(want, std::max(1.0f, (kFireCorner * s - margin) / (reach * s)));
-    fireRadius = 70 * s * f;
-    weaponRadius = 34 * s * f;
-    const float gap = 12 * s * f;
-    fireCentre = {w - margin - fireRadius, margin + fireRadius};
+    fireRadius = std::max(70 * s * f, thumb);
+    weaponRadius = std::max(34 * s * f, thumb);
+    const float gap = std::max(12 * s * f, kTargetGapMm * mm * 1.1f);
+    fireCentre = {right - margin - fireRadius, bottom + margin + fireRadius};
+    // An arc round the fire button, from above it to its left, wide enough
+    // that two weapons never come within a gap of each other.
+    const float step = 35.0f * kDeg2Rad;
+    const float r = std::max(fireRadius + weaponRadius + gap, (weaponRadius + gap * 0.5f) / std::sin(step * 0.5f));
     for (int i = 0; i < 3; ++i) {
-        // An arc round the fire button, from above it to its left.
-        const float a = (100.0f + 37.0f * static_cast<float>(i)) * kDeg2Rad;
-        const float r = fireRadius + weaponRadius + gap;
+        const float a = 110.0f * kDeg2Rad + step * static_cast<float>(i);
         weaponCentre[i] = {fireCentre.x + std::cos(a) * r, fireCentre.y + std::sin(a) * r};
     }
 
-    pauseRadius = grow(28, 4.5f, (kPauseCorner * s - margin) * 0.5f);
-    pauseCentre = {w - margin - pauseRadius, h - margin - pauseRadius};
+    pauseRadius = std::max(grow(28, 4.5f, (kPauseCorner * s - margin) * 0.5f), thumb);
+    pauseCentre = {right - margin - pauseRadius, top - margin - pauseRadius};
 }
 
-std::vector<Rect> TouchControls::corners(int width, int height) {
-    const float s = uiScale(width, height);
-    const float w = static_cast<float>(width), h = static_cast<float>(height);
-    return {{0, 0, kStickCorner * s, kStickCorner * s},
-            {w - kFireCorner * s, 0, kFireCorner * s, kFireCorner * s},
-            {w - kPauseCorner * s, h - kPauseCorner * s, kPauseCorner * s, kPauseCorner * s}};
+std::vector<Rect> TouchControls::corners(int width, int height, float pixelsPerMm) {
+    const Rect safe = safeRect(width, height);
+    const float s = uiScale(static_cast<int>(safe.w), static_cast<int>(safe.h));
+    const float l = safe.x, b = safe.y, r = safe.x + safe.w, t = safe.y + safe.h;
+    // A corner is its reference square, or as much more as a thumb's controls take.
+    TouchControls tc;
+    tc.layout(width, height, pixelsPerMm);
+    const auto z = tc.zones();
+    const float margin = 24 * s;
+    const float stick = std::max(kStickCorner * s, z[0].x + z[0].w - l + margin * 0.5f);
+    const float fireW = std::max(kFireCorner * s, r - z[1].x + margin * 0.5f);
+    const float fireH = std::max(kFireCorner * s, z[1].y + z[1].h - b + margin * 0.5f);
+    const float pause = std::max(kPauseCorner * s, r - z[2].x + margin * 0.5f);
+    return {{l, b, stick, stick}, {r - fireW, b, fireW, fireH}, {r - pause, t - pause, pause, pause}};
 }
 
 std::vector<Rect> TouchControls::zones() const {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/paint.h"
+#include "client/ui_layout.h"
 
 namespace dw::client {
 
@@ -31,12 +32,14 @@ struct TouchControls {
     bool weaponHeld[3] = {};
 
     // `pixelsPerMm`: the display's density (0 when unknown).
-    void layout(int width, int height, float pixelsPerMm = 0);
+    void layout(int width, int height, float pixelsPerMm = 0);  // in the screen's safe area
+    void layout(int width, int height, float pixelsPerMm, const SafeArea& safe);
     // The zones the controls take (the stick's, the fire button's with its
     // weapons, the pause button's); each lies inside its corner.
     std::vector<Rect> zones() const;
-    // The three corners, in window pixels, in the same order.
-    static std::vector<Rect> corners(int width, int height);
+    // The three corners, in window pixels, in the same order: their reference
+    // squares, grown where a dense screen's thumb-sized controls need more.
+    static std::vector<Rect> corners(int width, int height, float pixelsPerMm = 0);
     // Where the stick takes a finger (a little beyond its ring, for a thumb that lands short).
     bool onStick(Vec2 p) const;
 };

@@ -25,18 +25,54 @@ constexpr float kReferenceHeight = 720.0f;
 float uiScale(int width, int height);
 Rect widgetRect(const Widget& w, const Rect& parent, float scale);
 
+// What a thumb needs: the shorter side of anything pressed, and the space
+// between two such things.
+inline constexpr float kMinTargetMm = 9.0f;
+inline constexpr float kTargetGapMm = 2.0f;
+
+// The edges a phone keeps for itself (a notch, rounded corners, the gesture
+// bar), in window pixels.
+struct SafeArea {
+    float left = 0, top = 0, right = 0, bottom = 0;
+    bool operator==(const SafeArea&) const = default;
+};
+// The window's density (drawable pixels per millimetre, 0 when unknown) and
+// its safe area: set by the window (or the page, or the driver), read by every
+// layout of the process.
+struct DisplayShape {
+    float pixelsPerMm = 0;
+    SafeArea safe;
+};
+DisplayShape& displayShape();
+// The window less its safe area (never empty).
+Rect safeRect(int width, int height);
+Rect safeRect(int width, int height, const SafeArea& safe);
+// The scale of the layout inside the safe area (uiScale of safeRect).
+float layoutScale(int width, int height);
+// Taller than wide: the game asks for the phone to be turned.
+inline bool wantsTurn(int width, int height) { return height > width; }
+
 struct UiItem {
     Widget* widget = nullptr;
     SceneObject* object = nullptr;
     Rect rect;
+    // Where a press lands on it: for buttons, fields and sliders the drawn
+    // rectangle grown towards kMinTargetMm (as far as the neighbours' gap
+    // allows) on a screen of known density; the drawn rectangle otherwise.
+    Rect press;
 };
 
 // Every widget shown on screen, in drawing order (parents before children,
 // siblings in order): every enabled widget of an active object, wherever it
 // sits in the tree (engine/core/ui.h). An inactive object leaves out everything below it.
+// The screen's safe area holds the whole layout.
 std::vector<UiItem> layoutUi(const Scene& scene, int width, int height);
-// The same into `out`, reusing its room (a frame's layout allocates nothing).
+std::vector<UiItem> layoutUi(const Scene& scene, int width, int height, const DisplayShape& shape);
+// The same into `out`, reusing its room.
 void layoutUi(const Scene& scene, int width, int height, std::vector<UiItem>& out);
+void layoutUi(const Scene& scene, int width, int height, const DisplayShape& shape, std::vector<UiItem>& out);
+// Whether the widget takes presses (a button that can be pressed, a field, a slider).
+bool takesPresses(const Widget& w);
 
 // The topmost button at a point that can be pressed, or null. An image at least
 // half opaque drawn over a button stops presses to it (a backdrop, a panel laid
@@ -66,6 +102,12 @@ public:
     bool typeText(const std::string& utf8);
     bool backspace();
 
+    // Keys on a screen of buttons: an arrow moves the highlight to the nearest
+    // button that way that a press would reach (the first one when none is
+    // lit); Enter presses the lit one. False when there was none to light or press.
+    bool navigate(const Scene& scene, int width, int height, Vec2 direction);
+    bool pressHighlighted(const Scene& scene, int width, int height);
+
     const SceneObject* hovered() const { return hovered_.get(); }
     const SceneObject* pressed() const { return pressed_.get(); }
     // Buttons clicked so far (what the click sound follows).
@@ -81,3 +123,5 @@ private:
 };
 
 }  // namespace dw::client
+
+extern "C" void duskward_set_safe_area(int left, int top, int right, int bottom);

@@ -126,6 +126,8 @@ ClientSession::ClientSession(Host& host, const Configuration& config, const Clie
     if (o.fullscreen) ps.fullscreen = true;
     touchDevice_ = SDL_GetNumTouchDevices() > 0;
     applySettings();
+    hints_.seen = ps.hintsSeen;
+    if (o.safeAreaGiven) client::displayShape().safe = o.safeArea;
     refreshSize();
     SDL_GL_SetSwapInterval(o.vsync && policy_->interactive() ? 1 : 0);
     if (policy_->interactive()) {
@@ -142,15 +144,18 @@ ClientSession::~ClientSession() { audio_.stopAll(); }
 
 void ClientSession::refreshSize() {
     int dw = options_.width, dh = options_.height, ww = dw, wh = dh;
+    float ddpi = options_.dpi;
     if (!policy_->on()) {
         screen_->window.drawableSize(dw, dh);
         screen_->window.windowSize(ww, wh);
-        // The display's density keeps the touch controls a thumb's size.
-        float ddpi = 0;
         const int display = SDL_GetWindowDisplayIndex(screen_->window.window());
-        if (display >= 0 && SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) == 0 && ddpi > 0 && ww > 0)
-            input_.setDisplayDensity(ddpi / 25.4f * static_cast<float>(dw) / static_cast<float>(ww));
+        if (ddpi <= 0 && (display < 0 || SDL_GetDisplayDPI(display, &ddpi, nullptr, nullptr) != 0)) ddpi = 0;
     }
+    // The display's density keeps every press target a thumb's size.
+    const float perMm = ddpi > 0 && ww > 0 ? ddpi / 25.4f * static_cast<float>(dw) / static_cast<float>(ww) : 0;
+    client::displayShape().pixelsPerMm = perMm;
+    appliedSafe_ = client::displayShape().safe;
+    input_.setDisplayDensity(perMm);
     input_.setWindowSize(dw, dh, ww, wh);
     host_.engine().setScreenSize(input_.width(), input_.height());
 }
@@ -169,6 +174,8 @@ void ClientSession::applySettings() {
     input_.mouseSensitivity = 0.1f * ps.lookSensitivity;
     input_.invertLook = ps.invertLook;
     input_.touch.enabled = ps.touch == client::TouchMode::On || (ps.touch == client::TouchMode::Auto && touchDevice_);
+    // A finger's aim is helped; a mouse's never.
+    host_.engine().input().aimAssist = input_.touch.enabled && ps.aimAssist;
     screen_->renderer->fieldOfViewScale = ps.fieldOfView / 60.0f;
     screen_->renderer->resolutionScale = ps.resolutionScale * autoScale_;
     if (input_.touch.enabled && host_.engine().scene()) dropKeyHints(*host_.engine().scene());
@@ -253,6 +260,20 @@ void ClientSession::pressNext() {
 }
 
 void ClientSession::step() {
+    // Insets reported since (the page or the app calls duskward_set_safe_area).
+    if (!(client::displayShape().safe == appliedSafe_)) refreshSize();
+    // A portrait window holds the game behind the request to turn the phone;
+    // a match comes back paused.
+    const bool turn = client::wantsTurn(input_.width(), input_.height());
+    if (turn && !turned_) {
+        if (input_.touchControlsVisible()) input_.pause();
+        else input_.releaseAll();
+    }
+    turned_ = turn;
+    if (turn) {
+        lastStep_ = Clock::now();
+        return;
+    }
     if (frames_ >= 1 && pressed_ < options_.presses.size()) pressNext();
     const auto now = Clock::now();
     const float wall = std::clamp(std::chrono::duration<float>(now - lastStep_).count(), 1e-4f, 0.1f);
@@ -266,6 +287,12 @@ void ClientSession::step() {
         const auto t0 = Clock::now();
         host_.step(dt);
         logicMs_ = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        if (Scene* s = engine.scene()) notices_.update(*s);
+        hints_.touch = input_.touch.enabled;
+        if (hints_.update(engine)) {
+            input_.menu.settings.hintsSeen = hints_.seen;
+            saveSettings();
+        }
     }
     // The advert card takes the screen: what the player held goes, nothing clicks.
     if (card_->shown() && !cardWasShown_) input_.releaseAll();
@@ -294,6 +321,7 @@ void ClientSession::present() {
     ov.ui = &ui_;
     ov.card = card_;
     if (showStats_) ov.corner = statsLine();
+    ov.turnPhone = turned_;
     policy_->beginDraw();
     screen_->renderer->render(engine, input_.width(), input_.height(), ov);
     ++frames_;

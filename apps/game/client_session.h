@@ -15,6 +15,8 @@
 #include "client/input_map.h"
 #include "apps/game/options.h"
 #include "apps/host/player_settings.h"
+#include "client/first_hints.h"
+#include "client/notice_queue.h"
 #include "client/player_settings.h"
 #include "client/renderer.h"
 #include "client/ui_layout.h"
@@ -104,6 +106,10 @@ private:
 
     bool running_ = true, fullscreen_ = false, showStats_ = false, cardWasShown_ = false, held_ = false;
     bool touchDevice_ = false;  // a touch screen is there, or a finger was seen
+    bool turned_ = false;       // portrait: the game waits for the phone to be turned
+    client::SafeArea appliedSafe_;
+    client::NoticeQueue notices_;
+    client::FirstHints hints_;
     int result_ = 0;
     long long frames_ = 0;
     size_t pressed_ = 0;  // of options_.presses

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 #include "apps/host/command_line.h"
 
@@ -31,7 +32,19 @@ CommandLine commandLine(ClientOptions& o) {
         .number("--music-volume", "V", "music volume 0..1 (kept in the settings)", o.musicVolume, 0, 1)
         .number("--fps", "N", "frame cap for this run (default: the frame_cap setting; 0 = none)", o.fpsCap, 0, 1000)
         .flag("--no-vsync", "do not wait for the display's refresh", o.vsync, false)
-        .flag("--stats", "show frame statistics (F3 toggles)", o.stats);
+        .flag("--stats", "show frame statistics (F3 toggles)", o.stats)
+        .number("--dpi", "D", "the display's density (dots an inch) in place of the one it reports", o.dpi, 1, 4000)
+        .custom("--safe-area", "L,T,R,B", "keep the layout out of these edges (pixels), as a phone's notch",
+                [&o](const std::string& v) -> std::string {
+                    float e[4];
+                    char tail = 0;
+                    if (std::sscanf(v.c_str(), "%f,%f,%f,%f%c", &e[0], &e[1], &e[2], &e[3], &tail) != 4 ||
+                        !std::all_of(e, e + 4, [](float x) { return x >= 0 && x <= 16384; }))
+                        return "'" + v + "' is not L,T,R,B in pixels";
+                    o.safeArea = {e[0], e[1], e[2], e[3]};
+                    o.safeAreaGiven = true;
+                    return "";
+                });
     return line;
 }
 

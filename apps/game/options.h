@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "client/ui_layout.h"
 #include "engine/core/engine.h"
 
 namespace dw::client {
@@ -25,6 +26,9 @@ struct ClientOptions {
     int fpsCap = -1;          // frames a second at most; 0 = none, −1 = the player's setting
     bool vsync = true;
     bool help = false;
+    float dpi = 0;            // the display's density in dots an inch; 0 = as the display says
+    bool safeAreaGiven = false;
+    SafeArea safeArea;        // insets in window pixels, as a phone's notch and gesture bar take
     // Presses made, one a frame from the second frame on, as a player would: a
     // click at the middle of the widget at that path, or "key:NAME" (a key by
     // its engine name). For screenshots of screens that take a press to reach.

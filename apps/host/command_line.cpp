@@ -7,6 +7,11 @@
 
 namespace dw {
 
+CommandLine& CommandLine::custom(const char* name, const char* valueName, const char* help,
+                                 std::function<std::string(const std::string&)> take) {
+    return add({name, valueName, help, std::move(take), nullptr});
+}
+
 CommandLine& CommandLine::add(Flag f) {
     flags_.push_back(std::move(f));
     return *this;

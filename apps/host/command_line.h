@@ -31,6 +31,10 @@ public:
     CommandLine& whole(const char* name, const char* valueName, const char* help, uint64_t lo, uint64_t hi,
                        std::function<void(uint64_t)> set);
 
+    // A value of a shape of its own: `take` returns "" or what is wrong with it.
+    CommandLine& custom(const char* name, const char* valueName, const char* help,
+                        std::function<std::string(const std::string&)> take);
+
     // Reads argv[1..]; false with a message naming the flag ("--frames needs a
     // value", "unknown option '--jump'"). --help and -h are always known.
     bool parse(int argc, char** argv, std::string& error);

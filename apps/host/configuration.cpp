@@ -43,7 +43,8 @@ struct Span {
     double lo, hi;
 };
 constexpr Span kSpans[] = {{ps::kMasterVolume, 0, 1},      {ps::kMusicVolume, 0, 1},      {ps::kLookSensitivity, 0.2, 3},
-                           {ps::kFieldOfView, 45, 90},     {ps::kResolutionScale, 0.5, 1}, {ps::kFrameCap, 0, 1000}};
+                           {ps::kFieldOfView, 45, 90},     {ps::kResolutionScale, 0.5, 1}, {ps::kFrameCap, 0, 1000},
+                           {ps::kHintsSeen, 0, 7}};
 
 // A settings file is a few hundred bytes.
 constexpr size_t kMaxSettingsBytes = 1u << 20;
@@ -94,7 +95,8 @@ Verdict check(const std::string& name, const std::string& value) {
     }
     if (double t = 0; name == ss::kTimeout && !timeoutSeconds(value, t))
         return {false, "is not a number of seconds from 0.1 to 600"};
-    if ((name == ss::kSocialSignIn || name == ps::kInvertLook || name == ps::kFullscreen) && value != "0" &&
+    if ((name == ss::kSocialSignIn || name == ps::kInvertLook || name == ps::kFullscreen ||
+         name == ps::kAimAssist) && value != "0" &&
         value != "1")
         return {false, "is not 0 or 1"};
     for (const Span& sp : kSpans)
@@ -138,6 +140,9 @@ const std::vector<SettingInfo>& Configuration::settings() {
         {ps::kResolutionScale, "DUSKWARD_RESOLUTION_SCALE", "1", "the 3D view's pixels, 0.5 to 1 of the window's"},
         {ps::kFullscreen, "DUSKWARD_FULLSCREEN", "0", "1: start in full screen"},
         {ps::kFrameCap, "DUSKWARD_FRAME_CAP", "120", "frames a second at most, 0 = no cap"},
+        {ps::kAimAssist, "DUSKWARD_AIM_ASSIST", "1",
+         "1: with the touch controls, the aim leans gently towards the nearest enemy in sight; 0: never"},
+        {ps::kHintsSeen, "DUSKWARD_HINTS_SEEN", "0", "the first match's hints already shown (move 1, aim 2, heal 4); 0 shows them again"},
     };
     return table;
 }

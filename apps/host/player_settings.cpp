@@ -30,6 +30,8 @@ PlayerSettings playerSettingsFrom(const Configuration& c) {
     p.resolutionScale = static_cast<float>(c.number(ps::kResolutionScale));
     p.fullscreen = c.get(ps::kFullscreen) == "1";
     p.frameCap = static_cast<int>(std::lround(c.number(ps::kFrameCap)));
+    p.aimAssist = c.get(ps::kAimAssist) != "0";
+    p.hintsSeen = static_cast<int>(std::lround(c.number(ps::kHintsSeen)));
     return p;
 }
 
@@ -44,12 +46,15 @@ void storePlayerSettings(const PlayerSettings& p, Configuration& c) {
     c.set(ps::kResolutionScale, text(p.resolutionScale), from);
     c.set(ps::kFullscreen, p.fullscreen ? "1" : "0", from);
     c.set(ps::kFrameCap, text(p.frameCap), from);
+    c.set(ps::kAimAssist, p.aimAssist ? "1" : "0", from);
+    c.set(ps::kHintsSeen, text(p.hintsSeen), from);
 }
 
 const std::vector<std::string>& playerSettingNames() {
     static const std::vector<std::string> n = {ps::kMasterVolume,  ps::kMusicVolume,     ps::kLookSensitivity,
                                                ps::kInvertLook,    ps::kFieldOfView,     ps::kTouchControls,
-                                               ps::kResolutionScale, ps::kFullscreen,    ps::kFrameCap};
+                                               ps::kResolutionScale, ps::kFullscreen,    ps::kFrameCap,
+                                               ps::kAimAssist, ps::kHintsSeen};
     return n;
 }
 

@@ -22,7 +22,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import scenelib  # noqa: E402
-from scenelib import ROSTER, mesh, obj, text, widget  # noqa: E402
+from scenelib import HERO_SPEED_SCALE, ROSTER, mesh, obj, text, widget  # noqa: E402
 
 # The drop area of the match manager: x -43 .. 83, z -70 .. 25.
 AREA_X = (-43.0, 83.0)
@@ -328,7 +328,7 @@ def battle_hero(name, n):
         {"type": "NameLabel", "displayName": hero},
         {"type": "Arsenal", "weapons": ["./MELEE", "./pistola", "./armagrande"], "current": 1},
         {"type": "ChosenWeapon", "area": 0},
-        {"type": "PlayerInput"},
+        {"type": "PlayerInput", "speedScale": HERO_SPEED_SCALE},
     ], children=[
         obj("Body", [{"type": "Animation", "clips": ["idle", "run", "attack", "death"], "current": "idle"}],
             children=scenelib.hero_parts(n, height=1.8)),
@@ -423,16 +423,20 @@ def hud(match):
         ]),
         obj("TimeBox", [widget("Image", (0, 1), (114, -50), (200, 70), rgb((0, 0, 0), 0.45), sprite="panel")],
             children=[
-            obj("Timer", [text("", (0.5, 0.64), (0, 0), (190, 40), 34)]),
-            obj("Best", [text("", (0.5, 0.2), (0, 0), (190, 26), 20, (1.0, 0.85, 0.25))]),
+            obj("TimeCaption", [text("TIME", (0.16, 0.64), (0, 0), (60, 26), 18, (0.8, 0.8, 0.8))]),
+            obj("Timer", [text("", (0.58, 0.64), (0, 0), (150, 40), 34)]),
+            obj("BestCaption", [text("BEST", (0.16, 0.2), (0, 0), (60, 24), 16, (0.8, 0.8, 0.8))]),
+            obj("Best", [text("", (0.58, 0.2), (0, 0), (150, 26), 20, (1.0, 0.85, 0.25))]),
         ]),
         obj("Slots", children=slots),
         obj("Portraits", children=portraits),
-        obj("MiniMapFrame", [widget("Image", (1, 0.5), (-12, 44), (196, 196), rgb((0.05, 0.06, 0.08)), sprite="frame",
+        # Above the weapons' arc, which a phone's thumb-sized buttons spread wide.
+        obj("MiniMapFrame", [widget("Image", (1, 0.5), (-12, 80), (120, 120), rgb((0.05, 0.06, 0.08)), sprite="frame",
                                     pivot=(1, 0.5))]),
-        obj("Quit", [widget("Button", (1, 1), (-82, -140), (140, 44), rgb((0.5, 0.2, 0.2)),
+        # A thumb's size, under the alive count, clear of the pause button and the minimap.
+        obj("Quit", [widget("Button", (1, 1), (-290, -160), (150, 100), rgb((0.5, 0.2, 0.2)),
                             onClick=[{"target": match, "method": "sair"}])], children=[
-            obj("Label", [text("Back to menu", (0.5, 0.5), (0, 0), (140, 44), 18)])]),
+            obj("Label", [text("Back to menu", (0.5, 0.5), (0, 0), (150, 100), 20)])]),
         victory,
         final,
     ])

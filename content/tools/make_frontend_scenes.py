@@ -259,9 +259,9 @@ def intro_scene():
                 label("Title", "DUSKWARD", font=96, color=GOLD, anchor=(0.5, 0.78), size=(900, 120)),
                 label("Subtitle", "Hold the houses until dawn", font=30, color=DIM,
                       anchor=(0.5, 0.66), size=(700, 44)),
-                button("Play", "PLAY", [0.5, 0.3], [0, 0], [320, 84], RED,
+                button("Play", "PLAY", [0.5, 0.3], [0, 0], [320, 100], RED,
                        [("Game", "chamarjogo")], font=40),
-                button("Store", "MORE GAMES", [0.5, 0.16], [0, 0], [260, 56], PANEL_LIGHT,
+                button("Store", "MORE GAMES", [0.5, 0.125], [0, 0], [260, 100], PANEL_LIGHT,
                        [("Game", "chamarsite")], font=24),
                 label("Version", "v1.0", font=18, color=GREY, anchor=(1, 0), pivot=(1, 0),
                       offset=(-16, 12), size=(120, 28), align=2),
@@ -276,18 +276,20 @@ def name_scene():
             camera("Main Camera", [0, 2.2, -9], [6, 0, 0], fov=55),
             night_backdrop(),
             obj("Entry", [{"type": "introok", "nomet": "Canvas/Known/Name", "tela1": "Canvas/Ask",
-                           "tela2": "Canvas/Known", "nomeinput": "Canvas/Ask/Input"}]),
+                           "tela2": "Canvas/Known", "nomeinput": "Canvas/Ask/Input", "vazio": "Canvas/Ask/Empty"}]),
             obj("Canvas", children=[
-                panel("Ask", PANEL, [0.5, 0.5], [0, 0], [640, 360], children=[
-                    label("Title", "WHAT IS YOUR NAME?", font=40, color=GOLD, anchor=(0.5, 0.82),
+                panel("Ask", PANEL, [0.5, 0.5], [0, 0], [640, 400], children=[
+                    label("Title", "WHAT IS YOUR NAME?", font=40, color=GOLD, anchor=(0.5, 0.86),
                           size=(600, 56)),
-                    label("Hint", "It goes on the score board with every score.", font=22,
-                          color=DIM, anchor=(0.5, 0.66), size=(600, 32)),
+                    label("Hint", "It goes on the score board with every score (10 letters at most).", font=22,
+                          color=DIM, anchor=(0.5, 0.72), size=(600, 32)),
+                    obj("Empty", [text("Type a name first", font=22, color=[1, 0.55, 0.4, 1], anchor=(0.5, 0.31),
+                                       size=(400, 26))], active=False),
                     # Enter in the field saves, as the button does.
-                    obj("Input", [widget("InputField", [0.5, 0.45], [0, 0], [460, 64], [0.95, 0.95, 0.97, 1],
-                                         placeholder="Your name",
+                    obj("Input", [widget("InputField", [0.5, 0.47], [0, 0], [460, 100], [0.95, 0.95, 0.97, 1],
+                                         placeholder="Your name", characterLimit=10,
                                          onSubmit=[{"target": "Entry", "method": "salvar"}])]),
-                    button("Save", "SAVE", [0.5, 0.17], [0, 0], [240, 64], GREEN,
+                    button("Save", "SAVE", [0.5, 0.15], [0, 0], [240, 100], GREEN,
                            [("Entry", "salvar")], font=30),
                 ]),
                 panel("Known", PANEL, [0.5, 0.5], [0, 0], [640, 360], active=False, children=[
@@ -371,6 +373,9 @@ def menu_scene():
         {"type": "MANAGERMENU",
          **{"hero%d" % n: "%s/hero%d" % (heroes_root, n) for n in range(1, 8)},
          "nametx": "Canvas/HeroScreen/Stats/Name",
+         "escolhidotx": "Canvas/HeroScreen/Owned/Choose/Label",
+         "porque": "Canvas/EquipScreen/Why",
+         "infotx": "Canvas/HeroScreen/Info/Text",
          "spedtx": "Canvas/HeroScreen/Stats/Speed",
          "attackmeleetx": "Canvas/HeroScreen/Stats/Melee",
          "weapontx": "Canvas/HeroScreen/Stats/Fire",
@@ -422,8 +427,9 @@ def menu_scene():
     # menu's buttons are), the right panel (the battle buttons) and the strip
     # along the bottom (modes and play).
     LEFT = dict(anchor=[0, 0.5], offset=[150, 40], size=[280, 440])   # x 10..290, y 180..620
-    RIGHT = dict(anchor=[1, 0.5], offset=[-150, 40], size=[280, 220])  # x 990..1270, y 290..510
-    BOTTOM = dict(anchor=[0.5, 0], offset=[0, 87], size=[1260, 164])  # x 10..1270, y 5..169
+    RIGHT = dict(anchor=[1, 0.5], offset=[-150, 65], size=[280, 310])  # x 990..1270, y 270..580
+    # As wide as any window (a phone's is wider than the reference screen): it covers the bottom strip.
+    BOTTOM = dict(anchor=[0.5, 0], offset=[0, 87], size=[4000, 164])  # y 5..169
 
     def column(name, box, children, active=None, extra=None):
         return panel(name, SOLID, box["anchor"], box["offset"], box["size"], children=children, active=active,
@@ -456,13 +462,15 @@ def menu_scene():
     main_ui = obj("Main", children=[top_bar])
 
     # --- home: menu panel, rank panel, modes, play, battles
-    menu_panel = panel("MenuPanel", [0, 0, 0, 0], [0, 0.5], [150, 20], [260, 420], children=[
-        button("Heroes", "HEROES", [0.5, 0.9], [0, 0], [240, 64], BLUE,
-               [(M, "chamarheros"), ("Canvas/HeroScreen/Info", "show")]),
-        button("Equip", "TEAM", [0.5, 0.72], [0, 0], [240, 64], BLUE, [(M, "chamar_telaequipar")]),
-        button("Look", "LOOK", [0.5, 0.54], [0, 0], [240, 64], PURPLE, [("Canvas/Appearance", "show")]),
-        button("Rank", "RANK", [0.5, 0.36], [0, 0], [240, 64], PANEL_LIGHT, [(M, "abrirank")]),
-        button("Scores", "SCORES", [0.5, 0.18], [0, 0], [240, 64], PANEL_LIGHT, [(M, "chamrran")]),
+    # Two columns of thumb-sized buttons (100 reference pixels tall, 24 apart:
+    # 9 mm and 2 mm on a phone), x 10..290, y 228..590.
+    menu_panel = panel("MenuPanel", [0, 0, 0, 0], [0, 0.5], [150, 49], [280, 362], children=[
+        button("Heroes", "HEROES", [0.25, 0.851], [0, 0], [116, 100], BLUE,
+               [(M, "chamarheros"), ("Canvas/HeroScreen/Info", "show")], font=22),
+        button("Equip", "TEAM", [0.75, 0.851], [0, 0], [116, 100], BLUE, [(M, "chamar_telaequipar")], font=22),
+        button("Look", "LOOK", [0.25, 0.508], [0, 0], [116, 100], PURPLE, [("Canvas/Appearance", "show")], font=22),
+        button("Rank", "RANK", [0.75, 0.508], [0, 0], [116, 100], PANEL_LIGHT, [(M, "abrirank")], font=22),
+        button("Scores", "SCORES", [0.25, 0.166], [0, 0], [116, 100], PANEL_LIGHT, [(M, "chamrran")], font=22),
     ])
 
     # The rank panel takes the menu column's place (the menu panel goes while it shows).
@@ -502,11 +510,11 @@ def menu_scene():
         button("Close", "BACK", [0.5, 0], [0, 32], [180, 44], RED, [(M, "fecharrank")], font=22),
     ])
 
-    modes = obj("Modes", [image("pill", (0.5, 0), (0, 70), (520, 90), INK)], [
-        button("Mode0", "SOLO", [0.27, 0.5], [0, 0], [230, 64], PANEL_LIGHT, [(M, "escoolha0")], children=[
-            obj("Marker", [image("underline", (0.5, 0), (0, -6), (200, 6), GOLD)], active=False)]),
-        button("Mode1", "SQUAD", [0.73, 0.5], [0, 0], [230, 64], PANEL_LIGHT, [(M, "escoolha1")], children=[
-            obj("Marker", [image("underline", (0.5, 0), (0, -6), (200, 6), GOLD)], active=False)]),
+    modes = obj("Modes", [image("pill", (0.5, 0), (0, 80), (520, 124), INK)], [
+        button("Mode0", "SOLO", [0.27, 0.5], [0, 0], [210, 100], PANEL_LIGHT, [(M, "escoolha0")], children=[
+            obj("Marker", [image("underline", (0.5, 0), (0, -6), (180, 6), GOLD)], active=False)]),
+        button("Mode1", "SQUAD", [0.73, 0.5], [0, 0], [210, 100], PANEL_LIGHT, [(M, "escoolha1")], children=[
+            obj("Marker", [image("underline", (0.5, 0), (0, -6), (180, 6), GOLD)], active=False)]),
     ])
     home = obj("Home", children=[
         menu_panel,
@@ -516,11 +524,11 @@ def menu_scene():
             active=False),
         obj("TeamHint", [text("Squad: fill all three team slots", font=18, color=DIM, anchor=(1, 0),
                               offset=(-190, 142), size=(330, 26))], active=False),
-        button("Play", "PLAY", [1, 0], [-190, 80], [300, 96], RED, [(M, "playnow")], font=44),
-        panel("Battle", PANEL, [1, 0.5], [-150, 40], [260, 200], children=[
-            label("Title", "BATTLE", font=24, color=GOLD, anchor=(0.5, 0.86), size=(240, 30)),
-            button("Fighters", "VS FIGHTERS", [0.5, 0.55], [0, 0], [230, 52], BLUE, [(M, "chamar1")], font=22),
-            button("Zombies", "VS ZOMBIES", [0.5, 0.22], [0, 0], [230, 52], GREEN, [(M, "chamar2")], font=22),
+        button("Play", "PLAY", [1, 0], [-190, 80], [300, 104], RED, [(M, "playnow")], font=44),
+        panel("Battle", PANEL, [1, 0.5], [-150, 65], [260, 290], children=[
+            label("Title", "BATTLE", font=24, color=GOLD, anchor=(0.5, 0.91), size=(240, 30)),
+            button("Fighters", "VS FIGHTERS", [0.5, 0.69], [0, 0], [230, 100], BLUE, [(M, "chamar1")], font=22),
+            button("Zombies", "VS ZOMBIES", [0.5, 0.262], [0, 0], [230, 100], GREEN, [(M, "chamar2")], font=22),
         ]),
     ])
 
@@ -532,27 +540,27 @@ def menu_scene():
         label("Name", "", font=40, color=GOLD, anchor=(0.5, 0.92), size=(260, 50)),
         label("Class", "", font=22, color=DIM, anchor=(0.5, 0.83), size=(260, 28)),
     ] + [label(n, "", font=18, anchor=(0.5, y), size=(250, 28), align=0) for n, y in stat_names] + [
-        button("InfoButton", "INFO", [0.5, 0.21], [0, 0], [150, 44], PANEL_LIGHT, [(M, "chamarinfo")], font=20),
-        button("Back", "BACK", [0.5, 0.08], [0, 0], [180, 50], RED, [(M, "chamarmenu")], font=24),
+        button("InfoButton", "INFO", [0.27, 0.13], [0, 0], [104, 100], PANEL_LIGHT, [(M, "chamarinfo")], font=22),
+        button("Back", "BACK", [0.73, 0.13], [0, 0], [104, 100], RED, [(M, "chamarmenu")], font=22),
     ])
     hero_screen = obj("HeroScreen", [{"type": "PanelSwitch"}], active=False, children=[
         stats,
-        panel("Info", INK, [0.5, 0], [0, 180], [440, 50], extra=[{"type": "Animation", "clips": ["grande1", "grande2"]},
+        panel("Info", INK, [0.5, 0], [0, 180], [690, 50], extra=[{"type": "Animation", "clips": ["grande1", "grande2"]},
                                                          {"type": "PanelSwitch"}],
               children=[label("Text", "Browse the roster, buy with stars, pick your hero.", font=18,
-                              color=DIM, size=(420, 44))]),
-        button("Prev", "<", [0.5, 0.5], [-300, 20], [70, 110], PANEL_LIGHT, [(M, "passar12")], font=54),
-        button("Next", ">", [0.5, 0.5], [300, 20], [70, 110], PANEL_LIGHT, [(M, "passar1")], font=54),
+                              color=DIM, size=(670, 44))]),
+        button("Prev", "<", [0.5, 0.5], [-300, 20], [100, 120], PANEL_LIGHT, [(M, "passar12")], font=54),
+        button("Next", ">", [0.5, 0.5], [290, 20], [100, 120], PANEL_LIGHT, [(M, "passar1")], font=54),
         column("Owned", RIGHT, [
             label("Caption", "OWNED", font=24, color=GREEN, anchor=(0.5, 0.82), size=(260, 34)),
-            button("Choose", "SELECT", [0.5, 0.36], [0, 0], [240, 80], GREEN, [(M, "botaopode")], font=34),
+            button("Choose", "SELECT", [0.5, 0.36], [0, 0], [240, 100], GREEN, [(M, "botaopode")], font=34),
         ]),
         column("Locked", RIGHT, [
             panel("Price", INK, [0.5, 0.8], [0, 0], [220, 48], sprite="pill", children=[
                 obj("Icon", [image("star", (0, 0.5), (26, 0), (32, 32), GOLD)]),
                 label("PriceText", "0", font=26, color=GOLD, anchor=(0.5, 0.5), offset=(16, 0), size=(150, 40)),
             ]),
-            button("Buy", "BUY", [0.5, 0.36], [0, 0], [240, 80], GOLD, [(M, "nopodepode")], font=34,
+            button("Buy", "BUY", [0.5, 0.36], [0, 0], [240, 100], GOLD, [(M, "nopodepode")], font=34,
                    text_color=INK),
         ]),
     ])
@@ -601,34 +609,35 @@ def menu_scene():
     area_names = {0: "YOU", 1: "SUPPORT 1", 2: "SUPPORT 2"}
     weapon_names = ("MELEE", "PISTOL", "HEAVY")
     slots = []
+    # Three thumb-sized slots (100 reference pixels, 24 apart), the weapon each
+    # holds written in its lower part.
     for a in range(3):
-        y = 0.78 - 0.23 * a
+        y = 0.795 - 0.282 * a
         # The weapon the slot holds, by its choice under "ataque" + slot.
         held = obj("Weapon%d" % a, [dict({"type": "armajogador", "area": a},
                                          **{"arma%d" % (k + 1): "%s/Slots/Weapon%d/%s" % (EQ, a, weapon_names[k])
                                             for k in range(3)})],
                    [obj(weapon_names[k], [text("Weapon: " + weapon_names[k].lower(), font=18, color=DIM,
-                                               anchor=(0.5, y - 0.1), size=(240, 26))], active=False)
+                                               anchor=(0.5, y - 0.06), size=(240, 26))], active=False)
                     for k in range(3)])
-        slots += [button("Area%d" % a, area_names[a], [0.5, y], [0, 0], [240, 54], PANEL_LIGHT,
-                         [(M, "area%d" % a)], font=24, children=[
-                             obj("Highlight", [image("underline", (0.5, 0), (0, 3), (220, 6), GOLD)], active=False)]),
-                  held]
+        area = button("Area%d" % a, area_names[a], [0.5, y], [0, 0], [240, 100], PANEL_LIGHT,
+                      [(M, "area%d" % a)], font=24, children=[
+                          obj("Highlight", [image("underline", (0.5, 0), (0, 3), (220, 6), GOLD)], active=False)])
+        area["children"][0]["components"][0].update(anchor=[0.5, 0.68], size=[240, 40])  # the name in the upper part
+        slots += [area, held]
     areas_ui = column("Slots", LEFT, [
-        label("Title", "TEAM", font=34, color=GOLD, anchor=(0.5, 0.93), size=(260, 44)),
-    ] + slots + [
-        button("Done", "DONE", [0.5, 0.08], [0, 0], [180, 50], RED, [(M, "sair"), (EQ, "hide")], font=24),
-    ])
+        label("Title", "TEAM", font=34, color=GOLD, anchor=(0.5, 0.955), size=(260, 40)),
+    ] + slots)
     # A hero of the roster: its portrait over its name, on its colour.
     def roster_slot(n):
-        slot = button("Slot%d" % n, HERO_NAMES[n], [0.5, 0.42], [(n - 4) * 112, 0], [104, 84],
+        slot = button("Slot%d" % n, HERO_NAMES[n], [0.5, 0.42], [(n - 4) * 174, 0], [150, 100],
                       HERO_LOOKS[n][0], [(M, "slothero%d" % n)], font=16, text_color=ink_on(HERO_LOOKS[n][0]),
                       children=[
                           obj("Portrait", [image("portrait_hero%d" % n, (0.5, 1), (0, -30), (52, 52),
                                                  HERO_LOOKS[n][0])]),
                           obj("Available", [image("tick", (1, 1), (-10, -10), (18, 18), GREEN)],
                               active=False)])
-        slot["children"][0]["components"][0].update(anchor=[0.5, 0], offset=[0, 13], size=[104, 22])
+        slot["children"][0]["components"][0].update(anchor=[0.5, 0], offset=[0, 13], size=[150, 22])
         return slot
 
     roster = panel("Roster", SOLID, BOTTOM["anchor"], BOTTOM["offset"], BOTTOM["size"], children=[
@@ -637,19 +646,25 @@ def menu_scene():
     ] + [roster_slot(n) for n in range(1, 8)])
     weapons = column("Weapons", RIGHT, [
         obj("Box", box_comp, [sound("Reload0", "reload0", "reload"), sound("Reload1", "reload1", "reload")] + box_figs),
-        label("Title", "WEAPON", font=20, color=DIM, anchor=(0.5, 0.88), size=(150, 28)),
-        button("Weapon0", "MELEE", [0.5, 0.63], [0, 0], [220, 44], PANEL_LIGHT,
+        label("Title", "WEAPON", font=20, color=DIM, anchor=(0.5, 0.92), size=(150, 28)),
+        # Two by two, a thumb's size: the three weapons and the way back.
+        button("Weapon0", "MELEE", [0.25, 0.645], [0, 0], [116, 100], PANEL_LIGHT,
                [(EQ + "/Weapons/Box", "ataque0")], font=20),
-        button("Weapon1", "PISTOL", [0.5, 0.4], [0, 0], [220, 44], PANEL_LIGHT,
+        button("Weapon1", "PISTOL", [0.75, 0.645], [0, 0], [116, 100], PANEL_LIGHT,
                [(EQ + "/Weapons/Box", "ataque1")], font=20),
-        button("Weapon2", "HEAVY", [0.5, 0.17], [0, 0], [220, 44], PANEL_LIGHT,
+        button("Weapon2", "HEAVY", [0.25, 0.245], [0, 0], [116, 100], PANEL_LIGHT,
                [(EQ + "/Weapons/Box", "ataque2")], font=20),
+        button("Done", "DONE", [0.75, 0.245], [0, 0], [116, 100], RED, [(M, "sair"), (EQ, "hide")], font=22),
     ])
     equip = obj("EquipScreen", [{"type": "PanelSwitch"}], active=False, children=[
         stage3d,
         areas_ui,
         roster,
         weapons,
+        # Why PLAY opened this screen in squad mode.
+        panel("Why", INK, [0.5, 1], [0, -130], [640, 48], active=False, sprite="pill", children=[
+            label("Text", "Squad: pick a hero for each of the three slots, then PLAY", font=22, color=GOLD,
+                  size=(620, 40))]),
     ])
 
     # --- appearance chooser (its own camera and figure): the look over the menu
@@ -664,15 +679,15 @@ def menu_scene():
         chooser_fig,
         column("Choices", LEFT, [
             label("Title", "LOOK", font=34, color=GOLD, anchor=(0.5, 0.93), size=(260, 44)),
-            button("Outfit", "OUTFIT", [0.5, 0.7], [0, 0], [240, 64], PURPLE, [(AP + "/Figure", "vai1")], font=26),
-            button("Mask", "MASK", [0.5, 0.52], [0, 0], [240, 64], PURPLE, [(AP + "/Figure", "vai2")], font=26),
-            button("Close", "BACK", [0.5, 0.08], [0, 0], [180, 50], RED, [(AP, "hide")], font=24),
+            button("Outfit", "OUTFIT", [0.5, 0.74], [0, 0], [240, 100], PURPLE, [(AP + "/Figure", "vai1")], font=26),
+            button("Mask", "MASK", [0.5, 0.46], [0, 0], [240, 100], PURPLE, [(AP + "/Figure", "vai2")], font=26),
+            button("Close", "BACK", [0.5, 0.13], [0, 0], [180, 100], RED, [(AP, "hide")], font=24),
         ]),
         column("Battles", RIGHT, [
-            label("Title", "BATTLE", font=24, color=GOLD, anchor=(0.5, 0.86), size=(240, 30)),
-            button("Fighters", "VS FIGHTERS", [0.5, 0.56], [0, 0], [230, 52], BLUE,
+            label("Title", "BATTLE", font=24, color=GOLD, anchor=(0.5, 0.91), size=(240, 30)),
+            button("Fighters", "VS FIGHTERS", [0.5, 0.66], [0, 0], [230, 100], BLUE,
                    [(AP + "/Figure", "chamar1")], font=22),
-            button("Zombies", "VS ZOMBIES", [0.5, 0.24], [0, 0], [230, 52], GREEN,
+            button("Zombies", "VS ZOMBIES", [0.5, 0.26], [0, 0], [230, 100], GREEN,
                    [(AP + "/Figure", "chamar2")], font=22),
         ]),
     ])

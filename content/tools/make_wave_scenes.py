@@ -13,7 +13,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import scenelib  # noqa: E402
-from scenelib import ROSTER, image, mesh, obj, text  # noqa: E402
+from scenelib import HERO_SPEED_SCALE, ROSTER, image, mesh, obj, text  # noqa: E402
 
 # ---------------------------------------------------------------- the map
 # Enemies enter on four edges (x from -13 to 50, z from -31 to 57); prizes fall
@@ -72,7 +72,7 @@ def hero_template(n):
             {"type": "NameLabel", "displayName": name},
             {"type": "Arsenal", "weapons": ["./MELEE", "./pistola", "./armagrande"], "current": 1,
              "aimHeight": 1.3},
-            {"type": "PlayerInput", "turnSensitivity": 3.0},
+            {"type": "PlayerInput", "turnSensitivity": 3.0, "speedScale": HERO_SPEED_SCALE},
             {"type": "ChosenWeapon", "area": 0},
             {"type": "iconearma", "pistola": "./pistola", "armagrande": "./armagrande", "MELEE": "./MELEE"},
             {"type": "Collider", "shape": "capsule", "center": [0, 0.9, 0], "radius": 0.45, "height": 1.8,
@@ -205,7 +205,8 @@ def prize_template():
 TOP_LEFT, TOP, TOP_RIGHT = [0, 1], [0.5, 1], [1, 1]
 LEFT, RIGHT = [0, 0.5], [1, 0.5]
 BOTTOM_RIGHT = [1, 0]
-MINIMAP = {"anchor": RIGHT, "pivot": [1, 0.5], "offset": [-12, 44], "size": [196, 196]}  # x 1072..1268, y 306..502
+# Under the Finish and Back buttons, above the fire button's corner.
+MINIMAP = {"anchor": RIGHT, "pivot": [1, 0.5], "offset": [-12, 40], "size": [110, 110]}  # x 1158..1268, y 345..455
 
 
 def button(name, caption, anchor, offset, size, colour, target, method, pivot=(0.5, 0.5), font=22):
@@ -214,8 +215,23 @@ def button(name, caption, anchor, offset, size, colour, target, method, pivot=(0
                children=[obj("Label", [text(caption, [0.5, 0.5], [0, 0], list(size), font)])])
 
 
+def notice(name, priority, caption, active=False):
+    """A notice of the rules: a dark backing under its text (readable on the sky), one on screen at a time."""
+    backing = dict(caption, type="Image", color=[0.02, 0.03, 0.06, 0.72], sprite="pill")
+    for k in ("text", "fontSize", "alignment"):
+        backing.pop(k, None)
+    backing["size"] = [caption["size"][0] + 40, caption["size"][1] + 16]
+    return obj(name, [backing, {"type": "ScreenNotice", "priority": priority}], active=active,
+               children=[obj("Text", [dict(caption, anchor=[0.5, 0.5], offset=[0, 0], pivot=[0.5, 0.5])])])
+
+
 def hud(mode):
+    # Dark backings under the counters read on any sky (contrast above 4.5:1).
+    backing = [0.02, 0.03, 0.06, 0.66]
     kids = [
+        obj("CountersBacking", [image("pill", TOP_LEFT, [120, -163], [236, 80], backing)]),
+        obj("NextBacking", [image("pill", TOP, [0, -28], [380, 40], backing)]),
+        obj("ScoreBacking", [image("pill", TOP_RIGHT, [-240, -53], [228, 82], backing)]),
         # Top left: the hero (portrait, name, health) below, the wave and the enemies under it.
         obj("WaveCaption", [text("Wave", TOP_LEFT, [64, -146], [100, 26], 20, pivot=[0.5, 0.5])]),
         obj("wavetx", [text("0", TOP_LEFT, [64, -176], [100, 40], 32, pivot=[0.5, 0.5])]),
@@ -229,15 +245,18 @@ def hud(mode):
         obj("ScoreCaption", [text("Score", TOP_RIGHT, [-175, -32], [130, 28], 22)]),
         obj("scoretx", [text("0", TOP_RIGHT, [-175, -70], [130, 40], 32)]),
         # Left, above the stick's corner: the heal button and the potions and elixir.
-        button("HealButton", "Heal (H)", LEFT, [74, -70], [120, 54], [0.2, 0.6, 0.3, 1], "Match", "chamarCura"),
-        obj("PotionIcon", [image("potion", LEFT, [34, -14], [36, 36], [0.9, 0.15, 0.2, 1])]),
-        obj("saudetx", [text("1", LEFT, [74, -14], [44, 36], 28, align=0)]),
-        obj("ElixirIcon", [image("elixir", LEFT, [120, -14], [36, 36], [0.4, 0.2, 0.9, 1])]),
-        obj("elixirtx", [text("0", LEFT, [160, -14], [44, 36], 28, align=0)]),
-        # Right, under the score: finish to the board, or back to the menu.
-        button("ExitButton", "Finish", TOP_RIGHT, [-82, -140], [140, 44], [0.25, 0.3, 0.6, 1], "Match", "sair111"),
-        button("QuitButton", "Back to menu", TOP_RIGHT, [-82, -190], [140, 44], [0.5, 0.2, 0.2, 1], "Match", "SAIR",
-               font=18),
+        # (Pressed things are a thumb's size, 100 reference pixels or more, on a phone.)
+        button("HealButton", "Heal (H)", LEFT, [92, -40], [150, 100], [0.2, 0.6, 0.3, 1], "Match", "chamarCura",
+               font=26),
+        obj("PotionIcon", [image("potion", LEFT, [34, 50], [36, 36], [0.9, 0.15, 0.2, 1])]),
+        obj("saudetx", [text("1", LEFT, [74, 50], [44, 36], 28, align=0)]),
+        obj("ElixirIcon", [image("elixir", LEFT, [120, 50], [36, 36], [0.4, 0.2, 0.9, 1])]),
+        obj("elixirtx", [text("0", LEFT, [160, 50], [44, 36], 28, align=0)]),
+        # Right, under the score, clear of the pause button: finish to the board,
+        # or back to the menu once asked (the match is lost then).
+        button("ExitButton", "Finish", TOP_RIGHT, [-272, -206], [150, 100], [0.25, 0.3, 0.6, 1], "Match", "sair111"),
+        button("QuitButton", "Back to menu", TOP_RIGHT, [-92, -206], [150, 100], [0.5, 0.2, 0.2, 1], "HUD/QuitAsk",
+               "show", font=20),
         # The compass (the Compass scripts sit on each hero's portrait).
         obj("CompassStrip", [{"type": "RawImage", "texture": "compass_strip", "icon": "compass", "anchor": TOP, "pivot": [0.5, 1.0],
                               "offset": [0, -56], "size": [420, 34], "uvRect": [0, 0, 1, 1]}]),
@@ -248,30 +267,41 @@ def hud(mode):
         # The collect window's gift and countdown, under the compass.
         obj("tempo2tx", [text("", [0.5, 0.62], [0, 0], [120, 44], 38, [1, 0.85, 0.1, 1])]),
         # Notices (all hidden until the rules show them).
-        obj("meta", [text("Wave cleared! +5 stars", [0.5, 0.55], [0, 0], [640, 64], 44, [0.4, 1, 0.4, 1])],
+        notice("meta", 2, text("Wave cleared! +5 stars", [0.5, 0.55], [0, 0], [640, 64], 44, [0.4, 1, 0.4, 1]),
             active=False),
-        obj("meta2", [text("A new wave is coming while zombies remain!", [0.5, 0.47], [0, 0], [760, 56], 32,
-                           [1, 0.6, 0.2, 1])], active=False),
-        obj("coletar", [text("Collect the prizes!", [0.5, 0.62], [0, 0], [520, 56], 36, [1, 0.9, 0.3, 1])],
+        notice("meta2", 2, text("A new wave is coming while zombies remain!", [0.5, 0.47], [0, 0], [760, 56], 32,
+                           [1, 0.6, 0.2, 1]), active=False),
+        notice("coletar", 1, text("Collect the prizes!", [0.5, 0.62], [0, 0], [520, 56], 36, [1, 0.9, 0.3, 1]),
             active=False),
         obj("presente", [image("gift", [0.5, 0.72], [0, 0], [64, 64], [1, 0.4, 0.7, 1])], active=False),
-        obj("alerta1", [text("House 1 destroyed!", [0.5, 0.42], [0, 0], [520, 50], 34, [1, 0.25, 0.2, 1])],
+        notice("alerta1", 3, text("House 1 destroyed!", [0.5, 0.42], [0, 0], [520, 50], 34, [1, 0.25, 0.2, 1]),
             active=False),
-        obj("alerta2", [text("House 2 destroyed!", [0.5, 0.37], [0, 0], [520, 50], 34, [1, 0.25, 0.2, 1])],
+        notice("alerta2", 3, text("House 2 destroyed!", [0.5, 0.37], [0, 0], [520, 50], 34, [1, 0.25, 0.2, 1]),
             active=False),
-        obj("alerta3", [text("House 3 destroyed!", [0.5, 0.32], [0, 0], [520, 50], 34, [1, 0.25, 0.2, 1])],
+        notice("alerta3", 3, text("House 3 destroyed!", [0.5, 0.32], [0, 0], [520, 50], 34, [1, 0.25, 0.2, 1]),
             active=False),
-        obj("avisopracurar", [text("Healing...", [0.5, 0.25], [0, 0], [360, 46], 30, [0.4, 1, 0.5, 1])],
+        notice("avisopracurar", 1, text("Healing...", [0.5, 0.25], [0, 0], [360, 46], 30, [0.4, 1, 0.5, 1]),
             active=False),
-        obj("avisonapode", [text("Only one potion per wave", [0.5, 0.25], [0, 0], [480, 46], 30,
-                                 [1, 0.5, 0.4, 1])], active=False),
+        notice("avisonapode", 1, text("Only one potion per wave", [0.5, 0.25], [0, 0], [480, 46], 30,
+                                 [1, 0.5, 0.4, 1]), active=False),
     ]
+    # The question before "Back to menu", over everything else of the HUD.
+    kids.append(obj("QuitAsk", [image("panel", [0.5, 0.5], [0, 0], [640, 330], [0.05, 0.06, 0.1, 0.95]),
+                                {"type": "PanelSwitch"}], active=False, children=[
+        obj("Question", [text("Leave the match for the menu?", [0.5, 0.78], [0, 0], [600, 50], 32)]),
+        obj("Detail", [text("This match's score is not kept.", [0.5, 0.6], [0, 0], [600, 40], 24,
+                            [0.8, 0.84, 0.92, 1])]),
+        button("Yes", "Leave", [0.3, 0.24], [0, 0], [220, 100], [0.5, 0.2, 0.2, 1], "Match", "SAIR", font=28),
+        button("No", "Keep playing", [0.7, 0.24], [0, 0], [220, 100], [0.25, 0.3, 0.6, 1], "HUD/QuitAsk", "hide",
+               font=24),
+    ]))
     # Weapon slot markers: none, melee, pistol, large gun; beside the minimap, clear of the fire button.
     for k, (sprite, colour) in enumerate([("slot_none", [0.6, 0.6, 0.6, 1]), ("slot_melee", [0.9, 0.9, 0.9, 1]),
                                           ("slot_pistol", [0.9, 0.8, 0.3, 1]), ("slot_large", [1.0, 0.5, 0.2, 1])]):
-        kids.append(obj("slotalerta%d" % (k + 1), [image(sprite, RIGHT, [-258, 112], [64, 64], colour)],
+        kids.append(obj("slotalerta%d" % (k + 1), [image(sprite, RIGHT, [-178, 32], [64, 64], colour)],
                         active=False))
-    kids.append(obj("final", [image("panel", [0.5, 0.5], [0, 0], [820, 420], [0, 0, 0, 0.75])], active=False,
+    kids.append(obj("final", [image("panel", [0.5, 0.5], [0, 0], [820, 420], [0, 0, 0, 0.75]),
+                              {"type": "ScreenNotice", "priority": 10}], active=False,
                     children=[obj("Title", [text("All houses are lost", [0.5, 0.7], [0, 0], [760, 80], 56,
                                                  [1, 0.3, 0.25, 1])]),
                               obj("Sub", [text("The score goes to the board...", [0.5, 0.4], [0, 0], [760, 50],

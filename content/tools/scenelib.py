@@ -20,6 +20,9 @@ TOOLS = os.path.dirname(os.path.abspath(__file__))
 REPO = os.path.dirname(os.path.dirname(TOOLS))
 
 WHITE = [1, 1, 1, 1]
+# The player's hero moves at its roster speed times this (1.2 m/s reads 4.8 m/s):
+# a yard crossed in seconds, as a phone shooter plays, each hero's ratio kept.
+HERO_SPEED_SCALE = 4.0
 SHAPES = ("box", "sphere", "capsule", "cylinder", "plane", "cone", "roof", "rock")
 ALIGNMENTS = ("left", "centre", "right")  # by text()'s `align` numbers
 

@@ -61,6 +61,9 @@ DW_REGISTER(Slider);
 
 void Slider::setValue(float v) { value = std::clamp(v, minValue, maxValue); }
 
+void ScreenNotice::describe(ScriptInfo<ScreenNotice>& s) { DW_FIELDS(s, priority); }
+DW_REGISTER(ScreenNotice);
+
 void InputField::describe(ScriptInfo<InputField>& s) {
     s.inherit<Widget>();
     DW_FIELDS(s, text, characterLimit, placeholder, onSubmit);

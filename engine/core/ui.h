@@ -109,6 +109,18 @@ public:
     int clicks = 0;
 };
 
+// Marks a screen notice that the rules show by activating its object ("Wave
+// cleared!", "House 1 destroyed!"): the client shows one at a time, the
+// highest `priority` first (the match's end above the rest), others of one
+// priority in the order they came; one that waits is left out of the layout.
+class ScreenNotice : public Component {
+    DW_COMPONENT(ScreenNotice)
+public:
+    int priority = 0;
+    bool waiting = false;  // presentation only: another notice has the screen
+    static void describe(ScriptInfo<ScreenNotice>& s);
+};
+
 // Text placed in the world (names over heads, keyboard keys).
 class Text3D : public Component {
     DW_COMPONENT(Text3D)

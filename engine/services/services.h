@@ -83,6 +83,9 @@ public:
     int touchCount() const { return static_cast<int>(touches_.size()); }
     bool cursorLocked = false;
     bool cursorVisible = true;
+    // Aiming is by finger (the touch controls), so the player's aim may be
+    // helped; never for a mouse.
+    bool aimAssist = false;
 
     // --- fed by the client or driver
     // A value or position that is not a finite number is refused (a release

@@ -24,6 +24,7 @@ const MANAGERMENU::RosterEntry MANAGERMENU::roster[7] = {
 
 void MANAGERMENU::describe(dw::ScriptInfo<MANAGERMENU>& s) {
     DW_FIELDS(s, hero1, hero2, hero3, hero4, hero5, hero6, hero7, nametx, spedtx, attackmeleetx, weapontx);
+    DW_FIELDS(s, escolhidotx, porque, infotx);
     DW_FIELDS(s, distanciatx, haealthtx, regetx, tipotx, hero, modojogo1, modojogo2, modo, brilho, nobrilho);
     DW_FIELDS(s, camera1, camera2, uihero, uimanin, telaanima, sliderlevel, xp, xptx, level, leveltx);
     DW_FIELDS(s, PODEUSAR, NOPODEUSAR, block, highscore, scoretx, star, startx, telarank, bonecorank);
@@ -89,7 +90,13 @@ void MANAGERMENU::update() {
     setText(scoretx, std::to_string(highscore));
 
     dw::SceneObject* heroScreen = uihero.get();
-    if (!heroScreen || !heroScreen->activeSelf()) hero = st.get(dw::keys::hero);
+    // Off the hero screen the browsed hero is the one in use; a failed
+    // purchase's warning keeps the browsed one for when the screen comes back.
+    dw::SceneObject* warning = aviso.get();
+    const bool warned = warning && warning->activeSelf();
+    if ((!heroScreen || !heroScreen->activeSelf()) && !warned) hero = st.get(dw::keys::hero);
+    // The hero in use says so on its SELECT button.
+    setText(escolhidotx, hero == st.get(dw::keys::hero) ? "IN USE" : "SELECT");
 
     // The mode copy of the previous frame drives the highlight.
     setActive(brilho, modo == 0);
@@ -130,6 +137,19 @@ void MANAGERMENU::update() {
         setText(regetx, r.regeneration);
         setText(tipotx, r.kind);
         preco = r.price;
+        // INFO: the hero's figures in one line, for the hero browsed.
+        if (dw::Text* t = infotx.get()) {
+            if (infoHint.empty()) infoHint = t->text;
+            auto figure = [](const char* label) {
+                std::string s = label;
+                const size_t at = s.find(": ");
+                return at == std::string::npos ? s : s.substr(at + 2);
+            };
+            setText(infotx, infoShown ? std::string(r.name) + ": " + figure(r.speed) + ", melee " + figure(r.melee) +
+                                            ", fire " + figure(r.fire) + " at " + figure(r.distance) + ", " +
+                                            figure(r.health) + ", +" + figure(r.regeneration)
+                                      : infoHint);
+        }
     }
 }
 
@@ -148,6 +168,7 @@ void MANAGERMENU::chamarmenu() {
     setActive(uimanin, true);
     if (auto* a = telaanima.get()) a->play("grande2");
     hero = store().get(dw::keys::hero);
+    infoShown = false;
 }
 
 void MANAGERMENU::passar1() {
@@ -181,9 +202,13 @@ void MANAGERMENU::nopodepode() {
 
 void MANAGERMENU::chamarinfo() {
     if (auto* a = telaanima.get()) a->play("grande1");
+    infoShown = true;
 }
 
-void MANAGERMENU::chamar_telaequipar() { setActive(telaequipar, true); }
+void MANAGERMENU::chamar_telaequipar() {
+    setActive(telaequipar, true);
+    setActive(porque, false);
+}
 
 void MANAGERMENU::setArea(int n) {
     area = n;
@@ -219,6 +244,7 @@ void MANAGERMENU::playnow() {
         loadScene(dw::scenes::loadgame1);
     } else {
         setActive(telaequipar, true);
+        setActive(porque, true);
     }
 }
 

@@ -16,6 +16,11 @@ class MANAGERMENU : public dw::Script {
 public:
     dw::ObjRef hero1, hero2, hero3, hero4, hero5, hero6, hero7;
     dw::Ref<dw::Text> nametx, spedtx, attackmeleetx, weapontx, distanciatx, haealthtx, regetx, tipotx;
+    dw::Ref<dw::Text> escolhidotx;  // the SELECT button's label: "IN USE" on the hero in use
+    dw::ObjRef porque;              // on the team screen: why PLAY opened it (a squad slot is empty)
+    dw::Ref<dw::Text> infotx;       // the hero screen's strip: its hint, or after INFO the hero's figures
+    std::string infoHint;           // the strip's own text, kept at start
+    bool infoShown = false;
     int hero = 0;
     dw::ObjRef modojogo1, modojogo2;
     int modo = 0;

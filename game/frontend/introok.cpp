@@ -6,7 +6,7 @@
 namespace dw::game {
 
 void introok::describe(dw::ScriptInfo<introok>& s) {
-    DW_FIELDS(s, name1, nomet, tela1, tela2, nomeinput);
+    DW_FIELDS(s, name1, nomet, tela1, tela2, nomeinput, vazio);
     DW_METHODS(s, salvar, sair);
 }
 DW_REGISTER(introok);
@@ -30,6 +30,8 @@ void introok::update() {
 // The name is stored exactly as typed: any text, blanks included, is a name.
 void introok::salvar() {
     std::string typed = nomeinput ? nomeinput->text : std::string();
+    // An empty name is no name: the entry stays, and says so.
+    if (auto* v = vazio.get()) v->setActive(typed.empty());
     store().set(dw::keys::nomeuser, typed);
     name1 = store().get(dw::keys::nomeuser);
     showPanels();

@@ -15,6 +15,7 @@ public:
     dw::ObjRef tela1;                  // asks for a name
     dw::ObjRef tela2;                  // shown once a name is known
     dw::Ref<dw::InputField> nomeinput;
+    dw::ObjRef vazio;                  // says why an empty name is not taken
 
     void awake() override;
     void update() override;

@@ -161,6 +161,7 @@ void HighScores::update() {
         case SHOWKEYBOARD:
             TimePassed = 0.0f;
             if (teclado) teclado->setActive(true);
+            SetKeyboardNameLabel(Player.UserName);
             state = SHOWINGKEYBOARD;
             break;
         case SHOWINGKEYBOARD: {

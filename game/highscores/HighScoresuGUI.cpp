@@ -90,7 +90,14 @@ void HighScoresuGUI::UpdateScores() {
 }
 
 void HighScoresuGUI::SetKeyboardNameLabel(const std::string& text) {
-    if (Text3D* t = name_textmesh.get()) t->text = text;
+    if (Text3D* t = name_textmesh.get()) t->text = text.empty() ? "_" : text;
+    if (Text3D* p = prompt_textmesh.get()) {
+        size_t letters = 0;
+        for (unsigned char c : text) letters += (c & 0xC0) != 0x80;
+        p->text = letters >= static_cast<size_t>(MAXNAME)
+                      ? "The name is full (" + std::to_string(MAXNAME) + " letters): DEL, or DONE"
+                      : "Your score: " + std::to_string(currentscore) + " \u2014 type a name, then DONE";
+    }
 }
 
 void HighScoresuGUI::ShowScores(bool show) {
@@ -142,7 +149,7 @@ void HighScoresuGUI::OnRankPressed() {
 void HighScoresuGUI::describe(ScriptInfo<HighScoresuGUI>& s) {
     s.inherit<HighScores>();
     DW_FIELDS(s, HighlightPleaseWaitSprite, HighlightHighestSprite, ScoreBoxSprite, OnMenuPressedScene);
-    DW_FIELDS(s, RowTemplate, FrameContents, GameCenterButtons, cena, OfflineNotice);
+    DW_FIELDS(s, RowTemplate, FrameContents, GameCenterButtons, cena, OfflineNotice, prompt_textmesh);
     DW_METHODS(s, OnNextPressed, OnButtonMenu, chamarJogo, chamarUrl, OnGameCenterPressed, OnRankPressed);
 }
 DW_REGISTER(HighScoresuGUI);

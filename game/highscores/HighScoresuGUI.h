@@ -31,6 +31,7 @@ public:
     std::vector<ObjRef> RowItems;
     std::vector<Ref<RowItemuGUI>> RowItemsItem;
     Ref<Text3D> name_textmesh;
+    Ref<Text3D> prompt_textmesh;  // what the keyboard is for, and when the name is full
 
     void awake() override;  // row set-up, before the opening
 

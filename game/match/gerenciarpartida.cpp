@@ -92,7 +92,8 @@ void gerenciarpartida::update() {
     const bool onlyAllies = st.get(dw::keys::soaliados) == 1;
     if (podeanalisar == 1) {
         if (totalalive != 1 && !onlyAllies) {
-            tempo += deltaTime();
+            // The player's time: it stops when the player is out.
+            if (!playerOut) tempo += deltaTime();
             setText(tmpotx, dw::format::hashes(tempo, "####"));
             high = st.get(dw::keys::high);
             setText(hightx, dw::format::hashes(high, "####"));

@@ -163,9 +163,11 @@ TEST_F(GlFixture, EverySceneDrawsWithoutErrors) {
 TEST_F(GlFixture, HealthBarsFollowTheCharactersView) {
     const char* scene = R"({"objects": [
       {"name": "Cam", "tag": "MainCamera", "position": [0, 1.5, -6], "components": [{"type": "Camera"}]},
-      {"name": "Hero", "position": [-1.5, 0, 0], "components": [
+      {"name": "Me", "position": [0, 0, 0], "components": [
         {"type": "Character"}, {"type": "Health", "health": 100, "maxHealth": 100}, {"type": "Actor", "side": 5},
-        {"type": "PlayerInput"}],
+        {"type": "PlayerInput"}]},
+      {"name": "Hero", "position": [-1.5, 0, 0], "components": [
+        {"type": "Character"}, {"type": "Health", "health": 100, "maxHealth": 100}, {"type": "Actor", "side": 5}],
        "children": [{"name": "Body", "position": [0, 0.9, 0], "components": [
          {"type": "MeshRenderer", "shape": "capsule", "size": [0.8, 1.8, 0.8], "color": [0.3, 0.3, 0.6, 1],
           "part": "body"}]}]},
@@ -183,7 +185,8 @@ TEST_F(GlFixture, HealthBarsFollowTheCharactersView) {
     // The bars sit over the heads (the figures are their characters' height),
     // above the horizon, the hero's left of the centre and the foe's right of it.
     EXPECT_GT(pic.count(200, 125, 300, 160, green), 100);
-    EXPECT_EQ(pic.count(320, 0, 640, 360, green), 0);
+    // The player's own bar is on the HUD, not over the crosshair.
+    EXPECT_EQ(pic.count(302, 0, 640, 360, green), 0);
     int foeRed = pic.count(350, 125, 450, 160, red);
     EXPECT_GT(foeRed, 40);   // half full: 45 × 4.5 px at this size
     EXPECT_LT(foeRed, 140);

@@ -340,7 +340,7 @@ TEST_F(TouchFixture, ControlsStayInTheirCornersAndGrowTowardsAThumbsSizeOnDenseS
         input.setDisplayDensity(c.perMm);
         const TouchControls& tc = input.touch;
         const auto zones = tc.zones();
-        const auto corners = TouchControls::corners(c.w, c.h);
+        const auto corners = TouchControls::corners(c.w, c.h, c.perMm);
         ASSERT_EQ(zones.size(), 3u);
         for (size_t i = 0; i < 3; ++i) {
             const Rect &z = zones[i], &k = corners[i];
@@ -356,6 +356,53 @@ TEST_F(TouchFixture, ControlsStayInTheirCornersAndGrowTowardsAThumbsSizeOnDenseS
             EXPECT_GE(tc.fireRadius, 8 * c.perMm - 0.01f) << c.w << "x" << c.h;
         }
     }
+}
+
+}  // namespace
+}  // namespace dw::client
+
+namespace dw::client {
+namespace {
+
+// The real main menu by keys alone: the arrows walk its buttons in the
+// direction pressed, skipping none a press could not reach, and Enter presses.
+TEST(MenuKeys, ArrowsWalkTheButtonsAndEnterPressesTheLitOne) {
+    SettingsStore store;
+    store.setInt("hero", 1);
+    store.setInt("block1", 2);
+    Engine engine(store);
+    std::string err;
+    ASSERT_TRUE(engine.loadSceneNow("menu", &err)) << err;
+    engine.step(1.0f / 60);
+    UiPointer ui;
+    InputMapper input(engine, ui);
+    input.setWindowSize(844, 390, 844, 390);
+    auto press = [&](SDL_Keycode k) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = k;
+        input.handle(e);
+        e.type = SDL_KEYUP;
+        input.handle(e);
+    };
+    auto lit = [&] { return ui.hovered() ? ui.hovered()->path() : std::string("none"); };
+    press(SDLK_DOWN);
+    EXPECT_EQ(lit(), "Canvas/Main/TopBar/Settings") << "the first press lights the top left button";
+    press(SDLK_LEFT);
+    EXPECT_EQ(lit(), "Canvas/Home/MenuPanel/Equip");
+    press(SDLK_LEFT);
+    EXPECT_EQ(lit(), "Canvas/Home/MenuPanel/Heroes");
+    press(SDLK_LEFT);
+    EXPECT_EQ(lit(), "Canvas/Home/MenuPanel/Heroes") << "at the edge the light stays";
+    press(SDLK_DOWN);
+    EXPECT_EQ(lit(), "Canvas/Home/MenuPanel/Look");
+    press(SDLK_DOWN);
+    EXPECT_EQ(lit(), "Canvas/Home/MenuPanel/Scores");
+    press(SDLK_UP);
+    EXPECT_EQ(lit(), "Canvas/Home/MenuPanel/Look");
+    press(SDLK_RETURN);
+    engine.step(1.0f / 60);
+    EXPECT_TRUE(engine.scene()->findPath("Canvas/Appearance")->activeSelf()) << "Enter pressed LOOK";
 }
 
 }  // namespace

@@ -141,7 +141,7 @@ function(duskward_web_finish)
     target_link_options(duskward PRIVATE -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
       -sFETCH=1 -sFETCH_SUPPORT_INDEXEDDB=0 -sALLOW_MEMORY_GROWTH=1 -lidbfs.js
       "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"
-      "-sEXPORTED_FUNCTIONS=[_main,_dw_web_suspend,_dw_web_typing,_dw_web_type,_dw_web_key,_dw_web_scene,_dw_web_screen_point,_dw_web_touch_controls,_dw_web_get_int,_dw_web_get_string,_dw_web_context,_dw_web_fullscreen,_dw_web_resolution_scale,_dw_web_frames]"
+      "-sEXPORTED_FUNCTIONS=[_main,_dw_web_suspend,_dw_web_typing,_dw_web_type,_dw_web_key,_dw_web_scene,_dw_web_screen_point,_dw_web_touch_controls,_dw_web_get_int,_dw_web_get_string,_dw_web_context,_dw_web_fullscreen,_dw_web_resolution_scale,_dw_web_frames,_duskward_set_safe_area]"
       "-sEXPORTED_RUNTIME_METHODS=[ccall,cwrap,FS]"
       "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/cmake/library_funcs.json"
       "SHELL:--preload-file ${DUSKWARD_CONTENT_DIR}@/content"

@@ -48,8 +48,13 @@ TEST(NameEntry, AnEmptyNameKeepsAskingAThreeLetterNameIsKept) {
     EXPECT_EQ(game.store().getString("nomeuser"), "");
     EXPECT_TRUE(active(game, "Canvas/Ask"));
     EXPECT_FALSE(active(game, "Canvas/Known"));
+    EXPECT_TRUE(active(game, "Canvas/Ask/Empty")) << "it says why nothing happened";
 
-    game.cmd({{"cmd", "type"}, {"path", "Canvas/Ask/Input"}, {"text", "Ana"}});
+    // The field holds what the score board shows: 10 letters.
+    game.cmd({{"cmd", "type"}, {"path", "Canvas/Ask/Input"}, {"text", "Alexandrina Maria"}});
+    EXPECT_EQ(game.cmd({{"cmd", "field"}, {"path", "Canvas/Ask/Input"}, {"field", "text"}, {"component", "InputField"}})["value"],
+              "Alexandrin");
+    game.cmd({{"cmd", "type"}, {"path", "Canvas/Ask/Input"}, {"text", "Ana"}, {"backspace", 20}});
     game.cmd({{"cmd", "press"}, {"path", "Canvas/Ask/Save"}});
     EXPECT_EQ(game.store().getString("nomeuser"), "Ana");
     EXPECT_FALSE(active(game, "Canvas/Ask"));
@@ -59,13 +64,16 @@ TEST(NameEntry, AnEmptyNameKeepsAskingAThreeLetterNameIsKept) {
     EXPECT_EQ(game.text("Canvas/Known/Name"), "Ana");
 }
 
-TEST(NameEntry, NamesAreStoredExactlyAsTyped) {
-    for (std::string name : {std::string("   "), std::string(" Zoë  O'Brien; DROP "), std::string(200, 'x')}) {
+TEST(NameEntry, NamesAreStoredExactlyAsTypedUpToWhatTheBoardShows) {
+    struct Case { std::string typed, kept; };
+    for (const Case& c : {Case{"   ", "   "}, Case{"Zoë O'B;--", "Zoë O'B;--"},
+                          Case{std::string(200, 'x'), std::string(10, 'x')}}) {
+        const std::string& name = c.typed;
         dwtest::Played game;
         game.cmd({{"cmd", "load"}, {"scene", "nome"}});
         game.cmd({{"cmd", "type"}, {"path", "Canvas/Ask/Input"}, {"text", name}});
         game.cmd({{"cmd", "press"}, {"path", "Canvas/Ask/Save"}});
-        EXPECT_EQ(game.store().getString("nomeuser"), name);
+        EXPECT_EQ(game.store().getString("nomeuser"), c.kept);
         EXPECT_TRUE(active(game, "Canvas/Known"));
     }
 }

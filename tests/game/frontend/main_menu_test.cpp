@@ -187,9 +187,14 @@ TEST_F(Menu, BuyingHeroFiveWithEnoughAndTooFewStars) {
             step();
             EXPECT_TRUE(activeSelf("Canvas/HeroScreen/Owned"));
         } else {
+            step(3);  // the warning stays a while
             press("Canvas/Warning/Box/Ok");
             EXPECT_FALSE(activeSelf("Canvas/Warning"));
             EXPECT_TRUE(activeSelf("Canvas/HeroScreen/Info"));
+            // Back on the hero that was browsed, not the one in use.
+            step();
+            EXPECT_EQ(mgr().hero, 5);
+            EXPECT_EQ(text("Canvas/HeroScreen/Stats/Name"), "Vulture");
         }
     }
 }
@@ -248,7 +253,7 @@ TEST_F(Menu, TeamScreenAreasAndTheHeroSlots) {
     EXPECT_EQ(get<dw::AudioSource>("Manager/Click")->playCount, 4);
 
     // Hero 4 still shows as not owned, at 3000, on the hero screen.
-    press(eq + "Slots/Done");
+    press(eq + "Weapons/Done");
     EXPECT_FALSE(activeSelf("Canvas/EquipScreen"));
     EXPECT_EQ(store().getInt("hero"), 4);  // "hero" = area 0's hero
     press("Canvas/Home/MenuPanel/Heroes");
@@ -264,7 +269,7 @@ TEST_F(Menu, LeavingTheTeamScreenWithAreaZeroEmptyLeavesNoHero) {
     step();
     EXPECT_EQ(shownFigure(), 1);
     press("Canvas/Home/MenuPanel/Equip");
-    press("Canvas/EquipScreen/Slots/Done");
+    press("Canvas/EquipScreen/Weapons/Done");
     EXPECT_EQ(store().getInt("hero"), 0);
     step();
     EXPECT_EQ(shownFigure(), 0);
@@ -311,4 +316,51 @@ TEST_F(Menu, RankPanelTakesThePlaceOfTheMenuPanel) {
     EXPECT_TRUE(activeSelf("Avatar"));
 }
 
+}  // namespace
+
+namespace {
+// SQUAD and PLAY with an empty team slot open the team screen and say why;
+// the TEAM button opens it without the reason.
+TEST_F(Menu, SquadPlayWithAnEmptySlotSaysWhyTheTeamScreenOpened) {
+    granted();
+    store().setInt("suportehero2", 0);
+    open();
+    step();
+    press("Canvas/Home/Modes/Mode1");
+    step(2);
+    press("Canvas/Home/Play");
+    EXPECT_EQ(engine().scene()->name(), "menu");
+    EXPECT_TRUE(activeSelf("Canvas/EquipScreen"));
+    EXPECT_TRUE(activeSelf("Canvas/EquipScreen/Why"));
+    press("Canvas/EquipScreen/Weapons/Done");
+    press("Canvas/Home/MenuPanel/Equip");
+    EXPECT_TRUE(activeSelf("Canvas/EquipScreen"));
+    EXPECT_FALSE(activeSelf("Canvas/EquipScreen/Why"));
+}
+}  // namespace
+
+namespace {
+// INFO puts the browsed hero's figures in the strip, and they follow the
+// browsing; leaving the hero screen brings the strip's hint back.
+TEST_F(Menu, InfoShowsTheBrowsedHerosFigures) {
+    granted();
+    open();
+    step();
+    press("Canvas/Home/MenuPanel/Heroes");
+    mgr().hero = 1;
+    step();
+    const std::string hint = text("Canvas/HeroScreen/Info/Text");
+    EXPECT_EQ(hint.find("Ranger"), std::string::npos);
+    press("Canvas/HeroScreen/Stats/InfoButton");
+    step();
+    EXPECT_EQ(text("Canvas/HeroScreen/Info/Text"),
+              "Ranger: 1.2  m/sec, melee 50, fire 35 at 40 m, 700 HP, +5 life/sec");
+    press("Canvas/HeroScreen/Next");
+    step();
+    EXPECT_EQ(text("Canvas/HeroScreen/Info/Text").rfind("Jimmy: ", 0), 0u);
+    press("Canvas/HeroScreen/Stats/Back");
+    press("Canvas/Home/MenuPanel/Heroes");
+    step();
+    EXPECT_EQ(text("Canvas/HeroScreen/Info/Text"), hint);
+}
 }  // namespace

@@ -273,8 +273,11 @@ TEST(BattlePlayerDeath, ShowsThePlacementReadInTheLastFrameBeforeIt) {
         EXPECT_EQ(b.gp->pode2, 0) << "a lost match shows no victory";
         EXPECT_FALSE(active(b.gp->telavenceu));
         EXPECT_FLOAT_EQ(b.store().getFloat("high"), 0.0f);
+        // The player's time stops with the player.
+        const float out = b.gp->tempo;
         b.step(20);
         EXPECT_EQ(b.text(b.gp->ranktx), "#" + std::to_string(before));
+        EXPECT_FLOAT_EQ(b.gp->tempo, out);
         b.run(4.05f);
         EXPECT_EQ(b.scene().name(), "loadmenu");
     }

@@ -430,7 +430,15 @@ TEST_F(WaveMatch, ButtonsLeaveToTheMenuLoaderOrHandOffToRank) {
     step();
     store().setInt("score", 12);
     step();
+    // "Back to menu" asks first: "Keep playing" stays, "Leave" goes.
     a = cmd({{"cmd", "press"}, {"path", "HUD/QuitButton"}});
+    EXPECT_EQ(a["scene"], "wave0");
+    EXPECT_TRUE(shown("HUD/QuitAsk"));
+    cmd({{"cmd", "press"}, {"path", "HUD/QuitAsk/No"}});
+    EXPECT_FALSE(shown("HUD/QuitAsk"));
+    EXPECT_EQ(cmd({{"cmd", "state"}})["scene"], "wave0");
+    cmd({{"cmd", "press"}, {"path", "HUD/QuitButton"}});
+    a = cmd({{"cmd", "press"}, {"path", "HUD/QuitAsk/Yes"}});
     EXPECT_EQ(key("CurrentScore"), 12);  // left as the last frame wrote it
     if (a["scene"] != "loadmenu") {
         EXPECT_NE(engine().lastLoadError().find("loadmenu"), std::string::npos);
