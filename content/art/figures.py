@@ -369,47 +369,62 @@ def clip_length(clip, style):
     return n
 
 
-RADIUS = {"foot": 0.035, "shin": 0.045, "hand": 0.03, "head": 0.1, "hips": 0.14, "spine": 0.12, "chest": 0.13,
-          "neck": 0.06, "thigh": 0.07, "upper_arm": 0.05, "forearm": 0.04}
+def lowest_point(objects):
+    """The lowest point of the meshes as posed now."""
+    dg = bpy.context.evaluated_depsgraph_get()
+    low = math.inf
+    for obj in objects:
+        ev = obj.evaluated_get(dg)
+        mesh = ev.to_mesh()
+        low = min([low] + [(ev.matrix_world @ v.co).z for v in mesh.vertices])
+        ev.to_mesh_clear()
+    return low
 
 
-def key_clips(rig, style):
+def key_clips(rig, style, ground):
+    """Poses each frame with no action bound (so nothing overrides it), then keys the frames."""
     pbones = rig.pose.bones
     rest = {pb.name: pb.bone.matrix_local.to_quaternion() for pb in pbones}
     rig.animation_data_create()
-    track_of = {}
+    for pb in pbones:
+        pb.rotation_mode = "QUATERNION"
     for clip in CLIPS:
-        act = bpy.data.actions.new(clip)
-        rig.animation_data.action = act
-        length = clip_length(clip, style)
-        frames = int(round(length * FPS))
+        rig.animation_data.action = None
+        frames = int(round(clip_length(clip, style) * FPS))
+        keys = {pb.name: [] for pb in pbones}
+        hips_keys = []
         for f in range(frames + 1):
-            t = f / FPS
-            pose = pose_at(clip, t, style)
+            pose = pose_at(clip, f / FPS, style)
             for pb in pbones:
-                pb.rotation_mode = "QUATERNION"
                 x, y, z = pose.get(pb.name, (0, 0, 0))
                 q = Euler((math.radians(x), math.radians(y), math.radians(z)), "XYZ").to_quaternion()
                 b = rest[pb.name]
                 pb.rotation_quaternion = b.inverted() @ q @ b
                 pb.location = (0, 0, 0)
+                keys[pb.name].append(tuple(pb.rotation_quaternion))
             bpy.context.view_layer.update()
-            # Pin the lowest point of the body to the ground.
-            low = min(min((rig.matrix_world @ pb.head).z, (rig.matrix_world @ pb.tail).z) -
-                      RADIUS[pb.name.split(".")[0]] for pb in pbones)
-            hips = pbones["hips"]
-            hips.location = rest["hips"].inverted() @ Vector((0, 0, -low))
-            for pb in pbones:
-                pb.keyframe_insert("rotation_quaternion", frame=f + 1)
-            hips.keyframe_insert("location", frame=f + 1)
-        for fc in act.fcurves:
-            for k in fc.keyframe_points:
-                k.interpolation = "LINEAR"
+            # Pin the lowest point of the posed body to the ground.
+            hips_keys.append(tuple(rest["hips"].inverted() @ Vector((0, 0, -lowest_point(ground)))))
+        act = bpy.data.actions.new(clip)
+        def curve(path, index, group, values):
+            fc = act.fcurves.new(path, index=index, action_group=group)
+            fc.keyframe_points.add(len(values))
+            for k, v in enumerate(values):
+                fc.keyframe_points[k].co = (k + 1, v)
+                fc.keyframe_points[k].interpolation = "LINEAR"
+        for pb in pbones:
+            path = 'pose.bones["%s"].rotation_quaternion' % pb.name
+            for i in range(4):
+                curve(path, i, pb.name, [q[i] for q in keys[pb.name]])
+        for i in range(3):
+            curve('pose.bones["hips"].location', i, "hips", [v[i] for v in hips_keys])
         track = rig.animation_data.nla_tracks.new()
         track.name = clip
         track.strips.new(clip, 1, act)
-        track_of[clip] = track
-        rig.animation_data.action = None
+    rig.animation_data.action = None
+    for pb in pbones:
+        pb.rotation_quaternion = (1, 0, 0, 0)
+        pb.location = (0, 0, 0)
 
 
 # ------------------------------------------------------------------ figures
@@ -448,7 +463,7 @@ def build(name, style, out_dir):
         skin_to(obj, rig)
     skin_to(hair, rig, only="head")
     skin_to(eyes, rig, only="head")
-    key_clips(rig, style)
+    key_clips(rig, style, [body, shoes, shirt, trousers])
     path = os.path.join(out_dir, name + ".glb")
     bpy.ops.export_scene.gltf(filepath=path, export_format="GLB", export_skins=True, export_animations=True,
                               export_nla_strips=True, export_apply=False, export_yup=True,
