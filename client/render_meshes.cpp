@@ -151,6 +151,7 @@ void Renderer::Impl::drawMeshes(Frame& f, const CameraItem& ci, const CameraLook
         glUniform1f(m.uFogStart, a.fogStart);
         if (m.uLight >= 0) glUniformMatrix4fv(m.uLight, 1, GL_FALSE, shadow.matrix().m);
     };
+    drawSkinned(f, ci, l, shadowed);
     bool skyDrawn = ci.camera->orthographic;
     for (size_t bi = ci.batchFirst; bi < ci.batchFirst + ci.batchCount; ++bi) {
         const auto& b = batches[bi];

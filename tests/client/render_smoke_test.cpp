@@ -282,6 +282,8 @@ TEST_F(GlFixture, ShadersAlsoBuildAsOpenGlEs3) {
     for (int i = 0; i < Renderer::meshProgramCount(); ++i)
         build(Renderer::meshVertexShader(), Renderer::meshFragmentShader(), Renderer::meshProgramDefines(i));
     build(Renderer::skyVertexShader(), Renderer::skyFragmentShader(), Renderer::skyFarGroundDefines());
+    for (const char* defines : {"", "#define LOOK_SHADOW 1\n"})
+        build(Renderer::skinnedVertexShader(), Renderer::meshFragmentShader(), defines);
 }
 
 }  // namespace
