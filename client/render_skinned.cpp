@@ -29,7 +29,7 @@ bool Renderer::Impl::initSkinned(std::string* error) {
         m.uLight = u(m.id, "uLight");
         m.uShadowMap = u(m.id, "uShadowMap");
         s.uModel = u(m.id, "uModel");
-        s.uColor = u(m.id, "uColor");
+        s.uColor = u(m.id, "uColors");
         s.uJoints = u(m.id, "uJoints");
         glUseProgram(m.id);
         if (m.uShadowMap >= 0) glUniform1i(m.uShadowMap, 1);
@@ -46,35 +46,46 @@ bool Renderer::Impl::prepareSkinned(const Engine& engine) {
         std::fprintf(stderr, "skinned figures: %s (drawing the articulated ones)\n", error.c_str());
         return false;
     }
+    // One buffer per figure, its meshes told apart by a part index into the
+    // draw's colours: one draw a figure (a software GL pays for every draw).
+    struct PartVertex {
+        SkinnedVertex v;
+        float part;
+    };
     for (const SkinnedAsset& a : skinned.assets()) {
-        auto& list = skinnedMeshes.emplace_back();
-        for (const SkinnedMesh& sm : a.meshes) {
-            GpuMesh g;
-            g.vao = GlVertexArray::make();
-            glBindVertexArray(g.vao);
-            g.vbo = GlBuffer::make();
-            glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(sm.vertices.size() * sizeof(SkinnedVertex)),
-                         sm.vertices.data(), GL_STATIC_DRAW);
-            const GLsizei stride = sizeof(SkinnedVertex);
-            auto at = [](size_t offset) { return reinterpret_cast<void*>(offset); };
-            glEnableVertexAttribArray(0);
-            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(SkinnedVertex, position)));
-            glEnableVertexAttribArray(1);
-            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(SkinnedVertex, normal)));
-            glEnableVertexAttribArray(8);
-            glVertexAttribPointer(8, 4, GL_UNSIGNED_BYTE, GL_FALSE, stride, at(offsetof(SkinnedVertex, joints)));
-            glEnableVertexAttribArray(9);
-            glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(SkinnedVertex, weights)));
-            g.ibo = GlBuffer::make();
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sm.indices.size() * sizeof(uint32_t)),
-                         sm.indices.data(), GL_STATIC_DRAW);
-            g.indexCount = static_cast<GLsizei>(sm.indices.size());
-            g.vertexCount = static_cast<int>(sm.vertices.size());
-            glBindVertexArray(0);
-            list.push_back(std::move(g));
+        std::vector<PartVertex> vertices;
+        std::vector<uint32_t> indices;
+        for (size_t p = 0; p < a.meshes.size(); ++p) {
+            const auto base = static_cast<uint32_t>(vertices.size());
+            for (const SkinnedVertex& v : a.meshes[p].vertices) vertices.push_back({v, static_cast<float>(p)});
+            for (uint32_t i : a.meshes[p].indices) indices.push_back(base + i);
         }
+        GpuMesh& g = skinnedMeshes.emplace_back();
+        g.vao = GlVertexArray::make();
+        glBindVertexArray(g.vao);
+        g.vbo = GlBuffer::make();
+        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(PartVertex)), vertices.data(),
+                     GL_STATIC_DRAW);
+        const GLsizei stride = sizeof(PartVertex);
+        auto at = [](size_t offset) { return reinterpret_cast<void*>(offset); };
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(SkinnedVertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(SkinnedVertex, normal)));
+        glEnableVertexAttribArray(8);
+        glVertexAttribPointer(8, 4, GL_UNSIGNED_BYTE, GL_FALSE, stride, at(offsetof(SkinnedVertex, joints)));
+        glEnableVertexAttribArray(9);
+        glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(SkinnedVertex, weights)));
+        glEnableVertexAttribArray(10);
+        glVertexAttribPointer(10, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(PartVertex, part)));
+        g.ibo = GlBuffer::make();
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
+                     indices.data(), GL_STATIC_DRAW);
+        g.indexCount = static_cast<GLsizei>(indices.size());
+        g.vertexCount = static_cast<int>(vertices.size());
+        glBindVertexArray(0);
     }
     return true;
 }
@@ -103,19 +114,23 @@ void Renderer::Impl::drawSkinned(Frame& f, const CameraItem& ci, const CameraLoo
         Mat4 c = d.world * Mat4::trs({0, 1.0f, 0}, Quat::identity(), Vec3{1.9f, 1.9f, 1.9f});
         std::copy_n(c.m, 16, sphere);
         if (!frustum.sees(sphere)) continue;
-        const auto& meshesOf = skinnedMeshes[static_cast<size_t>(d.asset)];
+        const GpuMesh& g = skinnedMeshes[static_cast<size_t>(d.asset)];
         const SkinnedAsset& asset = skinned.assets()[static_cast<size_t>(d.asset)];
         glUniformMatrix4fv(s.uModel, 1, GL_FALSE, d.world.m);
         glUniformMatrix4fv(s.uJoints, static_cast<GLsizei>(asset.joints.size()), GL_FALSE,
                            skinned.skin()[d.firstJoint].m);
-        for (size_t i = 0; i < meshesOf.size(); ++i) {
-            const Color& col = d.colors[i];
-            glUniform4f(s.uColor, col.r, col.g, col.b, 1.0f);
-            glBindVertexArray(meshesOf[i].vao);
-            glDrawElements(GL_TRIANGLES, meshesOf[i].indexCount, GL_UNSIGNED_INT, nullptr);
-            ++drawCalls;
-            f.stats.vertices += meshesOf[i].vertexCount;
+        float colours[4 * kSkinParts] = {};
+        for (size_t i = 0; i < d.colors.size() && i < static_cast<size_t>(kSkinParts); ++i) {
+            colours[i * 4] = d.colors[i].r;
+            colours[i * 4 + 1] = d.colors[i].g;
+            colours[i * 4 + 2] = d.colors[i].b;
+            colours[i * 4 + 3] = 1.0f;
         }
+        glUniform4fv(s.uColor, kSkinParts, colours);
+        glBindVertexArray(g.vao);
+        glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
+        ++drawCalls;
+        f.stats.vertices += g.vertexCount;
     }
     glBindVertexArray(0);
 }

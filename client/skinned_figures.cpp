@@ -38,8 +38,8 @@ bool SkinnedFigures::load(const std::filesystem::path& contentDir, std::string* 
             assets_.clear();
             return false;
         }
-        if (a.joints.size() > static_cast<size_t>(kSkinJoints)) {
-            if (error) *error = std::string(files[i]) + ": more joints than the skinned program takes";
+        if (a.joints.size() > static_cast<size_t>(kSkinJoints) || a.meshes.size() > static_cast<size_t>(kSkinParts)) {
+            if (error) *error = std::string(files[i]) + ": more joints or meshes than the skinned program takes";
             assets_.clear();
             return false;
         }

@@ -19,6 +19,8 @@ namespace dw::client {
 
 // The joints a skinned program takes (client/shaders/skinned.vert.glsl).
 constexpr int kSkinJoints = 24;
+// The meshes (parts) of a figure the program colours apart.
+constexpr int kSkinParts = 8;
 
 struct SkinnedDraw {
     int asset = 0;          // index into SkinnedFigures::assets()

@@ -129,13 +129,25 @@ def shell(body, name, keep, push, tear=0.0, seed=0):
     bm.from_mesh(obj.data)
     rng = random.Random(seed)
     drop = [f for f in bm.faces if not keep(f.calc_center_median()) or (tear and rng.random() < tear)]
+    covered = set(range(len(bm.faces))) - {f.index for f in drop}
     bmesh.ops.delete(bm, geom=drop, context="FACES")
     drop_loose(bm)
     for v in bm.verts:
         v.co += v.normal * push
     bm.to_mesh(obj.data)
     bm.free()
-    return obj
+    return obj, covered
+
+
+def uncover(body, covered):
+    """The body without the skin its clothes cover: nothing to poke through them, and fewer vertices to skin."""
+    bm = bmesh.new()
+    bm.from_mesh(body.data)
+    bm.faces.ensure_lookup_table()
+    bmesh.ops.delete(bm, geom=[bm.faces[i] for i in sorted(covered)], context="FACES")
+    drop_loose(bm)
+    bm.to_mesh(body.data)
+    bm.free()
 
 
 def drop_loose(bm):
@@ -447,10 +459,11 @@ def build(name, style, out_dir):
     zombie = style["kind"] == "zombie"
     tear = 0.16 if zombie else 0.0
     arm_end = 0.3 if not zombie else 0.27
-    shirt = shell(body, "shirt", lambda c: 0.86 < c.z < 1.49 and abs(c.x) < arm_end, 0.02, tear, 1)
-    trousers = shell(body, "trousers", lambda c: (0.14 if not zombie else 0.3) < c.z < 0.99 and abs(c.x) < 0.25,
+    shirt, on_top = shell(body, "shirt", lambda c: 0.86 < c.z < 1.49 and abs(c.x) < arm_end, 0.02, tear, 1)
+    trousers, on_legs = shell(body, "trousers", lambda c: (0.14 if not zombie else 0.3) < c.z < 0.99 and abs(c.x) < 0.25,
                      0.009, tear, 2)
-    shoes = shell(body, "shoes", lambda c: c.z < 0.15, 0.01)
+    shoes, on_feet = shell(body, "shoes", lambda c: c.z < 0.15, 0.01)
+    uncover(body, on_top | on_legs | on_feet)
     hair = make_hair(style)
     eyes = make_eyes()
     colours = [(body, "skin", style["skin"], 0.6), (shirt, "shirt", style["shirt"], 0.85),
