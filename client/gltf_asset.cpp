@@ -187,6 +187,8 @@ bool convert(const tinygltf::Model& model, SkinnedAsset& out, std::string& error
         for (const auto& prim : model.meshes[node.mesh].primitives) {
             SkinnedMesh m;
             m.name = model.meshes[node.mesh].name;
+            const auto& mex = model.meshes[node.mesh].extras;
+            if (mex.Has("lod") && mex.Get("lod").IsNumber()) m.lod = static_cast<int>(mex.Get("lod").GetNumberAsDouble());
             if (prim.mode != TINYGLTF_MODE_TRIANGLES) return rd.fail("a primitive", "is not triangles");
             auto attr = [&](const char* name) {
                 auto it = prim.attributes.find(name);

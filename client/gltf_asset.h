@@ -27,6 +27,7 @@ struct SkinnedMesh {
     std::vector<SkinnedVertex> vertices;
     std::vector<uint32_t> indices;
     Color baseColor;
+    int lod = 0;  // 0: drawn near; 1: the far copy with fewer triangles
 };
 
 // How far a joint may turn from its rest; a hinge bends only one way about

@@ -353,7 +353,7 @@ struct Renderer::Impl {
     SkinnedProgram skinnedPrograms[2];
     SkinnedFigures skinned;
     bool skinnedTried = false;
-    std::vector<GpuMesh> skinnedMeshes;  // per asset, its meshes in one
+    std::vector<GpuMesh> skinnedMeshes;  // per asset and level of detail (2 each), its meshes in one
     bool initSkinned(std::string* error);
     // The figures loaded (once); false when they cannot be, and the articulated look stays.
     bool prepareSkinned(const Engine& engine);

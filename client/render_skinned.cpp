@@ -52,41 +52,47 @@ bool Renderer::Impl::prepareSkinned(const Engine& engine) {
         SkinnedVertex v;
         float part;
     };
-    for (const SkinnedAsset& a : skinned.assets()) {
-        std::vector<PartVertex> vertices;
-        std::vector<uint32_t> indices;
-        for (size_t p = 0; p < a.meshes.size(); ++p) {
-            const auto base = static_cast<uint32_t>(vertices.size());
-            for (const SkinnedVertex& v : a.meshes[p].vertices) vertices.push_back({v, static_cast<float>(p)});
-            for (uint32_t i : a.meshes[p].indices) indices.push_back(base + i);
+    for (const SkinnedAsset& a : skinned.assets())
+        for (int lod = 0; lod < 2; ++lod) {
+            bool hasFar = false;
+            for (const SkinnedMesh& m : a.meshes) hasFar |= m.lod == 1;
+            // A figure without a far copy is drawn whole at every distance.
+            const int want = hasFar ? lod : 0;
+            std::vector<PartVertex> vertices;
+            std::vector<uint32_t> indices;
+            for (size_t p = 0; p < a.meshes.size(); ++p) {
+                if (a.meshes[p].lod != want) continue;
+                const auto base = static_cast<uint32_t>(vertices.size());
+                for (const SkinnedVertex& v : a.meshes[p].vertices) vertices.push_back({v, static_cast<float>(p)});
+                for (uint32_t i : a.meshes[p].indices) indices.push_back(base + i);
+            }
+            GpuMesh& g = skinnedMeshes.emplace_back();
+            g.vao = GlVertexArray::make();
+            glBindVertexArray(g.vao);
+            g.vbo = GlBuffer::make();
+            glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(PartVertex)), vertices.data(),
+                         GL_STATIC_DRAW);
+            const GLsizei stride = sizeof(PartVertex);
+            auto at = [](size_t offset) { return reinterpret_cast<void*>(offset); };
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(SkinnedVertex, position)));
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(SkinnedVertex, normal)));
+            glEnableVertexAttribArray(8);
+            glVertexAttribPointer(8, 4, GL_UNSIGNED_BYTE, GL_FALSE, stride, at(offsetof(SkinnedVertex, joints)));
+            glEnableVertexAttribArray(9);
+            glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(SkinnedVertex, weights)));
+            glEnableVertexAttribArray(10);
+            glVertexAttribPointer(10, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(PartVertex, part)));
+            g.ibo = GlBuffer::make();
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
+                         indices.data(), GL_STATIC_DRAW);
+            g.indexCount = static_cast<GLsizei>(indices.size());
+            g.vertexCount = static_cast<int>(vertices.size());
+            glBindVertexArray(0);
         }
-        GpuMesh& g = skinnedMeshes.emplace_back();
-        g.vao = GlVertexArray::make();
-        glBindVertexArray(g.vao);
-        g.vbo = GlBuffer::make();
-        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(PartVertex)), vertices.data(),
-                     GL_STATIC_DRAW);
-        const GLsizei stride = sizeof(PartVertex);
-        auto at = [](size_t offset) { return reinterpret_cast<void*>(offset); };
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(SkinnedVertex, position)));
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(SkinnedVertex, normal)));
-        glEnableVertexAttribArray(8);
-        glVertexAttribPointer(8, 4, GL_UNSIGNED_BYTE, GL_FALSE, stride, at(offsetof(SkinnedVertex, joints)));
-        glEnableVertexAttribArray(9);
-        glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(SkinnedVertex, weights)));
-        glEnableVertexAttribArray(10);
-        glVertexAttribPointer(10, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(PartVertex, part)));
-        g.ibo = GlBuffer::make();
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
-                     indices.data(), GL_STATIC_DRAW);
-        g.indexCount = static_cast<GLsizei>(indices.size());
-        g.vertexCount = static_cast<int>(vertices.size());
-        glBindVertexArray(0);
-    }
     return true;
 }
 
@@ -114,7 +120,7 @@ void Renderer::Impl::drawSkinned(Frame& f, const CameraItem& ci, const CameraLoo
         Mat4 c = d.world * Mat4::trs({0, 1.0f, 0}, Quat::identity(), Vec3{1.9f, 1.9f, 1.9f});
         std::copy_n(c.m, 16, sphere);
         if (!frustum.sees(sphere)) continue;
-        const GpuMesh& g = skinnedMeshes[static_cast<size_t>(d.asset)];
+        const GpuMesh& g = skinnedMeshes[static_cast<size_t>(d.asset * 2 + (d.lod > 0 ? 1 : 0))];
         const SkinnedAsset& asset = skinned.assets()[static_cast<size_t>(d.asset)];
         glUniformMatrix4fv(s.uModel, 1, GL_FALSE, d.world.m);
         glUniformMatrix4fv(s.uJoints, static_cast<GLsizei>(asset.joints.size()), GL_FALSE,

@@ -15,7 +15,8 @@ constexpr float kWalkStride = 1.5f, kRunStride = 2.6f;
 constexpr float kFigureHeight = 1.8f;
 constexpr float kBlendRate = 6.0f;  // per second: a change of clip settles in about a sixth of a second
 
-Color meshColour(const std::string& part, const FigureLook& look, Color own) {
+Color meshColour(std::string part, const FigureLook& look, Color own) {
+    if (part.ends_with("_far")) part.resize(part.size() - 4);
     if (part == "body") return look.skin;
     if (part == "shirt") return look.shirt;
     if (part == "trousers") return look.trousers;
@@ -124,6 +125,7 @@ void SkinnedFigures::add(const void* who, Style style, const Animator& anim, con
     d.asset = ai;
     d.world = Mat4::trs(v.position, Quat::angleAxis(v.yaw, Vec3::up()), Vec3{scale, scale, scale});
     d.alpha = how.alpha;
+    d.lod = how.detail >= 1 ? 1 : 0;
     d.firstJoint = skin_.size();
     skin_.insert(skin_.end(), one_.begin(), one_.end());
     for (const auto& m : a.meshes) {

@@ -20,7 +20,7 @@ namespace dw::client {
 // The joints a skinned program takes (client/shaders/skinned.vert.glsl).
 constexpr int kSkinJoints = 24;
 // The meshes (parts) of a figure the program colours apart.
-constexpr int kSkinParts = 8;
+constexpr int kSkinParts = 12;
 
 struct SkinnedDraw {
     int asset = 0;          // index into SkinnedFigures::assets()
@@ -28,6 +28,7 @@ struct SkinnedDraw {
     size_t firstJoint = 0;  // its skin matrices in SkinnedFigures::skin()
     std::vector<Color> colors;  // one per mesh of the asset
     float alpha = 1;
+    int lod = 0;            // which of the asset's meshes: SkinnedMesh::lod
 };
 
 class SkinnedFigures {

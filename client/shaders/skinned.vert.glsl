@@ -9,7 +9,7 @@ layout(location = 10) in float aPart;
 uniform mat4 uViewProj;
 uniform mat4 uLight;
 uniform mat4 uModel;
-uniform vec4 uColors[8];
+uniform vec4 uColors[12];
 uniform mat4 uJoints[24];
 out vec3 vWorld;
 out vec3 vNormal;

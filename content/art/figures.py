@@ -196,6 +196,18 @@ def make_eyes():
     return obj
 
 
+def far_copy(obj, ratio=0.3):
+    """A copy with fewer triangles (edges collapsed), named NAME_far."""
+    out = obj.copy()
+    out.data = obj.data.copy()
+    out.name = out.data.name = obj.name + "_far"
+    bpy.context.collection.objects.link(out)
+    dec = out.modifiers.new("fewer", "DECIMATE")
+    dec.ratio = ratio
+    apply_modifiers(out)
+    return out
+
+
 def uv_map(obj):
     """Cylindrical around the figure's axis: u round the body, v up it."""
     mesh = obj.data
@@ -472,10 +484,12 @@ def build(name, style, out_dir):
     for obj, mname, rgb, rough in colours:
         obj.data.materials.append(material(mname, srgb_to_linear(rgb), rough))
         uv_map(obj)
-    for obj in (body, shirt, trousers, shoes):
+    # Far copies with about a third of the triangles, for figures a few pixels tall (no eyes).
+    far = [far_copy(o) for o in (body, shirt, trousers, shoes, hair)]
+    for obj in [body, shirt, trousers, shoes] + far[:4]:
         skin_to(obj, rig)
-    skin_to(hair, rig, only="head")
-    skin_to(eyes, rig, only="head")
+    for obj in (hair, far[4], eyes):
+        skin_to(obj, rig, only="head")
     key_clips(rig, style, [body, shoes, shirt, trousers])
     path = os.path.join(out_dir, name + ".glb")
     bpy.ops.export_scene.gltf(filepath=path, export_format="GLB", export_skins=True, export_animations=True,
@@ -495,6 +509,9 @@ def stamp(path, figure):
     rest = data[20 + jlen:]
     doc["asset"]["generator"] = SCRIPT + " (Blender %s glTF exporter)" % bpy.app.version_string
     doc["asset"]["extras"] = {"source": SCRIPT, "figure": figure, "clips": CLIPS}
+    for mesh in doc.get("meshes", []):
+        if mesh.get("name", "").endswith("_far"):
+            mesh["extras"] = {"lod": 1}
     for node in doc.get("nodes", []):
         base = node.get("name", "").split(".")[0]
         if base in LIMITS:
