@@ -197,14 +197,15 @@ def make_eyes():
 
 
 def far_copy(obj, ratio=0.3):
-    """A copy with fewer triangles (edges collapsed), named NAME_far."""
+    """A copy with fewer triangles (edges collapsed; None: as many), named NAME_far."""
     out = obj.copy()
     out.data = obj.data.copy()
     out.name = out.data.name = obj.name + "_far"
     bpy.context.collection.objects.link(out)
-    dec = out.modifiers.new("fewer", "DECIMATE")
-    dec.ratio = ratio
-    apply_modifiers(out)
+    if ratio:
+        dec = out.modifiers.new("fewer", "DECIMATE")
+        dec.ratio = ratio
+        apply_modifiers(out)
     return out
 
 
@@ -485,7 +486,8 @@ def build(name, style, out_dir):
         obj.data.materials.append(material(mname, srgb_to_linear(rgb), rough))
         uv_map(obj)
     # Far copies with about a third of the triangles, for figures a few pixels tall (no eyes).
-    far = [far_copy(o) for o in (body, shirt, trousers, shoes, hair)]
+    # The hair is small already, and its normals (which the collapse follows) vary run to run.
+    far = [far_copy(o) for o in (body, shirt, trousers, shoes)] + [far_copy(hair, None)]
     for obj in [body, shirt, trousers, shoes] + far[:4]:
         skin_to(obj, rig)
     for obj in (hair, far[4], eyes):
