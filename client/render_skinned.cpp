@@ -136,6 +136,7 @@ void Renderer::Impl::drawSkinned(Frame& f, const CameraItem& ci, const CameraLoo
         glBindVertexArray(g.vao);
         glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
         ++drawCalls;
+        ++f.stats.skinnedFigures;
         f.stats.vertices += g.vertexCount;
     }
     glBindVertexArray(0);
