@@ -13,7 +13,7 @@ import sys
 
 import bmesh
 import bpy
-from mathutils import Euler, Quaternion, Vector
+from mathutils import Euler, Vector
 
 SCRIPT = "content/art/figures.py"
 FPS = 24
