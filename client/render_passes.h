@@ -357,7 +357,7 @@ struct Renderer::Impl {
     bool initSkinned(std::string* error);
     // The figures loaded (once); false when they cannot be, and the articulated look stays.
     bool prepareSkinned(const Engine& engine);
-    void drawSkinned(Frame& f, const CameraItem& ci, const CameraLook& l, bool shadowed);
+    void drawSkinned(Frame& f, const CameraItem& ci, const CameraLook& l, bool shadowed, bool faded);
 
     // Meshes and the world overlays (render_meshes.cpp).
     void beginDrawing(Frame& f);

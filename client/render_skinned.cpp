@@ -96,9 +96,23 @@ bool Renderer::Impl::prepareSkinned(const Engine& engine) {
     return true;
 }
 
-// Opaque, before the scene's batches: the sky then shades only what they leave.
-void Renderer::Impl::drawSkinned(Frame& f, const CameraItem& ci, const CameraLook& l, bool shadowed) {
+// The solid figures before the scene's batches (the sky then shades only
+// what they leave); the ones faded out of the hero's way after everything,
+// blended and leaving the depth as it is.
+void Renderer::Impl::drawSkinned(Frame& f, const CameraItem& ci, const CameraLook& l, bool shadowed, bool faded) {
     if (!look.skinned || skinned.draws().empty()) return;
+    bool any = false;
+    for (const SkinnedDraw& d : skinned.draws()) any |= (d.alpha < 0.999f) == faded;
+    if (!any) return;
+    if (faded) {
+        // After the sky, which leaves its own state.
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CW);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+    }
     const SkinnedProgram& s = skinnedPrograms[shadowed ? 1 : 0];
     const MeshProgram& m = s.m;
     const Atmosphere& a = l.air;
@@ -115,6 +129,7 @@ void Renderer::Impl::drawSkinned(Frame& f, const CameraItem& ci, const CameraLoo
     if (m.uLight >= 0) glUniformMatrix4fv(m.uLight, 1, GL_FALSE, shadow.matrix().m);
     const Frustum frustum(ci.viewProj);
     for (const SkinnedDraw& d : skinned.draws()) {
+        if ((d.alpha < 0.999f) != faded) continue;
         // A figure's sphere: about its height across, centred a little above its middle.
         float sphere[16];
         Mat4 c = d.world * Mat4::trs({0, 1.0f, 0}, Quat::identity(), Vec3{1.9f, 1.9f, 1.9f});
@@ -130,7 +145,7 @@ void Renderer::Impl::drawSkinned(Frame& f, const CameraItem& ci, const CameraLoo
             colours[i * 4] = d.colors[i].r;
             colours[i * 4 + 1] = d.colors[i].g;
             colours[i * 4 + 2] = d.colors[i].b;
-            colours[i * 4 + 3] = 1.0f;
+            colours[i * 4 + 3] = d.alpha;
         }
         glUniform4fv(s.uColor, kSkinParts, colours);
         glBindVertexArray(g.vao);
@@ -140,6 +155,10 @@ void Renderer::Impl::drawSkinned(Frame& f, const CameraItem& ci, const CameraLoo
         f.stats.vertices += g.vertexCount;
     }
     glBindVertexArray(0);
+    if (faded) {
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
 }
 
 }  // namespace dw::client
