@@ -151,6 +151,7 @@ void Renderer::Impl::drawMeshes(Frame& f, const CameraItem& ci, const CameraLook
         glUniform1f(m.uFogStart, a.fogStart);
         if (m.uLight >= 0) glUniformMatrix4fv(m.uLight, 1, GL_FALSE, shadow.matrix().m);
     };
+    drawSkinned(f, ci, l, shadowed, false);
     bool skyDrawn = ci.camera->orthographic;
     for (size_t bi = ci.batchFirst; bi < ci.batchFirst + ci.batchCount; ++bi) {
         const auto& b = batches[bi];
@@ -180,6 +181,7 @@ void Renderer::Impl::drawMeshes(Frame& f, const CameraItem& ci, const CameraLook
         f.stats.vertices += static_cast<long long>(gm.vertexCount) * static_cast<long long>(b.count);
     }
     if (!skyDrawn) drawSky(ci, l);
+    drawSkinned(f, ci, l, shadowed, true);
     glDisable(GL_CULL_FACE);
 }
 

@@ -21,6 +21,7 @@
 #include "client/portraits.h"
 #include "client/renderer.h"
 #include "client/scene_look.h"
+#include "client/skinned_figures.h"
 #include "client/ui_layout.h"
 #include "client/world_look.h"
 #include "engine/core/character_view.h"
@@ -342,6 +343,21 @@ struct Renderer::Impl {
     // Shadows (render_shadows.cpp).
     void drawShadowMap(const CameraItem& ci);
     void addShadows(const CameraItem& ci);
+
+    // Skinned figures (render_skinned.cpp): their program, lit and shadowed,
+    // and each asset's meshes, made once the setting asks for them.
+    struct SkinnedProgram {
+        MeshProgram m;
+        GLint uModel = -1, uColor = -1, uJoints = -1;
+    };
+    SkinnedProgram skinnedPrograms[2];
+    SkinnedFigures skinned;
+    bool skinnedTried = false;
+    std::vector<GpuMesh> skinnedMeshes;  // per asset and level of detail (2 each), its meshes in one
+    bool initSkinned(std::string* error);
+    // The figures loaded (once); false when they cannot be, and the articulated look stays.
+    bool prepareSkinned(const Engine& engine);
+    void drawSkinned(Frame& f, const CameraItem& ci, const CameraLook& l, bool shadowed, bool faded);
 
     // Meshes and the world overlays (render_meshes.cpp).
     void beginDrawing(Frame& f);

@@ -3,6 +3,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 
 #include "client/render_passes.h"
@@ -58,6 +59,7 @@ const char* Renderer::skyFragmentShader() { return shaders::skyFrag; }
 const char* Renderer::copyVertexShader() { return shaders::copyVert; }
 const char* Renderer::copyFragmentShader() { return shaders::copyFrag; }
 const char* Renderer::pictureFragmentShader() { return shaders::pictureFrag; }
+const char* Renderer::skinnedVertexShader() { return shaders::skinnedVert; }
 
 int Renderer::meshProgramCount() { return kMeshPrograms; }
 const char* Renderer::meshProgramDefines(int i) { return kMeshDefines[std::clamp(i, 0, kMeshPrograms - 1)]; }
@@ -115,6 +117,8 @@ bool Renderer::init(std::string* error, bool es) {
         if (m.uShadowMap >= 0) glUniform1i(m.uShadowMap, 1);
     }
     glUseProgram(0);
+    if (!I.initSkinned(error)) return false;
+    if (const char* figures = std::getenv("DUSKWARD_FIGURES")) skinnedFigures = std::string(figures) == "skinned";
     if (!compileProgram(shaders::flatVert, shaders::flatFrag, es, I.flatProgram.put(), error)) return false;
     I.uFlatMatrix = u(I.flatProgram, "uMatrix");
     I.uAtlas = u(I.flatProgram, "uAtlas");
@@ -203,6 +207,7 @@ void Renderer::render(Engine& engine, int width, int height, const OverlayState&
     I.drawCalls = 0;
     I.portraitsDrawn = 0;
 
+    I.look.skinned = skinnedFigures && I.prepareSkinned(engine) ? &I.skinned : nullptr;
     I.collect(f);
     I.setUpCameras(f);
     I.addLook(f);

@@ -32,6 +32,7 @@ struct FrameStats {
     int cameras = 0;
     int widgets = 0;
     int portraits = 0;       // hero portraits drawn from their figures
+    int skinnedFigures = 0;  // figures drawn skinned (Renderer::skinnedFigures)
 };
 
 struct OverlayState {
@@ -59,6 +60,9 @@ public:
     // own (1 = as the scene says), and the 3D view's share of the window's pixels.
     float fieldOfViewScale = 1.0f;
     float resolutionScale = 1.0f;
+    // Zombies drawn as the skinned figures of content/art/ (off: the articulated
+    // look). DUSKWARD_FIGURES=skinned in the environment turns it on.
+    bool skinnedFigures = false;
 
     // The frame just drawn, top row first, RGB.
     bool readPixels(int width, int height, std::vector<uint8_t>& rgb) const;
@@ -80,6 +84,7 @@ public:
     static const char* copyVertexShader();
     static const char* copyFragmentShader();
     static const char* pictureFragmentShader();  // with the flat vertex shader
+    static const char* skinnedVertexShader();    // with the mesh fragment shader
 
 private:
     struct Impl;

@@ -144,6 +144,7 @@ void SceneLook::build(const LookCamera& cam, DrawList& out) {
         if (seen_[i].view.player) player = static_cast<int>(i);
 
     std::array<Mat4, kBoneCount> joints;
+    if (skinned) skinned->begin(dt_);
     for (size_t i = 0; i < met_.size(); ++i) {
         const CharacterView& v = seen_[i].view;
         Figure* fig = met_[i].figure;
@@ -168,14 +169,18 @@ void SceneLook::build(const LookCamera& cam, DrawList& out) {
             how.detail = cam.valid ? figureDetailFor(h * cam.pixelsPerMetre / std::max(d, 0.1f)) : 0;
             const Mat4 root = Mat4::trs(v.position, Quat::angleAxis(v.yaw, Vec3::up()), Vec3::one());
             const Style style = fig->look.style;
-            solvePose(fig->skeleton, fig->anim.pose(style, h), root, joints);
-            buildFigure(fig->look, fig->skeleton, joints, how, out);
             ++figures_;
-            const Mat4& hand = joints[static_cast<size_t>(boneIndex(Bone::HandR))];
-            const bool lying = fig->anim.state().override_ == Override::Lying;
-            if (style == Style::Human && v.weapon != HeldWeapon::None && !lying && how.detail < 2)
-                buildWeapon(v.weapon, hand, h / 1.8f, {}, alpha, out);
-            if (gun) muzzle = muzzleOf(v.weapon, hand, h / 1.8f);
+            if (skinned && skinned->draws(style)) {
+                skinned->add(met_[i].object, style, fig->anim, v, fig->look, how);
+            } else {
+                solvePose(fig->skeleton, fig->anim.pose(style, h), root, joints);
+                buildFigure(fig->look, fig->skeleton, joints, how, out);
+                const Mat4& hand = joints[static_cast<size_t>(boneIndex(Bone::HandR))];
+                const bool lying = fig->anim.state().override_ == Override::Lying;
+                if (style == Style::Human && v.weapon != HeldWeapon::None && !lying && how.detail < 2)
+                    buildWeapon(v.weapon, hand, h / 1.8f, {}, alpha, out);
+                if (gun) muzzle = muzzleOf(v.weapon, hand, h / 1.8f);
+            }
         }
         if (attacked && v.shotEnd != ShotEnd::None) {
             if (gun) {
@@ -188,6 +193,7 @@ void SceneLook::build(const LookCamera& cam, DrawList& out) {
         }
         if (flags[i] & kDied) effects_.spawn(EffectKind::DeathPuff, v.position, {}, v.structure ? 3.0f : 1.0f);
     }
+    if (skinned) skinned->end();
 
     // The player's side of it on screen.
     FeedbackFacts ff;

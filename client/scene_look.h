@@ -17,6 +17,7 @@
 #include "client/figure.h"
 #include "client/figure_source.h"
 #include "client/occlusion.h"
+#include "client/skinned_figures.h"
 
 namespace dw {
 class MeshRenderer;
@@ -75,6 +76,8 @@ public:
         return mapReach(eye) > 0 && 0.3f * background.r + 0.59f * background.g + 0.11f * background.b > 0.2f;
     }
     const EffectPool& effects() const { return effects_; }
+    // Set: the figures it draws skinned (client/skinned_figures.h) go there, not into the draw list.
+    SkinnedFigures* skinned = nullptr;
     int figuresDrawn() const { return figures_; }
 
 private:

@@ -17,5 +17,6 @@ extern const char* const depthVert;
 extern const char* const depthFrag;
 extern const char* const portraitVert;
 extern const char* const portraitFrag;
+extern const char* const skinnedVert;
 
 }  // namespace dw::client::shaders

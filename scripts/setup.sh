@@ -7,7 +7,7 @@ build="${1:?usage: setup.sh BUILD_DIR [cmake args]}"
 shift
 
 packages=(g++ cmake ninja-build pkg-config openssl libsdl2-dev
-  libepoxy-dev libegl1 libegl-mesa0 libgl1-mesa-dri libglm-dev libstb-dev fonts-dejavu-core
+  libepoxy-dev libegl1 libegl-mesa0 libgl1-mesa-dri libglm-dev libstb-dev libtinygltf-dev fonts-dejavu-core
   libcpp-httplib-dev libssl-dev nlohmann-json3-dev libsqlite3-dev libgtest-dev libgmock-dev
   libbenchmark-dev xvfb xauth python3
   libboost-dev libpq-dev postgresql)

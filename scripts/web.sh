@@ -41,7 +41,7 @@ node_run=(node --no-experimental-fetch)  # node 20's fetch cannot read a wasm fi
 build_web() {
   # tcl: SQLite's makefile writes its single-file source with tclsh.
   # fonttools: pyftsubset cuts the fonts down to the characters the game draws.
-  install_missing emscripten tcl cmake ninja-build nlohmann-json3-dev libstb-dev fonts-dejavu-core fonttools
+  install_missing emscripten tcl cmake ninja-build nlohmann-json3-dev libtinygltf-dev libstb-dev fonts-dejavu-core fonttools
   DUSKWARD_JOBS="$jobs" bash "$here/web/third_party.sh" "$build"
   if [[ ! -f "$build/wasm/build.ninja" ]]; then
     emcmake cmake -S "$here" -B "$build/wasm" -G Ninja -DCMAKE_BUILD_TYPE=Release \

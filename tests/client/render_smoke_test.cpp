@@ -158,6 +158,25 @@ TEST_F(GlFixture, EverySceneDrawsWithoutErrors) {
     RenderTarget::bindWindow();
 }
 
+// The wave match's zombies drawn as skinned figures once the setting asks,
+// the articulated ones before; the match itself the same either way.
+TEST_F(GlFixture, WaveZombiesAreSkinnedOnlyWhenAsked) {
+    ASSERT_TRUE(drawAt(640, 360));
+    ASSERT_TRUE(loadScene("wave0"));
+    engine.setScreenSize(640, 360);
+    step(600);
+    engine.takeSounds();
+    draw();
+    EXPECT_EQ(r->stats().skinnedFigures, 0);
+    const std::vector<uint8_t> articulated = pic.rgb;
+    r->skinnedFigures = true;
+    draw();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_GT(r->stats().skinnedFigures, 0) << "the zombies in view";
+    EXPECT_NE(pic.rgb, articulated);
+    RenderTarget::bindWindow();
+}
+
 // Kit characters drawn from their presentation view: the bar of the player
 // (on a side of its own) green, a foe's red and half full; none once dead.
 TEST_F(GlFixture, HealthBarsFollowTheCharactersView) {
@@ -285,6 +304,8 @@ TEST_F(GlFixture, ShadersAlsoBuildAsOpenGlEs3) {
     for (int i = 0; i < Renderer::meshProgramCount(); ++i)
         build(Renderer::meshVertexShader(), Renderer::meshFragmentShader(), Renderer::meshProgramDefines(i));
     build(Renderer::skyVertexShader(), Renderer::skyFragmentShader(), Renderer::skyFarGroundDefines());
+    for (const char* defines : {"", "#define LOOK_SHADOW 1\n"})
+        build(Renderer::skinnedVertexShader(), Renderer::meshFragmentShader(), defines);
 }
 
 }  // namespace

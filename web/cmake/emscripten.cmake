@@ -56,6 +56,7 @@ function(duskward_web_header_lib target name)
   set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${duskward_web_headers}/${target}")
 endfunction()
 duskward_web_header_lib(nlohmann_json::nlohmann_json nlohmann)
+duskward_web_header_lib(TinyGLTF::header tiny_gltf.h)
 # stb's own folder holds nothing else; the client compiles the implementations.
 add_library(PkgConfig::STB INTERFACE IMPORTED)
 set_target_properties(PkgConfig::STB PROPERTIES INTERFACE_INCLUDE_DIRECTORIES /usr/include/stb)

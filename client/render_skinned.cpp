@@ -1,0 +1,164 @@
+// Skinned figures: each asset's meshes in GL buffers once, drawn per figure
+// with its joints' matrices, through mesh.frag.glsl's lit (and shadowed) look.
+#include "client/render_passes.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "client/shaders.h"
+
+namespace dw::client {
+
+bool Renderer::Impl::initSkinned(std::string* error) {
+    const char* const defines[2] = {"", "#define LOOK_SHADOW 1\n"};
+    auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
+    for (int i = 0; i < 2; ++i) {
+        SkinnedProgram& s = skinnedPrograms[i];
+        MeshProgram& m = s.m;
+        if (!Renderer::compileProgram(shaders::skinnedVert, shaders::meshFrag, es, m.id.put(), error, defines[i]))
+            return false;
+        m.uViewProj = u(m.id, "uViewProj");
+        m.uCamPos = u(m.id, "uCamPos");
+        m.uSunDir = u(m.id, "uSunDir");
+        m.uSunColor = u(m.id, "uSunColor");
+        m.uSkyAmbient = u(m.id, "uSkyAmbient");
+        m.uGroundAmbient = u(m.id, "uGroundAmbient");
+        m.uFogColor = u(m.id, "uFogColor");
+        m.uFogDensity = u(m.id, "uFogDensity");
+        m.uFogStart = u(m.id, "uFogStart");
+        m.uLight = u(m.id, "uLight");
+        m.uShadowMap = u(m.id, "uShadowMap");
+        s.uModel = u(m.id, "uModel");
+        s.uColor = u(m.id, "uColors");
+        s.uJoints = u(m.id, "uJoints");
+        glUseProgram(m.id);
+        if (m.uShadowMap >= 0) glUniform1i(m.uShadowMap, 1);
+    }
+    glUseProgram(0);
+    return true;
+}
+
+bool Renderer::Impl::prepareSkinned(const Engine& engine) {
+    if (skinnedTried) return skinned.loaded();
+    skinnedTried = true;
+    std::string error;
+    if (!skinned.load(engine.contentDir(), &error)) {
+        std::fprintf(stderr, "skinned figures: %s (drawing the articulated ones)\n", error.c_str());
+        return false;
+    }
+    // One buffer per figure, its meshes told apart by a part index into the
+    // draw's colours: one draw a figure (a software GL pays for every draw).
+    struct PartVertex {
+        SkinnedVertex v;
+        float part;
+    };
+    for (const SkinnedAsset& a : skinned.assets())
+        for (int lod = 0; lod < 2; ++lod) {
+            bool hasFar = false;
+            for (const SkinnedMesh& m : a.meshes) hasFar |= m.lod == 1;
+            // A figure without a far copy is drawn whole at every distance.
+            const int want = hasFar ? lod : 0;
+            std::vector<PartVertex> vertices;
+            std::vector<uint32_t> indices;
+            for (size_t p = 0; p < a.meshes.size(); ++p) {
+                if (a.meshes[p].lod != want) continue;
+                const auto base = static_cast<uint32_t>(vertices.size());
+                for (const SkinnedVertex& v : a.meshes[p].vertices) vertices.push_back({v, static_cast<float>(p)});
+                for (uint32_t i : a.meshes[p].indices) indices.push_back(base + i);
+            }
+            GpuMesh& g = skinnedMeshes.emplace_back();
+            g.vao = GlVertexArray::make();
+            glBindVertexArray(g.vao);
+            g.vbo = GlBuffer::make();
+            glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(PartVertex)), vertices.data(),
+                         GL_STATIC_DRAW);
+            const GLsizei stride = sizeof(PartVertex);
+            auto at = [](size_t offset) { return reinterpret_cast<void*>(offset); };
+            glEnableVertexAttribArray(0);
+            glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(SkinnedVertex, position)));
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(SkinnedVertex, normal)));
+            glEnableVertexAttribArray(8);
+            glVertexAttribPointer(8, 4, GL_UNSIGNED_BYTE, GL_FALSE, stride, at(offsetof(SkinnedVertex, joints)));
+            glEnableVertexAttribArray(9);
+            glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(SkinnedVertex, weights)));
+            glEnableVertexAttribArray(10);
+            glVertexAttribPointer(10, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(PartVertex, part)));
+            g.ibo = GlBuffer::make();
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
+                         indices.data(), GL_STATIC_DRAW);
+            g.indexCount = static_cast<GLsizei>(indices.size());
+            g.vertexCount = static_cast<int>(vertices.size());
+            glBindVertexArray(0);
+        }
+    return true;
+}
+
+// The solid figures before the scene's batches (the sky then shades only
+// what they leave); the ones faded out of the hero's way after everything,
+// blended and leaving the depth as it is.
+void Renderer::Impl::drawSkinned(Frame& f, const CameraItem& ci, const CameraLook& l, bool shadowed, bool faded) {
+    if (!look.skinned || skinned.draws().empty()) return;
+    bool any = false;
+    for (const SkinnedDraw& d : skinned.draws()) any |= (d.alpha < 0.999f) == faded;
+    if (!any) return;
+    if (faded) {
+        // After the sky, which leaves its own state.
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CW);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+    }
+    const SkinnedProgram& s = skinnedPrograms[shadowed ? 1 : 0];
+    const MeshProgram& m = s.m;
+    const Atmosphere& a = l.air;
+    glUseProgram(m.id);
+    glUniformMatrix4fv(m.uViewProj, 1, GL_FALSE, ci.viewProj.m);
+    glUniform3f(m.uCamPos, ci.position.x, ci.position.y, ci.position.z);
+    glUniform3f(m.uSunDir, a.sunDir.x, a.sunDir.y, a.sunDir.z);
+    glUniform3f(m.uSunColor, a.sun.r, a.sun.g, a.sun.b);
+    glUniform3f(m.uSkyAmbient, a.ambientSky.r, a.ambientSky.g, a.ambientSky.b);
+    glUniform3f(m.uGroundAmbient, a.ambientGround.r, a.ambientGround.g, a.ambientGround.b);
+    glUniform3f(m.uFogColor, a.fog.r, a.fog.g, a.fog.b);
+    glUniform1f(m.uFogDensity, a.fogDensity);
+    glUniform1f(m.uFogStart, a.fogStart);
+    if (m.uLight >= 0) glUniformMatrix4fv(m.uLight, 1, GL_FALSE, shadow.matrix().m);
+    const Frustum frustum(ci.viewProj);
+    for (const SkinnedDraw& d : skinned.draws()) {
+        if ((d.alpha < 0.999f) != faded) continue;
+        // A figure's sphere: about its height across, centred a little above its middle.
+        float sphere[16];
+        Mat4 c = d.world * Mat4::trs({0, 1.0f, 0}, Quat::identity(), Vec3{1.9f, 1.9f, 1.9f});
+        std::copy_n(c.m, 16, sphere);
+        if (!frustum.sees(sphere)) continue;
+        const GpuMesh& g = skinnedMeshes[static_cast<size_t>(d.asset * 2 + (d.lod > 0 ? 1 : 0))];
+        const SkinnedAsset& asset = skinned.assets()[static_cast<size_t>(d.asset)];
+        glUniformMatrix4fv(s.uModel, 1, GL_FALSE, d.world.m);
+        glUniformMatrix4fv(s.uJoints, static_cast<GLsizei>(asset.joints.size()), GL_FALSE,
+                           skinned.skin()[d.firstJoint].m);
+        float colours[4 * kSkinParts] = {};
+        for (size_t i = 0; i < d.colors.size() && i < static_cast<size_t>(kSkinParts); ++i) {
+            colours[i * 4] = d.colors[i].r;
+            colours[i * 4 + 1] = d.colors[i].g;
+            colours[i * 4 + 2] = d.colors[i].b;
+            colours[i * 4 + 3] = d.alpha;
+        }
+        glUniform4fv(s.uColor, kSkinParts, colours);
+        glBindVertexArray(g.vao);
+        glDrawElements(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr);
+        ++drawCalls;
+        ++f.stats.skinnedFigures;
+        f.stats.vertices += g.vertexCount;
+    }
+    glBindVertexArray(0);
+    if (faded) {
+        glDepthMask(GL_TRUE);
+        glDisable(GL_BLEND);
+    }
+}
+
+}  // namespace dw::client

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Rebuilds the .glb assets from their scripts under content/art/ with Blender
+# (headless) and compares them with the committed ones; --write replaces them.
+# Blender is too heavy for CI, which validates and loads the committed files.
+# Usage: scripts/art.sh [--write]
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+if ! command -v blender >/dev/null; then
+  echo "art: installing blender"
+  sudo_cmd=()
+  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends blender
+fi
+out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
+for script in "$here"/content/art/figures.py; do
+  echo "art: $(basename "$script")"
+  blender -b --factory-startup --python-exit-code 1 --python "$script" -- "$out" >"$out/log.txt" 2>&1 ||
+    { cat "$out/log.txt"; exit 1; }
+done
+ls -l "$out"/*.glb
+if [[ "${1:-}" == "--write" ]]; then
+  cp "$out"/*.glb "$here/content/art/"
+  echo "art: written to content/art/"
+else
+  python3 "$here/content/art/compare_glb.py" "$here/content/art" "$out"
+fi
