@@ -15,7 +15,7 @@
 #include "apps/driver/driver.h"
 #include "apps/driver/readable.h"
 #include "apps/host/stop_signal.h"
-#include "apps/host/command_line.h"
+#include "base/command_line.h"
 #include "apps/host/configuration.h"
 
 namespace {

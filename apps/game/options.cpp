@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "apps/host/command_line.h"
+#include "base/command_line.h"
 
 namespace dw::client {
 
