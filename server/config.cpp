@@ -282,6 +282,7 @@ void readConfigFile(const std::string& file, ConfigResult& r) {
         r.errors.push_back(file + " is larger than a settings file may be (1 MiB)");
         return;
     }
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);  // an editor's byte-order mark
     auto apply = [&](const Setting& s, const std::string& value, const std::string& where) {
         const std::string err = s.apply(value, r.config);
         if (!err.empty()) r.errors.push_back(where + ": " + s.name + " must be " + err);

@@ -132,7 +132,7 @@ TEST(ServerConfig, FlagsTakeEitherFormAndLeaveTheModerationWords) {
 TEST(ServerConfig, TheSettingsFileIsAJsonObjectOfTextsAndTheOlderFormStillReads) {
     svtest::ScratchDir d;
     const std::string file = d.path("server.json");
-    std::ofstream(file) << R"({"http_port": "1001", "threads": "3", "secret_key": "112233",
+    std::ofstream(file) << "\xEF\xBB\xBF" R"({"http_port": "1001", "threads": "3", "secret_key": "112233",
                               "cors_origins": "https://a.example"})";
     auto r = load({"--config", file});
     ASSERT_TRUE(r.errors.empty()) << r.errors[0];
