@@ -3,11 +3,14 @@
 #include <arpa/inet.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "base/command_line.h"
 #include "protocol/score_protocol.h"
 
 namespace dw::scoreserver {
@@ -215,6 +218,127 @@ bool parseBool(const std::string& text, bool& out) {
     return false;
 }
 
+namespace {
+
+std::string flagName(const char* name) {
+    std::string flag = std::string("--") + name;
+    std::replace(flag.begin(), flag.end(), '_', '-');
+    return flag;
+}
+
+// Every setting as a flag, each value checked as the file's and the
+// environment's are.
+CommandLine commandLine(ServerConfig& c, bool& version, std::string& configFile, std::vector<std::string>& rest) {
+    CommandLine line(
+        "duskward-score-server: the game's score server (the two form posts of the score protocol)\n\n"
+        "usage: duskward-score-server [options]                 serve\n"
+        "       duskward-score-server [options] moderate COMMAND  change the table, also while it serves:\n"
+        "         list [N] [NAME]    the best N rows (default 100), or only NAME's: id, time, name, score, score2\n"
+        "         delete ID...       remove rows\n"
+        "         ban NAME           refuse NAME's posts from now on and remove its rows\n"
+        "         unban NAME\n"
+        "         bans               the banned names\n\n"
+        "Every option is also a setting of the settings file (a JSON object of texts, {\"name\": \"value\"})\n"
+        "and an environment variable (DUSKWARD_SCORE_NAME); the command line wins over the environment,\n"
+        "which wins over the file.\n");
+    line.underscoresAsDashes().positional(rest);
+    line.text("--config", "FILE", "read settings from FILE (or DUSKWARD_SCORE_CONFIG)", configFile)
+        .flag("--version", "print the version and exit", version);
+    for (const auto& s : settings()) {
+        auto take = [&s, &c](const std::string& v) {
+            const std::string err = s.apply(v, c);
+            return err.empty() ? err : s.name + std::string(" must be ") + err;
+        };
+        const std::string flag = flagName(s.name);
+        if (s.secret)
+            line.refused(flag.c_str(), (std::string("(") + s.name + ")").c_str(), s.help,
+                         "the secret is not taken on the command line; use --secret-file, the settings file or "
+                         "DUSKWARD_SCORE_SECRET_KEY");
+        else if (!*s.value)
+            line.toggle(flag.c_str(), s.help, take);
+        else
+            line.custom(flag.c_str(), s.value, s.help, take);
+    }
+    return line;
+}
+
+constexpr size_t kMaxConfigBytes = 1u << 20;
+
+// The settings file: a JSON object of texts, as the game's own settings file.
+// The older "name = value" lines are still read, with a warning.
+void readConfigFile(const std::string& file, ConfigResult& r) {
+    std::ifstream in(file, std::ios::binary);
+    std::string text;
+    if (in) {
+        text.resize(kMaxConfigBytes + 1);
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<size_t>(in.gcount()));
+    }
+    if (!in && !in.eof()) {
+        r.errors.push_back("cannot read the settings file " + file);
+        return;
+    }
+    if (text.size() > kMaxConfigBytes) {
+        r.errors.push_back(file + " is larger than a settings file may be (1 MiB)");
+        return;
+    }
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);  // an editor's byte-order mark
+    auto apply = [&](const Setting& s, const std::string& value, const std::string& where) {
+        const std::string err = s.apply(value, r.config);
+        if (!err.empty()) r.errors.push_back(where + ": " + s.name + " must be " + err);
+    };
+    bool holdsSecret = false;
+    if (const size_t first = text.find_first_not_of(" \t\r\n"); first != std::string::npos && text[first] == '{') {
+        const auto doc = nlohmann::json::parse(text, nullptr, false);
+        if (doc.is_discarded() || !doc.is_object()) {
+            r.errors.push_back(file + " is not a JSON object of settings");
+            return;
+        }
+        for (auto it = doc.begin(); it != doc.end(); ++it) {
+            const std::string& name = it.key();
+            const Setting* s = find(name);
+            const bool plain = std::all_of(name.begin(), name.end(), [](unsigned char ch) { return ch >= ' ' && ch < 0x7F; });
+            if (!s) {
+                r.errors.push_back(file + ": not a setting: " + (plain ? name : "(a name that is not plain text)"));
+            } else if (!it.value().is_string()) {
+                r.errors.push_back(file + ": " + name + " must be text (\"" + name + "\": \"...\")");
+            } else {
+                holdsSecret |= s->secret;
+                apply(*s, trim(it.value().get<std::string>()), file);
+            }
+        }
+    } else {
+        std::istringstream lines(text);
+        std::string line;
+        int number = 0;
+        bool any = false;
+        while (std::getline(lines, line)) {
+            ++number;
+            line = trim(line);
+            if (line.empty() || line[0] == '#') continue;
+            any = true;
+            const std::string where = file + ":" + std::to_string(number);
+            const size_t eq = line.find('=');
+            const std::string name = trim(line.substr(0, eq));
+            const Setting* s = eq == std::string::npos ? nullptr : find(name);
+            if (!s) {
+                r.errors.push_back(where + ": not a setting: " + (eq == std::string::npos ? line : name));
+                continue;
+            }
+            holdsSecret |= s->secret;
+            apply(*s, trim(line.substr(eq + 1)), where);
+        }
+        if (any)
+            r.warnings.push_back(file + " is in the older \"name = value\" form: it is read, but write it as a JSON "
+                                 "object of texts ({\"http_port\": \"8080\"}), the settings file's form");
+    }
+    struct stat st {};
+    if (holdsSecret && stat(file.c_str(), &st) == 0 && (st.st_mode & 0077))
+        r.warnings.push_back(file + " holds the secret but others may read it (chmod 600)");
+}
+
+}  // namespace
+
 ConfigResult loadConfig(const ConfigSources& sources, bool forServing) {
     ConfigResult r;
     auto getenv = sources.getenv ? sources.getenv : [](const char* n) -> const char* { return std::getenv(n); };
@@ -223,92 +347,24 @@ ConfigResult loadConfig(const ConfigSources& sources, bool forServing) {
         if (!err.empty()) r.errors.push_back(where + ": " + s.name + " must be " + err);
     };
 
-    // The config file named on the command line, else in the environment.
+    // The settings file named on the command line, else in the environment; read
+    // first, since the command line wins over it.
     std::string configFile;
     if (const char* f = getenv("DUSKWARD_SCORE_CONFIG")) configFile = f;
-    for (size_t i = 0; i + 1 < sources.args.size(); ++i)
-        if (sources.args[i] == "--config") configFile = sources.args[i + 1];
-    if (!configFile.empty()) {
-        std::ifstream in(configFile);
-        if (!in) {
-            r.errors.push_back("cannot read the config file " + configFile);
-        } else {
-            std::string line;
-            int number = 0;
-            bool holdsSecret = false;
-            while (std::getline(in, line)) {
-                ++number;
-                line = trim(line);
-                if (line.empty() || line[0] == '#') continue;
-                const std::string where = configFile + ":" + std::to_string(number);
-                const size_t eq = line.find('=');
-                const std::string name = trim(line.substr(0, eq));
-                const Setting* s = eq == std::string::npos ? nullptr : find(name);
-                if (!s) {
-                    r.errors.push_back(where + ": not a setting: " + (eq == std::string::npos ? line : name));
-                    continue;
-                }
-                holdsSecret |= s->secret;
-                apply(*s, trim(line.substr(eq + 1)), where);
-            }
-            struct stat st {};
-            if (holdsSecret && stat(configFile.c_str(), &st) == 0 && (st.st_mode & 0077))
-                r.warnings.push_back(configFile + " holds the secret but others may read it (chmod 600)");
-        }
+    for (size_t i = 0; i < sources.args.size(); ++i) {
+        const std::string& a = sources.args[i];
+        if (a == "--config" && i + 1 < sources.args.size()) configFile = sources.args[++i];
+        else if (a.rfind("--config=", 0) == 0) configFile = a.substr(9);
     }
+    if (!configFile.empty()) readConfigFile(configFile, r);
 
     for (const auto& s : settings())
         if (const char* v = getenv(envName(s.name).c_str())) apply(s, v, envName(s.name));
 
-    for (size_t i = 0; i < sources.args.size(); ++i) {
-        const std::string& a = sources.args[i];
-        if (a == "--help" || a == "-h") {
-            r.help = true;
-            continue;
-        }
-        if (a == "--version") {
-            r.version = true;
-            continue;
-        }
-        if (a == "--config") {
-            ++i;
-            continue;
-        }
-        if (a.rfind("--", 0) != 0) {
-            r.rest.push_back(a);
-            continue;
-        }
-        std::string name = a.substr(2);
-        std::string value;
-        bool hasValue = false;
-        if (const size_t eq = name.find('='); eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name.resize(eq);
-            hasValue = true;
-        }
-        for (char& c : name)
-            if (c == '-') c = '_';
-        const Setting* s = find(name);
-        if (!s) {
-            r.errors.push_back("unknown option " + a + " (see --help)");
-            continue;
-        }
-        if (s->secret) {
-            r.errors.push_back(a + ": the secret is not taken on the command line; use --secret-file, the config file or "
-                               "DUSKWARD_SCORE_SECRET_KEY");
-            continue;
-        }
-        if (!*s->value && !hasValue) {
-            value = "1";
-        } else if (!hasValue) {
-            if (i + 1 >= sources.args.size()) {
-                r.errors.push_back(a + " needs a value");
-                continue;
-            }
-            value = sources.args[++i];
-        }
-        apply(*s, value, a);
-    }
+    std::string configAgain;
+    CommandLine line = commandLine(r.config, r.version, configAgain, r.rest);
+    line.parse(sources.args, r.errors);
+    r.help = line.helpAsked();
 
     auto& c = r.config;
     if (c.cert.empty() != c.key.empty()) r.errors.push_back("TLS needs both --cert and --key");
@@ -332,7 +388,7 @@ ConfigResult loadConfig(const ConfigSources& sources, bool forServing) {
             c.secretKey = scoreproto::kDefaultSecretKey;
             r.warnings.push_back("serving with the public default secret: for local testing only");
         } else {
-            r.errors.push_back("no secret: set DUSKWARD_SCORE_SECRET_KEY, secret_key in the config file, or --secret-file "
+            r.errors.push_back("no secret: set DUSKWARD_SCORE_SECRET_KEY, secret_key in the settings file, or --secret-file "
                                "(--allow-default-secret for local testing)");
         }
     } else if (!scoreproto::isSecretKey(c.secretKey)) {
@@ -345,33 +401,16 @@ ConfigResult loadConfig(const ConfigSources& sources, bool forServing) {
 }
 
 std::string helpText() {
-    std::ostringstream out;
-    out << "duskward-score-server: the game's score server (the two form posts of the score protocol)\n\n"
-           "usage: duskward-score-server [options]                 serve\n"
-           "       duskward-score-server [options] moderate COMMAND  change the table, also while it serves:\n"
-           "         list [N] [NAME]    the best N rows (default 100), or only NAME's: id, time, name, score, score2\n"
-           "         delete ID...       remove rows\n"
-           "         ban NAME           refuse NAME's posts from now on and remove its rows\n"
-           "         unban NAME\n"
-           "         bans               the banned names\n\n"
-           "Every option is also a config file line (name = value) and an environment variable\n"
-           "(DUSKWARD_SCORE_NAME); the command line wins over the environment, which wins over the file.\n\n"
-           "  --config FILE                    read settings from FILE (or DUSKWARD_SCORE_CONFIG)\n"
-           "  --version                        print the version and exit\n";
-    for (const auto& s : settings()) {
-        std::string flag = std::string("--") + s.name;
-        for (char& ch : flag)
-            if (ch == '_') ch = '-';
-        if (*s.value) flag += std::string(" ") + s.value;
-        if (s.secret) flag = std::string("(") + s.name + ")";
-        out << "  " << flag << std::string(flag.size() < 33 ? 33 - flag.size() : 1, ' ') << s.help << "\n";
-    }
-    out << "\nThe secret is also read from DUSKWARD_SCORE_SECRET_KEY, the game's own setting. It is never logged.\n"
+    ServerConfig scratch;
+    bool version = false;
+    std::string file;
+    std::vector<std::string> rest;
+    return commandLine(scratch, version, file, rest).help() +
+           "\nThe secret is also read from DUSKWARD_SCORE_SECRET_KEY, the game's own setting. It is never logged.\n"
            "Signals: SIGTERM or SIGINT drain and exit within 5 s (after --drain-notice); SIGHUP reloads the certificate and\n"
            "reopens the access log. Listening sockets handed over by systemd (LISTEN_FDS) are used instead of binding.\n"
            "Endpoints: POST " "/duskward/PHP/postScore.php, POST /duskward/PHP/getHighscore.php, GET /health,\n"
            "GET /metrics (Prometheus text; answered to loopback clients only).\n";
-    return out.str();
 }
 
 }  // namespace dw::scoreserver

@@ -1,8 +1,11 @@
 #pragma once
 // The score server's settings. Each one has a name used in three places:
-//   config file   name = value            (--config FILE, or DUSKWARD_SCORE_CONFIG)
+//   settings file {"name": "value"}       (--config FILE, or DUSKWARD_SCORE_CONFIG; a JSON
+//                                          object of texts, the game's form; older
+//                                          "name = value" lines are read with a warning)
 //   environment   DUSKWARD_SCORE_NAME     (upper case)
-//   command line  --name value            (dashes for underscores; booleans take no value)
+//   command line  --name value            (or --name=value; dashes for underscores;
+//                                          booleans need no value)
 // Later sources win: defaults, file, environment, command line. The secret is
 // never accepted on the command line (it would show in the process list) and
 // never written anywhere by the server.

@@ -15,7 +15,7 @@
 #include "apps/driver/driver.h"
 #include "apps/driver/readable.h"
 #include "apps/host/stop_signal.h"
-#include "apps/host/command_line.h"
+#include "base/command_line.h"
 #include "apps/host/configuration.h"
 
 namespace {
@@ -108,6 +108,8 @@ int main(int argc, char** argv) {
         .text("--store", "PATH", "save file (default: $DUSKWARD_STORE, else an in-memory store that is not kept)",
               options.storePath)
         .text("--content", "DIR", "content folder (default: the built-in one)", options.contentDir)
+        .texts("--scenes", "DIR", "also read scenes from DIR, after the content's own (the tests' scenes)",
+               options.sceneDirs)
         .text("--script", "FILE", "read commands from FILE instead of stdin", script)
         .flag("--autoplay", "let the autoplay controller play the hero", autoplay)
         .flag("--log", "echo the game's log to stderr", echoLog)

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "apps/host/command_line.h"
+#include "base/command_line.h"
 
 namespace dw::client {
 
@@ -74,10 +74,7 @@ bool parseOptions(int argc, char** argv, ClientOptions& o, std::string& error) {
 std::string startScene(const Engine& engine) {
     auto names = engine.sceneNames();
     if (std::find(names.begin(), names.end(), "intro") != names.end()) return "intro";
-    // The client's own test scene is no place to start a game.
-    for (auto& n : names)
-        if (n.rfind("client_test", 0) != 0) return n;
-    return std::string();
+    return names.empty() ? std::string() : names.front();
 }
 
 }  // namespace dw::client

@@ -38,6 +38,7 @@ Host::Host(HostOptions options) : options_(std::move(options)) {
                                         : std::make_unique<SettingsStore>(options_.storePath);
     EngineOptions eo;
     if (!options_.contentDir.empty()) eo.contentDir = options_.contentDir;
+    eo.sceneDirs.assign(options_.sceneDirs.begin(), options_.sceneDirs.end());
     eo.seed = options_.seed;
     eo.log = &log_;
     // A scene that cannot be opened leads back to the menu, or to the intro.

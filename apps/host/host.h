@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/engine.h"
 
@@ -25,6 +26,7 @@ class LocalSocialService;
 struct HostOptions {
     std::string storePath;           // empty: an in-memory store that is never written
     std::string contentDir;          // empty: the built-in content folder
+    std::vector<std::string> sceneDirs;  // further folders of scenes (the tests' own)
     uint64_t seed = 1;               // of the shared random generator
     float frameTime = 1.0f / 60.0f;  // the fixed step of step()
     bool echoLog = false;            // the log's lines also go to stderr

@@ -62,11 +62,25 @@ bool Engine::waitForSave(float unscaledDelta) {
 
 std::vector<std::string> Engine::sceneNames() const {
     std::vector<std::string> out;
-    std::error_code ec;
-    for (auto& e : std::filesystem::directory_iterator(options_.contentDir / "scenes", ec))
-        if (e.path().extension() == ".json") out.push_back(e.path().stem().string());
+    auto list = [&](const std::filesystem::path& dir) {
+        std::error_code ec;
+        for (auto& e : std::filesystem::directory_iterator(dir, ec))
+            if (e.path().extension() == ".json") out.push_back(e.path().stem().string());
+    };
+    list(options_.contentDir / "scenes");
+    for (const auto& dir : options_.sceneDirs) list(dir);
     std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
+}
+
+std::filesystem::path Engine::sceneFile(const std::string& name) const {
+    const std::filesystem::path own = options_.contentDir / "scenes" / (name + ".json");
+    std::error_code ec;
+    if (options_.sceneDirs.empty() || std::filesystem::exists(own, ec)) return own;
+    for (const auto& dir : options_.sceneDirs)
+        if (std::filesystem::exists(dir / (name + ".json"), ec)) return dir / (name + ".json");
+    return own;
 }
 
 bool Engine::install(std::unique_ptr<Scene> s) {

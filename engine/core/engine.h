@@ -56,6 +56,9 @@ struct EngineServices {
 
 struct EngineOptions {
     std::filesystem::path contentDir = DUSKWARD_CONTENT_DIR;
+    // Further folders of scenes, read after contentDir/scenes (the tests' own
+    // scenes, which need scripts the game does not have).
+    std::vector<std::filesystem::path> sceneDirs;
     int screenWidth = 1280;
     int screenHeight = 720;
     uint64_t seed = 0x5eed;
@@ -116,6 +119,9 @@ public:
     Scene* scene() { return scene_.get(); }
     std::vector<std::string> sceneNames() const;
     const std::filesystem::path& contentDir() const { return options_.contentDir; }
+    // The file of scene `name`: in contentDir/scenes, else the first of sceneDirs
+    // that has it; contentDir's path when none has.
+    std::filesystem::path sceneFile(const std::string& name) const;
     // Message of the last failed load (requested from a handler), empty if none.
     const std::string& lastLoadError() const { return lastLoadError_; }
 

@@ -501,7 +501,7 @@ std::unique_ptr<Scene> loadSceneFile(Engine& engine, const std::string& name, st
         error = "no scene named '" + name + "'";
         return nullptr;
     }
-    auto p = engine.contentDir() / "scenes" / (name + ".json");
+    auto p = engine.sceneFile(name);
     const std::string label = "scenes/" + name + ".json";
     return buildScene(engine, name, label, [&] {
         FileRead r;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <vector>
 
 #include "apps/driver/driver.h"
 #include "tests/support/temp_dir.h"
@@ -110,6 +112,40 @@ TEST(DriverReadable, AMatchIsToldInWords) {
     EXPECT_NE(out.find("  reached wave "), std::string::npos) << out;
     EXPECT_NE(out.find("  outcome: still going with 3 houses standing"), std::string::npos) << out;
     EXPECT_NE(out.find("error: unknown command 'nope'"), std::string::npos) << out;
+}
+
+// The shipped driver has none of the tests' scripts: every scene it lists
+// loads, and the tests' scenes come only with --scenes, beside the game's own.
+TEST(DriverScenes, ListsOnlyScenesItCanLoadAndTheTestsAddTheirs) {
+    const auto lines = [](const std::string& out) {
+        std::vector<json> answers;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);) answers.push_back(parsedAnswer(line));
+        return answers;
+    };
+    const std::string driver = DUSKWARD_DRIVER_BIN;
+    const auto listed = lines(output("echo '{\"cmd\":\"scenes\"}' | " + driver));
+    ASSERT_EQ(listed.size(), 1u);
+    const auto scenes = listed[0]["scenes"].get<std::vector<std::string>>();
+    ASSERT_FALSE(scenes.empty());
+    EXPECT_EQ(std::find(scenes.begin(), scenes.end(), "demo"), scenes.end()) << "a test scene is shipped";
+    dwtest::TempDir dir;
+    {
+        std::ofstream script(dir.file("every.jsonl"));
+        for (const auto& name : scenes) script << json{{"cmd", "load"}, {"scene", name}}.dump() << "\n";
+    }
+    const auto loads = lines(output(driver + " --script " + dir.file("every.jsonl")));
+    ASSERT_EQ(loads.size(), scenes.size());
+    for (size_t i = 0; i < scenes.size(); ++i) EXPECT_EQ(loads[i].value("ok", false), true) << scenes[i] << ": " << loads[i];
+
+    // client_test needs no script of the tests'; the demo scenes' scripts are
+    // only in the test binaries (Driver.InRangeTheSameCommandsRun plays demo, then nome).
+    const auto both = lines(output("printf '%s\\n' '{\"cmd\":\"load\",\"scene\":\"client_test\"}' "
+                                   "'{\"cmd\":\"load\",\"scene\":\"nome\"}' | " +
+                                   driver + " --scenes " + DUSKWARD_TEST_SCENES_DIR));
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[0].value("ok", false), true) << both[0];
+    EXPECT_EQ(both[1].value("ok", false), true) << both[1];
 }
 
 }  // namespace

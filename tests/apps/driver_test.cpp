@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "apps/driver/driver.h"
-#include "tests/support/headless.h"
+#include "tests/support/played.h"
 
 using json = nlohmann::json;
 
@@ -21,7 +21,7 @@ namespace {
 json run(dw::Driver& d, const json& cmd) { return d.handle(cmd); }
 
 TEST(Driver, PlaysTheDemoScene) {
-    dw::Driver d;
+    dw::Driver d(dwtest::testDriverOptions());
     ASSERT_TRUE(run(d, {{"cmd", "load"}, {"scene", "demo"}})["ok"]);
     ASSERT_TRUE(run(d, {{"cmd", "step"}, {"frames", 120}})["ok"]);
     EXPECT_EQ(run(d, {{"cmd", "object"}, {"path", "Canvas/Counter"}})["text"], "120");
@@ -81,7 +81,7 @@ class DriverRefuses : public ::testing::TestWithParam<Refusal> {};
 // huge count, nothing out of range reaches the input layer or the store.
 TEST_P(DriverRefuses, AnswersAnErrorNamingWhatIsWrongAndChangesNothing) {
     const Refusal& r = GetParam();
-    dw::Driver d;
+    dw::Driver d(dwtest::testDriverOptions());
     ASSERT_TRUE(run(d, {{"cmd", "set"}, {"key", "int"}, {"value", 7}})["ok"]);
     ASSERT_TRUE(run(d, {{"cmd", "set"}, {"key", "float"}, {"type", "float"}, {"value", 0.5}})["ok"]);
     if (*r.scene) {
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // In range, the commands the refusals name run; the limits themselves are kept.
 TEST(Driver, InRangeTheSameCommandsRun) {
-    dw::Driver d;
+    dw::Driver d(dwtest::testDriverOptions());
     ASSERT_TRUE(run(d, {{"cmd", "load"}, {"scene", "demo"}})["ok"]);
     EXPECT_EQ(run(d, {{"cmd", "drag"}, {"path", "Ground"}, {"mouse_x", 2.5}, {"frames", 3}})["ok"], true);
     EXPECT_EQ(run(d, {{"cmd", "axis"}, {"axis", "Mouse X"}, {"value", 3.0e38}})["ok"], true);

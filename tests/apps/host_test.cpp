@@ -9,6 +9,7 @@
 
 #include "apps/driver/driver.h"
 #include "engine/services/ads.h"
+#include "tests/support/played.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -41,7 +42,7 @@ struct ContentWithout {
 // with the first copy's progress in it.
 TEST(Host, ASecondCopyOnOneSaveSaysSo) {
     dwtest::TempDir dir("dw-host");
-    dw::DriverOptions o;
+    dw::DriverOptions o = dwtest::testDriverOptions();
     o.storePath = (dir / "save.db").string();
     auto first = std::make_unique<dw::Driver>(o);
     run(*first, {{"cmd", "set"}, {"key", "star"}, {"value", 150}});
@@ -78,7 +79,7 @@ TEST(Host, ADamagedSaveIsNamedOnScreenOnceAndInTheLog) {
     dwtest::TempDir dir("dw-host");
     const auto file = dir / "save.db";
     std::ofstream(file) << "not a save at all, but long enough to look like a file of some sort";
-    dw::DriverOptions o;
+    dw::DriverOptions o = dwtest::testDriverOptions();
     o.storePath = file.string();
     dw::Driver d(o);
     const auto aside = d.store().quarantined().string();

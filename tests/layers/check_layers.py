@@ -14,20 +14,21 @@ import sys
 # Who may include whom. A folder not named here (tests, bench, fuzz) may include
 # anything; a layer not listed in its own entry may never be included by it.
 ALLOWED = {
-    "protocol": {"protocol"},
-    "engine": {"engine"},
-    "kit": {"kit", "engine"},
-    "game": {"game", "kit", "engine", "protocol"},
-    "client": {"client", "kit", "engine"},
-    "server": {"server", "protocol"},
-    "apps": {"apps", "client", "game", "kit", "engine", "protocol", "server"},
-    "web": {"web", "apps", "client", "game", "kit", "engine", "protocol"},
-    "android": {"android", "apps", "client", "game", "kit", "engine", "protocol"},
+    "base": {"base"},
+    "protocol": {"protocol", "base"},
+    "engine": {"engine", "base"},
+    "kit": {"kit", "engine", "base"},
+    "game": {"game", "kit", "engine", "protocol", "base"},
+    "client": {"client", "kit", "engine", "base"},
+    "server": {"server", "protocol", "base"},
+    "apps": {"apps", "client", "game", "kit", "engine", "protocol", "server", "base"},
+    "web": {"web", "apps", "client", "game", "kit", "engine", "protocol", "base"},
+    "android": {"android", "apps", "client", "game", "kit", "engine", "protocol", "base"},
 }
 PROJECT = set(ALLOWED) | {"tests", "bench", "fuzz", "content"}
 # Window, graphics and audio headers: the client's and the apps' business only.
 PRESENTATION = re.compile(r"^(SDL[^/]*\.h|SDL2/|GL/|GLES\d*/|EGL/|epoxy/)")
-NO_PRESENTATION = {"protocol", "engine", "kit", "game", "server"}
+NO_PRESENTATION = {"base", "protocol", "engine", "kit", "game", "server"}
 
 # Game scripts talk through store keys and scene wiring; one includes another's
 # header only where the two are one class hierarchy (or share a base).

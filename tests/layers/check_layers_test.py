@@ -30,17 +30,19 @@ class CheckLayers(unittest.TestCase):
             "game/highscores/HighScoresuGUI.h": '#include "game/highscores/HighScores.h"\n',
             "client/e.cpp": '#include <epoxy/gl.h>\n#include "game/d.h"\n',
             "server/f.cpp": '#include "protocol/p.h"\n#include "engine/core/a.h"\n',
-            "protocol/g.cpp": '#include <string>\n#include "protocol/p.h"\n',
+            "protocol/g.cpp": '#include <string>\n#include "protocol/p.h"\n#include "base/command_line.h"\n',
+            "base/j.cpp": '#include "base/command_line.h"\n#include "protocol/p.h"\n',
             "tests/h.cpp": '#include "client/e.h"\n#include "server/f.h"\n',
             "build-x/engine/i.cpp": '#include "game/d.h"\n',
         })
         found = list(check_layers.violations(root))
         where = [v.split(": ", 1)[0] for v in found]
-        self.assertEqual(where, ["client/e.cpp:2", "engine/core/a.h:3", "game/d.cpp:3", "game/match/waves.cpp:3",
+        self.assertEqual(where, ["base/j.cpp:2", "client/e.cpp:2", "engine/core/a.h:3", "game/d.cpp:3",
+                                 "game/match/waves.cpp:3",
                                  "kit/c.cpp:2", "server/f.cpp:2"], found)
-        self.assertIn("engine/ may include only engine", found[1])
-        self.assertIn("one class hierarchy", found[3])
-        self.assertIn("no window or graphics dependency", found[4])
+        self.assertIn("engine/ may include only base, engine", found[2])
+        self.assertIn("one class hierarchy", found[4])
+        self.assertIn("no window or graphics dependency", found[5])
 
     def test_the_tree_itself_keeps_the_rules(self):
         root = pathlib.Path(__file__).resolve().parents[2]

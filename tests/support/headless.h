@@ -80,10 +80,16 @@ protected:
     virtual void stepOnce(float seconds) = 0;
 };
 
-// An engine of its own on an in-memory store.
+// The engine's options with the scenes only tests play read after the game's.
+inline dw::EngineOptions testEngineOptions(dw::EngineOptions o = {}) {
+    o.sceneDirs.push_back(DUSKWARD_TEST_SCENES_DIR);
+    return o;
+}
+
+// An engine of its own on an in-memory store; it finds the tests' scenes too.
 struct Headless : Play {
     dw::SettingsStore store;
-    dw::Engine engine{store};
+    dw::Engine engine{store, testEngineOptions()};
 
     ::testing::AssertionResult load(const std::string& json, const std::string& name = "t") {
         std::string err;

@@ -10,6 +10,12 @@
 
 namespace dwtest {
 
+// The driver's options with the scenes only tests play read after the game's.
+inline dw::DriverOptions testDriverOptions(dw::DriverOptions o = {}) {
+    o.sceneDirs.push_back(DUSKWARD_TEST_SCENES_DIR);
+    return o;
+}
+
 struct Played : Play {
     using json = nlohmann::json;
 

@@ -376,7 +376,7 @@ TEST(HighScoresBoard, ColoursTablesAndPublishedKeys) {
 }
 
 TEST(HighScoresBoard, ButtonsMenuPlayStoreAndPlatformViews) {
-    Rank r;
+    Rank r(dwtest::testDriverOptions());
     r.handOff(0, 0);
     ASSERT_TRUE(r.open());
     auto& hs = r.hs();
@@ -397,7 +397,7 @@ TEST(HighScoresBoard, ButtonsMenuPlayStoreAndPlatformViews) {
 }
 
 TEST(HighScoresTestScene, ButtonsHandAScoreToTheBoard) {
-    Rank r;
+    Rank r(dwtest::testDriverOptions());
     r.store().setInt("score###", 0);
     r.store().setInt("hero", 4);
     r.store().setInt("CurrentScore", 99);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/host/command_line.h"
+#include "base/command_line.h"
 
 namespace {
 
@@ -56,6 +56,9 @@ TEST(CommandLine, RefusesWhatItCannotReadAndNamesTheFlag) {
         {{"--volume", "nan"}, "--volume: 'nan' is not a number from 0 to 1"},
         {{"--volume", "0.5x"}, "--volume: '0.5x' is not a number from 0 to 1"},
         {{"--volume", ""}, "--volume: '' is not a number"},
+        {{"--quiet=1"}, "--quiet takes no value"},
+        {{"--seed=x"}, "--seed: 'x' is not a whole number"},
+        {{"extra"}, "unknown option 'extra'"},
     };
     for (const Case& c : cases) {
         Parsed p;
@@ -63,6 +66,32 @@ TEST(CommandLine, RefusesWhatItCannotReadAndNamesTheFlag) {
         EXPECT_FALSE(p.parse(c.args, error)) << c.says;
         EXPECT_EQ(error.rfind(c.says, 0), 0u) << error;
     }
+}
+
+TEST(CommandLine, TakesJoinedValuesTogglesWordsAndRefusals) {
+    std::string mode = "unset";
+    bool on = false;
+    std::vector<std::string> words, errors;
+    dw::CommandLine line("usage: t");
+    line.underscoresAsDashes()
+        .positional(words)
+        .toggle("--fast-mode", "a switch", [&](const std::string& v) {
+            if (v != "1" && v != "0") return std::string("'" + v + "' is not 0 or 1");
+            mode = v;
+            return std::string();
+        })
+        .flag("--on", "on", on)
+        .refused("--password", "(password)", "never here", "not on the command line");
+    EXPECT_TRUE(line.parse({"list", "--fast_mode", "5", "--on"}, errors));
+    EXPECT_EQ(mode, "1");
+    EXPECT_TRUE(on);
+    EXPECT_EQ(words, (std::vector<std::string>{"list", "5"}));
+    EXPECT_TRUE(line.parse({"--fast-mode=0"}, errors));
+    EXPECT_EQ(mode, "0");
+    EXPECT_FALSE(line.parse({"--password=abc", "--fast-mode=2", "--nope"}, errors));
+    EXPECT_EQ(errors, (std::vector<std::string>{"--password: not on the command line",
+                                                "--fast-mode: '2' is not 0 or 1", "unknown option '--nope'"}));
+    EXPECT_NE(line.help().find("  (password)   never here\n"), std::string::npos) << line.help();
 }
 
 TEST(CommandLine, TheHelpListsEveryFlagAligned) {

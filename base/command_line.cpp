@@ -1,4 +1,4 @@
-#include "apps/host/command_line.h"
+#include "base/command_line.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -68,37 +68,92 @@ CommandLine& CommandLine::whole(const char* name, const char* valueName, const c
                 }, nullptr});
 }
 
+CommandLine& CommandLine::toggle(const char* name, const char* help,
+                                 std::function<std::string(const std::string&)> take, std::string bare) {
+    Flag f{name, "", help, std::move(take), nullptr};
+    f.bare = std::move(bare);
+    f.toggle = true;
+    return add(std::move(f));
+}
+
+CommandLine& CommandLine::refused(const char* name, const char* shown, const char* help, std::string why) {
+    Flag f{name, "", help, nullptr, nullptr};
+    f.refusal = std::move(why);
+    f.shown = shown;
+    return add(std::move(f));
+}
+
+CommandLine& CommandLine::positional(std::vector<std::string>& target) {
+    positional_ = &target;
+    return *this;
+}
+
+const CommandLine::Flag* CommandLine::find(std::string name) const {
+    if (underscores_) std::replace(name.begin(), name.end(), '_', '-');
+    auto f = std::find_if(flags_.begin(), flags_.end(), [&](const Flag& x) { return x.name == name; });
+    return f == flags_.end() ? nullptr : &*f;
+}
+
 bool CommandLine::parse(int argc, char** argv, std::string& error) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
+    std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    std::vector<std::string> errors;
+    if (parse(args, errors)) return true;
+    error = errors.front();
+    return false;
+}
+
+bool CommandLine::parse(const std::vector<std::string>& args, std::vector<std::string>& errors) {
+    const size_t before = errors.size();
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
         if (a == "--help" || a == "-h") {
             help_ = true;
             continue;
         }
-        auto f = std::find_if(flags_.begin(), flags_.end(), [&](const Flag& x) { return x.name == a; });
-        if (f == flags_.end()) {
-            error = "unknown option '" + a + "'";
-            return false;
-        }
-        if (!f->take) {
-            f->set();
+        if (positional_ && a.rfind("--", 0) != 0) {
+            positional_->push_back(a);
             continue;
         }
-        if (i + 1 >= argc) {
-            error = a + " needs a value";
-            return false;
+        std::string name = a, value;
+        bool hasValue = false;
+        if (const size_t eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+            name = a.substr(0, eq);
+            value = a.substr(eq + 1);
+            hasValue = true;
         }
-        if (std::string why = f->take(argv[++i]); !why.empty()) {
-            error = a + ": " + why;
-            return false;
+        const Flag* f = find(name);
+        if (!f) {
+            errors.push_back("unknown option '" + name + "'");
+            continue;
         }
+        if (!f->refusal.empty()) {
+            errors.push_back(name + ": " + f->refusal);  // the value is never repeated
+            continue;
+        }
+        if (!f->take) {
+            if (hasValue) errors.push_back(name + " takes no value");
+            else f->set();
+            continue;
+        }
+        if (!hasValue && f->toggle) {
+            value = f->bare;
+        } else if (!hasValue) {
+            if (i + 1 >= args.size()) {
+                errors.push_back(name + " needs a value");
+                continue;
+            }
+            value = args[++i];
+        }
+        if (std::string why = f->take(value); !why.empty()) errors.push_back(name + ": " + why);
     }
-    return true;
+    return errors.size() == before;
 }
 
 std::string CommandLine::help() const {
     size_t width = std::string("--help").size();
-    auto left = [](const Flag& f) { return f.name + (f.valueName.empty() ? "" : " " + f.valueName); };
+    auto left = [](const Flag& f) {
+        return !f.shown.empty() ? f.shown : f.name + (f.valueName.empty() ? "" : " " + f.valueName);
+    };
     for (const Flag& f : flags_) width = std::max(width, left(f).size());
     std::string out = usage_ + "\n";
     auto line = [&](const std::string& l, const std::string& help) {
