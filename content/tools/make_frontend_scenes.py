@@ -259,7 +259,7 @@ def intro_scene():
                 label("Title", "DUSKWARD", font=96, color=GOLD, anchor=(0.5, 0.78), size=(900, 120)),
                 label("Subtitle", "Hold the houses until dawn", font=30, color=DIM,
                       anchor=(0.5, 0.66), size=(700, 44)),
-                button("Play", "PLAY", [0.5, 0.3], [0, 0], [320, 100], RED,
+                button("Play", "PLAY", [0.5, 0.31], [0, 0], [320, 100], RED,
                        [("Game", "chamarjogo")], font=40),
                 button("Store", "MORE GAMES", [0.5, 0.125], [0, 0], [260, 100], PANEL_LIGHT,
                        [("Game", "chamarsite")], font=24),
@@ -464,7 +464,7 @@ def menu_scene():
     # --- home: menu panel, rank panel, modes, play, battles
     # Two columns of thumb-sized buttons (100 reference pixels tall, 24 apart:
     # 9 mm and 2 mm on a phone), x 10..290, y 228..590.
-    menu_panel = panel("MenuPanel", [0, 0, 0, 0], [0, 0.5], [150, 49], [280, 362], children=[
+    menu_panel = panel("MenuPanel", [0, 0, 0, 0], [0, 0.5], [150, 37], [280, 362], children=[
         button("Heroes", "HEROES", [0.25, 0.851], [0, 0], [116, 100], BLUE,
                [(M, "chamarheros"), ("Canvas/HeroScreen/Info", "show")], font=22),
         button("Equip", "TEAM", [0.75, 0.851], [0, 0], [116, 100], BLUE, [(M, "chamar_telaequipar")], font=22),
@@ -612,7 +612,7 @@ def menu_scene():
     # Three thumb-sized slots (100 reference pixels, 24 apart), the weapon each
     # holds written in its lower part.
     for a in range(3):
-        y = 0.795 - 0.282 * a
+        y = 0.785 - 0.282 * a
         # The weapon the slot holds, by its choice under "ataque" + slot.
         held = obj("Weapon%d" % a, [dict({"type": "armajogador", "area": a},
                                          **{"arma%d" % (k + 1): "%s/Slots/Weapon%d/%s" % (EQ, a, weapon_names[k])

@@ -244,14 +244,15 @@ def hud(mode):
         obj("startx", [text("0", TOP_RIGHT, [-300, -70], [110, 36], 28)]),
         obj("ScoreCaption", [text("Score", TOP_RIGHT, [-175, -32], [130, 28], 22)]),
         obj("scoretx", [text("0", TOP_RIGHT, [-175, -70], [130, 40], 32)]),
-        # Left, above the stick's corner: the heal button and the potions and elixir.
+        # Left, above the stick's corner (clear of it with a gesture bar too): the heal
+        # button and the potions and elixir.
         # (Pressed things are a thumb's size, 100 reference pixels or more, on a phone.)
-        button("HealButton", "Heal (H)", LEFT, [92, -40], [150, 100], [0.2, 0.6, 0.3, 1], "Match", "chamarCura",
+        button("HealButton", "Heal (H)", LEFT, [92, -20], [150, 100], [0.2, 0.6, 0.3, 1], "Match", "chamarCura",
                font=26),
-        obj("PotionIcon", [image("potion", LEFT, [34, 50], [36, 36], [0.9, 0.15, 0.2, 1])]),
-        obj("saudetx", [text("1", LEFT, [74, 50], [44, 36], 28, align=0)]),
-        obj("ElixirIcon", [image("elixir", LEFT, [120, 50], [36, 36], [0.4, 0.2, 0.9, 1])]),
-        obj("elixirtx", [text("0", LEFT, [160, 50], [44, 36], 28, align=0)]),
+        obj("PotionIcon", [image("potion", LEFT, [34, 56], [36, 36], [0.9, 0.15, 0.2, 1])]),
+        obj("saudetx", [text("1", LEFT, [74, 56], [44, 36], 28, align=0)]),
+        obj("ElixirIcon", [image("elixir", LEFT, [120, 56], [36, 36], [0.4, 0.2, 0.9, 1])]),
+        obj("elixirtx", [text("0", LEFT, [160, 56], [44, 36], 28, align=0)]),
         # Right, under the score, clear of the pause button: finish to the board,
         # or back to the menu once asked (the match is lost then).
         button("ExitButton", "Finish", TOP_RIGHT, [-272, -206], [150, 100], [0.25, 0.3, 0.6, 1], "Match", "sair111"),
