@@ -545,7 +545,7 @@ def menu_scene():
     ])
     hero_screen = obj("HeroScreen", [{"type": "PanelSwitch"}], active=False, children=[
         stats,
-        panel("Info", INK, [0.5, 0], [0, 180], [690, 50], extra=[{"type": "Animation", "clips": ["grande1", "grande2"]},
+        panel("Info", INK, [0.5, 1], [0, -122], [690, 50], extra=[{"type": "Animation", "clips": ["grande1", "grande2"]},
                                                          {"type": "PanelSwitch"}],
               children=[label("Text", "Browse the roster, buy with stars, pick your hero.", font=18,
                               color=DIM, size=(670, 44))]),

@@ -255,8 +255,8 @@ def hud(mode):
         obj("elixirtx", [text("0", LEFT, [160, 56], [44, 36], 28, align=0)]),
         # Right, under the score, clear of the pause button: finish to the board,
         # or back to the menu once asked (the match is lost then).
-        button("ExitButton", "Finish", TOP_RIGHT, [-272, -206], [150, 100], [0.25, 0.3, 0.6, 1], "Match", "sair111"),
-        button("QuitButton", "Back to menu", TOP_RIGHT, [-92, -206], [150, 100], [0.5, 0.2, 0.2, 1], "HUD/QuitAsk",
+        button("ExitButton", "Finish", TOP_RIGHT, [-292, -206], [150, 100], [0.25, 0.3, 0.6, 1], "Match", "sair111"),
+        button("QuitButton", "Back to menu", TOP_RIGHT, [-97, -206], [180, 100], [0.5, 0.2, 0.2, 1], "HUD/QuitAsk",
                "show", font=20),
         # The compass (the Compass scripts sit on each hero's portrait).
         obj("CompassStrip", [{"type": "RawImage", "texture": "compass_strip", "icon": "compass", "anchor": TOP, "pivot": [0.5, 1.0],
