@@ -206,7 +206,7 @@ TOP_LEFT, TOP, TOP_RIGHT = [0, 1], [0.5, 1], [1, 1]
 LEFT, RIGHT = [0, 0.5], [1, 0.5]
 BOTTOM_RIGHT = [1, 0]
 # Under the Finish and Back buttons, above the fire button's corner.
-MINIMAP = {"anchor": RIGHT, "pivot": [1, 0.5], "offset": [-12, 40], "size": [110, 110]}  # x 1158..1268, y 345..455
+MINIMAP = {"anchor": RIGHT, "pivot": [1, 0.5], "offset": [-12, 16], "size": [110, 110]}  # x 1158..1268, y 321..431
 
 
 def button(name, caption, anchor, offset, size, colour, target, method, pivot=(0.5, 0.5), font=22):
