@@ -378,6 +378,9 @@ def portrait(name, n=None, group="."):
     return obj(name, active=False if n else None, children=[
         obj("Portrait", [widget("Image", (0, 1), (56, -150), (84, 84), rgb(HUD_COLOURS[n - 1] if n else (1, 1, 1)),
                                 sprite="portrait_hero%d" % n if n else "portrait")]),
+        # A dark backing: the name is read over the sky.
+        obj("NameBacking", [widget("Image", (0, 1), (2, -208), (162, 34), rgb((0.02, 0.03, 0.06), 0.8), sprite="pill",
+                                   pivot=(0, 0.5))]),
         obj("Name", [text(ROSTER[n][0] if n else "", (0, 1), (14, -208), (160, 28), 20, align=0, pivot=(0, 0.5))]),
         obj("WeaponIcon", [dict({"type": "iconearma"}, **icons)]),
         obj("Compass", [widget("RawImage", (0.5, 1), (0, -36), (520, 34), rgb((1, 1, 1), 0.85),

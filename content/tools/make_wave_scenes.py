@@ -232,6 +232,7 @@ def hud(mode):
         obj("CountersBacking", [image("pill", TOP_LEFT, [120, -163], [236, 80], backing)]),
         obj("NextBacking", [image("pill", TOP, [0, -28], [380, 40], backing)]),
         obj("ScoreBacking", [image("pill", TOP_RIGHT, [-240, -53], [228, 82], backing)]),
+        obj("HeroBacking", [image("pill", TOP_LEFT, [227, -51], [250, 84], backing)]),  # the hero's name and bar
         # Top left: the hero (portrait, name, health) below, the wave and the enemies under it.
         obj("WaveCaption", [text("Wave", TOP_LEFT, [64, -146], [100, 26], 20, pivot=[0.5, 0.5])]),
         obj("wavetx", [text("0", TOP_LEFT, [64, -176], [100, 40], 32, pivot=[0.5, 0.5])]),
@@ -296,10 +297,10 @@ def hud(mode):
         button("No", "Keep playing", [0.7, 0.24], [0, 0], [220, 100], [0.25, 0.3, 0.6, 1], "HUD/QuitAsk", "hide",
                font=24),
     ]))
-    # Weapon slot markers: none, melee, pistol, large gun; beside the minimap, clear of the fire button.
+    # Weapon slot markers: none, melee, pistol, large gun; beside the minimap, above the weapons' arc.
     for k, (sprite, colour) in enumerate([("slot_none", [0.6, 0.6, 0.6, 1]), ("slot_melee", [0.9, 0.9, 0.9, 1]),
                                           ("slot_pistol", [0.9, 0.8, 0.3, 1]), ("slot_large", [1.0, 0.5, 0.2, 1])]):
-        kids.append(obj("slotalerta%d" % (k + 1), [image(sprite, RIGHT, [-178, 32], [64, 64], colour)],
+        kids.append(obj("slotalerta%d" % (k + 1), [image(sprite, RIGHT, [-162, 40], [64, 64], colour)],
                         active=False))
     kids.append(obj("final", [image("panel", [0.5, 0.5], [0, 0], [820, 420], [0, 0, 0, 0.75]),
                               {"type": "ScreenNotice", "priority": 10}], active=False,
