@@ -426,7 +426,7 @@ def menu_scene():
     # panel of its own, in the same three places: the left column (where the
     # menu's buttons are), the right panel (the battle buttons) and the strip
     # along the bottom (modes and play).
-    LEFT = dict(anchor=[0, 0.5], offset=[150, 40], size=[280, 440])   # x 10..290, y 180..620
+    LEFT = dict(anchor=[0, 0.5], offset=[175, 40], size=[330, 440])   # x 10..340, y 180..620
     RIGHT = dict(anchor=[1, 0.5], offset=[-150, 65], size=[280, 310])  # x 990..1270, y 270..580
     # As wide as any window (a phone's is wider than the reference screen): it covers the bottom strip.
     BOTTOM = dict(anchor=[0.5, 0], offset=[0, 87], size=[4000, 164])  # y 5..169
@@ -539,7 +539,7 @@ def menu_scene():
     stats = column("Stats", LEFT, [
         label("Name", "", font=40, color=GOLD, anchor=(0.5, 0.92), size=(260, 50)),
         label("Class", "", font=22, color=DIM, anchor=(0.5, 0.83), size=(260, 28)),
-    ] + [label(n, "", font=18, anchor=(0.5, y), size=(250, 28), align=0) for n, y in stat_names] + [
+    ] + [label(n, "", font=18, anchor=(0.5, y), size=(310, 28), align=0) for n, y in stat_names] + [
         button("InfoButton", "INFO", [0.27, 0.13], [0, 0], [104, 100], PANEL_LIGHT, [(M, "chamarinfo")], font=22),
         button("Back", "BACK", [0.73, 0.13], [0, 0], [104, 100], RED, [(M, "chamarmenu")], font=22),
     ])
@@ -549,8 +549,8 @@ def menu_scene():
                                                          {"type": "PanelSwitch"}],
               children=[label("Text", "Browse the roster, buy with stars, pick your hero.", font=18,
                               color=DIM, size=(670, 44))]),
-        button("Prev", "<", [0.5, 0.5], [-300, 20], [100, 120], PANEL_LIGHT, [(M, "passar12")], font=54),
-        button("Next", ">", [0.5, 0.5], [290, 20], [100, 120], PANEL_LIGHT, [(M, "passar1")], font=54),
+        button("Prev", "<", [0.5, 0.5], [-226, 20], [100, 120], PANEL_LIGHT, [(M, "passar12")], font=54),
+        button("Next", ">", [0.5, 0.5], [226, 20], [100, 120], PANEL_LIGHT, [(M, "passar1")], font=54),
         column("Owned", RIGHT, [
             label("Caption", "OWNED", font=24, color=GREEN, anchor=(0.5, 0.82), size=(260, 34)),
             button("Choose", "SELECT", [0.5, 0.36], [0, 0], [240, 100], GREEN, [(M, "botaopode")], font=34),
