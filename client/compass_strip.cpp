@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "client/ui_layout.h"
+
 namespace dw::client {
 
 namespace {
@@ -50,7 +52,8 @@ void drawCompassStrip(Painter& p, const Rect& r, float u0, float uw, Color tint,
         p.rect({m.x - std::max(1.0f, s), r.y, 2 * std::max(1.0f, s), th}, withAlpha(tint, 0.85f * tint.a * fade));
         if (m.major) {
             Color c = m.north ? Color{1, 0.35f, 0.3f, tint.a * fade} : withAlpha(tint, tint.a * fade);
-            p.text(m.label, {m.x - 30 * s, r.y + th, 60 * s, r.h - th}, r.h * 0.5f, TextAlign::Centre, c);
+            p.text(m.label, {m.x - 30 * s, r.y + th, 60 * s, r.h - th}, textPixels(r.h * 0.5f, 1, displayShape().pixelsPerMm),
+                   TextAlign::Centre, c);
         }
     }
     // The pointer: the heading is what stands under it.
