@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "client/ui_layout.h"
+
 namespace dw::client {
 
 namespace {
@@ -40,7 +42,7 @@ float compassHeadingAt(const Rect& r, float u0, float uw, float x) {
 }
 
 void drawCompassStrip(Painter& p, const Rect& r, float u0, float uw, Color tint, float s) {
-    p.rect(r, {0.05f * tint.r, 0.06f * tint.g, 0.08f * tint.b, 0.6f * tint.a});
+    p.rect(r, {0.05f * tint.r, 0.06f * tint.g, 0.08f * tint.b, 0.85f * tint.a});  // dark enough for its letters on a bright sky
     p.frame(r, std::max(1.0f, s), withAlpha(tint, 0.35f * tint.a));
     // Marks fade towards the ends, so the centre reads first.
     for (const CompassMark& m : compassMarks(r, u0, uw)) {
@@ -49,8 +51,9 @@ void drawCompassStrip(Painter& p, const Rect& r, float u0, float uw, Color tint,
         const float th = m.major ? r.h * 0.35f : r.h * 0.18f;
         p.rect({m.x - std::max(1.0f, s), r.y, 2 * std::max(1.0f, s), th}, withAlpha(tint, 0.85f * tint.a * fade));
         if (m.major) {
-            Color c = m.north ? Color{1, 0.35f, 0.3f, tint.a * fade} : withAlpha(tint, tint.a * fade);
-            p.text(m.label, {m.x - 30 * s, r.y + th, 60 * s, r.h - th}, r.h * 0.5f, TextAlign::Centre, c);
+            Color c = m.north ? Color{1, 0.5f, 0.45f, tint.a * fade} : withAlpha(tint, tint.a * fade);
+            p.text(m.label, {m.x - 30 * s, r.y + th, 60 * s, r.h - th}, textPixels(r.h * 0.5f, 1, displayShape().pixelsPerMm),
+                   TextAlign::Centre, c);
         }
     }
     // The pointer: the heading is what stands under it.

@@ -34,9 +34,9 @@ void breakLongLines(std::vector<std::string>& lines, const Font& font, float wid
 std::vector<NoticeBox> layoutNotices(const Notices& notices, const Font& font, int width, int height) {
     std::vector<NoticeBox> out;
     if (notices.list().empty() || !font.loaded()) return out;
-    const float s = uiScale(width, height);
+    const float s = layoutScale(width, height);
     const float W = static_cast<float>(width), H = static_cast<float>(height);
-    const float px = 22 * s, pad = 14 * s, gap = 8 * s;
+    const float px = textPixels(22, s, displayShape().pixelsPerMm), pad = 14 * s, gap = 8 * s;
     const float boxW = std::min(W - 2 * gap, 720 * s);
     // Below the screens' top strip of counters and buttons, clear of the side panels.
     float top = std::max(H * 0.5f, H - 120 * s);

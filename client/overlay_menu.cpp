@@ -58,36 +58,65 @@ void OverlayMenu::close() {
     dragging_ = -1;
 }
 
-void OverlayMenu::layout(int width, int height) {
+void OverlayMenu::layout(int width, int height) { layout(width, height, displayShape()); }
+
+void OverlayMenu::layout(int width, int height, const DisplayShape& shape) {
     width_ = std::max(1, width);
     height_ = std::max(1, height);
+    shape_ = shape;
     build();
+}
+
+float OverlayMenu::textPx(float reference) const { return textPixels(reference, s_, shape_.pixelsPerMm); }
+
+float OverlayMenu::smallestText() const {
+    switch (page_) {
+        case Page::None: return 0;
+        case Page::Pause: return textPx(28);
+        case Page::ConfirmQuit: return textPx(24);
+        case Page::Settings: return textPx(20);
+    }
+    return 0;
 }
 
 void OverlayMenu::build() {
     items_.clear();
-    const float s = uiScale(width_, height_);
-    const float cx = static_cast<float>(width_) * 0.5f, cy = static_cast<float>(height_) * 0.5f;
-    auto centred = [&](float w, float h, float dy) { return Rect{cx - w * s * 0.5f, cy + dy * s - h * s * 0.5f, w * s, h * s}; };
+    const Rect safe = safeRect(width_, height_, shape_.safe);
+    const float s = layoutScale(width_, height_, shape_.safe), mm = std::max(0.0f, shape_.pixelsPerMm);
+    s_ = s;
+    const float cx = safe.x + safe.w * 0.5f, cy = safe.y + safe.h * 0.5f;
+    // A thumb's target and gap, a little over the least so rounding keeps them.
+    const float target = std::max(64 * s, (kMinTargetMm + 0.3f) * mm), gap = std::max(16 * s, (kTargetGapMm + 0.4f) * mm);
+    const float margin = std::max(20 * s, 1.5f * mm), titleBand = std::max(84 * s, textPx(40) * 1.9f);
     switch (page_) {
         case Page::None:
             panel_ = {};
             break;
-        case Page::Pause:
-            panel_ = centred(460, 380, 0);
-            items_.push_back({"resume", "Resume", Kind::Button, centred(320, 64, 40), {}});
-            items_.push_back({"settings", "Settings", Kind::Button, centred(320, 64, -40), {}});
-            items_.push_back({"quit", "Quit game", Kind::Button, centred(320, 64, -120), {}});
+        case Page::Pause: {
+            const float w = std::min(std::max(320 * s, 5 * target), safe.w - 2 * margin);
+            const float h = titleBand + 3 * target + 2 * gap + margin;
+            panel_ = {cx - w * 0.5f - margin, cy - h * 0.5f, w + 2 * margin, h};
+            const char* ids[3][2] = {{"resume", "Resume"}, {"settings", "Settings"}, {"quit", "Quit game"}};
+            for (int i = 0; i < 3; ++i) {
+                const float top = panel_.y + panel_.h - titleBand - static_cast<float>(i) * (target + gap);
+                items_.push_back({ids[i][0], ids[i][1], Kind::Button, {cx - w * 0.5f, top - target, w, target}, {}});
+            }
             break;
-        case Page::ConfirmQuit:
-            panel_ = centred(560, 300, 0);
-            items_.push_back({"confirm", "Quit game", Kind::Button, centred(220, 64, -70), {}});
-            items_.back().rect.x -= 125 * s;
-            items_.push_back({"cancel", "Cancel", Kind::Button, centred(220, 64, -70), {}});
-            items_.back().rect.x += 125 * s;
+        }
+        case Page::ConfirmQuit: {
+            const float w = std::min(std::max(220 * s, 4 * target), (safe.w - 2 * margin - gap * 2) * 0.5f);
+            const float between = std::max(30 * s, gap * 1.5f);
+            const float h = titleBand + textPx(24) * 2.5f + target + 2 * margin;
+            panel_ = {cx - w - between * 0.5f - margin, cy - h * 0.5f, 2 * w + between + 2 * margin, h};
+            const float y = panel_.y + margin;
+            items_.push_back({"confirm", "Quit game", Kind::Button, {cx - between * 0.5f - w, y, w, target}, {}});
+            items_.push_back({"cancel", "Cancel", Kind::Button, {cx + between * 0.5f, y, w, target}, {}});
             break;
+        }
         case Page::Settings: {
-            panel_ = centred(760, 670, 0);
+            // Three columns of four cells, each a label over its control: the
+            // title's cell first, Done's last, so a phone held sideways shows
+            // every setting at a thumb's size without scrolling.
             struct Row { const char* id; const char* label; Kind kind; };
             const Row rows[] = {
                 {ps::kMasterVolume, "Master volume", Kind::Slider},   {ps::kMusicVolume, "Music volume", Kind::Slider},
@@ -96,23 +125,40 @@ void OverlayMenu::build() {
                 {ps::kResolutionScale, "Resolution scale", Kind::Slider}, {ps::kFullscreen, "Full screen", Kind::Toggle},
                 {ps::kFrameCap, "Frame cap", Kind::Choice},           {ps::kAimAssist, "Aim assist (touch)", Kind::Toggle},
             };
-            const float rowH = 50, top = 335 - 84;  // below the title
-            for (size_t i = 0; i < std::size(rows); ++i) {
-                const float y = top - rowH * (static_cast<float>(i) + 0.5f);
-                Item it{rows[i].id, rows[i].label, rows[i].kind, {}, centred(700, rowH, y)};
-                switch (rows[i].kind) {
-                    case Kind::Slider: it.rect = centred(250, 40, y); it.rect.x += 130 * s; break;
-                    case Kind::Toggle: it.rect = centred(96, 40, y); it.rect.x += 53 * s; break;
-                    case Kind::Choice: it.rect = centred(250, 44, y); it.rect.x += 130 * s; break;
-                    case Kind::Button: break;
-                }
-                items_.push_back(std::move(it));
+            float control = std::max(56 * s, (kMinTargetMm + 0.3f) * mm), rowGap = std::max(14 * s, (kTargetGapMm + 0.3f) * mm);
+            float label = std::max(34 * s, textPx(20) * 1.6f), edge = std::max(16 * s, 1.2f * mm);
+            const float high = 4 * (label + control) + 3 * rowGap + 2 * edge;
+            if (high > safe.h) {  // a window too low even for that: everything in proportion
+                const float k = safe.h / high;
+                control *= k; rowGap *= k; label *= k; edge *= k;
             }
-            items_.push_back({"done", "Done", Kind::Button, centred(240, 60, -335 + 52), {}});
+            const float colGap = std::max(24 * s, rowGap);
+            const float colW = std::min(380 * s, (safe.w - 2 * edge - 2 * colGap) / 3);
+            const float w = 3 * colW + 2 * colGap + 2 * edge, h = 4 * (label + control) + 3 * rowGap + 2 * edge;
+            panel_ = {cx - w * 0.5f, cy - h * 0.5f, w, h};
+            auto cell = [&](int slot) {
+                const int c = slot / 4, r = slot % 4;
+                const float x = panel_.x + edge + static_cast<float>(c) * (colW + colGap);
+                const float top = panel_.y + panel_.h - edge - static_cast<float>(r) * (label + control + rowGap);
+                return Rect{x, top - label - control, colW, label + control};
+            };
+            for (size_t i = 0; i < std::size(rows); ++i) {
+                const Rect c = cell(static_cast<int>(i) + 1);
+                items_.push_back({rows[i].id, rows[i].label, rows[i].kind, {c.x, c.y, c.w, control}, c});
+            }
+            const Rect d = cell(11);
+            items_.push_back({"done", "Done", Kind::Button, {d.x, d.y, d.w, control}, d});
             break;
         }
     }
     if (focus_ >= static_cast<int>(items_.size())) focus_ = static_cast<int>(items_.size()) - 1;
+}
+
+// The slider's track within its control: the value's text takes the right end.
+Rect OverlayMenu::track(const Item& it) const {
+    const Rect& r = it.rect;
+    const float pad = r.h * 0.35f;
+    return {r.x + pad, r.y, std::max(1.0f, r.w * 0.7f - pad), r.h};
 }
 
 float OverlayMenu::sliderFraction(const std::string& id) const {
@@ -190,7 +236,8 @@ OverlayMenu::Action OverlayMenu::press(Vec2 p) {
         focus_ = static_cast<int>(i);
         if (it.kind == Kind::Slider) {
             dragging_ = static_cast<int>(i);
-            return setSlider(i, (p.x - it.rect.x) / std::max(1.0f, it.rect.w));
+            const Rect t = track(it);
+            return setSlider(i, (p.x - t.x) / t.w);
         }
         if (it.kind == Kind::Choice) return activate(i, p.x < it.rect.centre().x ? -1 : 1);
         return activate(i, 0);
@@ -200,8 +247,8 @@ OverlayMenu::Action OverlayMenu::press(Vec2 p) {
 
 OverlayMenu::Action OverlayMenu::drag(Vec2 p) {
     if (dragging_ < 0 || dragging_ >= static_cast<int>(items_.size())) return Action::None;
-    const Item& it = items_[static_cast<size_t>(dragging_)];
-    return setSlider(static_cast<size_t>(dragging_), (p.x - it.rect.x) / std::max(1.0f, it.rect.w));
+    const Rect t = track(items_[static_cast<size_t>(dragging_)]);
+    return setSlider(static_cast<size_t>(dragging_), (p.x - t.x) / t.w);
 }
 
 void OverlayMenu::release() { dragging_ = -1; }
@@ -268,65 +315,77 @@ std::string OverlayMenu::valueText(const std::string& id) const {
     return buf;
 }
 
-void OverlayMenu::draw(Painter& p, Vec2 pointer, float s) const {
+void OverlayMenu::draw(Painter& p, Vec2 pointer, float) const {
     if (!shown()) return;
+    const float s = s_;
     const float W = static_cast<float>(width_), H = static_cast<float>(height_);
     p.rect({0, 0, W, H}, kShade);
     p.rect(panel_, kPanel);
     p.frame(panel_, std::max(1.0f, 2 * s), {1, 1, 1, 0.22f});
-    const Rect titleBox{panel_.x, panel_.y + panel_.h - 84 * s, panel_.w, 70 * s};
-    const char* title = page_ == Page::Pause ? "Paused" : page_ == Page::ConfirmQuit ? "Quit the game?" : "Settings";
-    p.text(title, titleBox, 40 * s, TextAlign::Centre, kText);
-    if (page_ == Page::ConfirmQuit)
-        p.text("Your progress is saved.", {panel_.x, panel_.y + panel_.h * 0.5f - 10 * s, panel_.w, 40 * s}, 24 * s,
-               TextAlign::Centre, kDim);
+    if (page_ == Page::Settings) {
+        // The title takes the first cell of the grid, above the first setting's.
+        const Rect& first = items_[0].row;
+        const float step = items_[0].row.y - items_[1].row.y;
+        p.text("Settings", {first.x, first.y + step, first.w, first.h}, textPx(40), TextAlign::Left, kText);
+    } else {
+        const float band = std::max(84 * s, textPx(40) * 1.9f);
+        const Rect titleBox{panel_.x, panel_.y + panel_.h - band, panel_.w, band};
+        p.text(page_ == Page::Pause ? "Paused" : "Quit the game?", titleBox, textPx(40), TextAlign::Centre, kText);
+    }
+    if (page_ == Page::ConfirmQuit) {
+        const float band = std::max(84 * s, textPx(40) * 1.9f);
+        p.text("Your progress is saved.", {panel_.x, panel_.y + panel_.h - band - textPx(24) * 2.2f, panel_.w, textPx(24) * 2},
+               textPx(24), TextAlign::Centre, kDim);
+    }
 
     for (size_t i = 0; i < items_.size(); ++i) {
         const Item& it = items_[i];
         const bool focused = static_cast<int>(i) == focus_, hover = it.rect.contains(pointer);
         const float ring = std::max(1.5f, 2.5f * s);
         if (it.kind == Kind::Button) {
-            Color c = it.id == "resume" ? kGo : (it.id == "quit" || it.id == "confirm") ? kLeave : kButton;
+            Color c = it.id == "resume" || it.id == "done" ? kGo : (it.id == "quit" || it.id == "confirm") ? kLeave : kButton;
             if (hover) c = mixColor(c, {1, 1, 1, 1}, 0.18f);
             p.rect(it.rect, c);
             p.rect({it.rect.x, it.rect.y, it.rect.w, std::max(2.0f, it.rect.h * 0.06f)}, {0, 0, 0, 0.25f});
             if (focused) p.frame(it.rect, ring, kAccent);
-            p.text(it.label, it.rect, 28 * s, TextAlign::Centre, kText);
+            p.text(it.label, it.rect, textPx(28), TextAlign::Centre, kText);
             continue;
         }
-        // A settings row: its name on the left, its control and value on the right.
+        // A settings cell: its name above, its control below.
         if (focused) p.rect(it.row, {1, 1, 1, 0.06f});
-        const Rect label{it.row.x + 24 * s, it.row.y, 300 * s, it.row.h};
-        p.text(it.label, label, 24 * s, TextAlign::Left, focused ? kText : kDim);
         const Rect& r = it.rect;
+        const Rect label{it.row.x + 4 * s, r.y + r.h, it.row.w - 8 * s, it.row.h - r.h};
+        p.text(it.label, label, textPx(20), TextAlign::Left, focused ? kText : kDim);
+        p.rect(r, {0.05f, 0.05f, 0.07f, 1});
+        if (focused) p.frame(r, ring, kAccent);
+        const Rect value{r.x + r.w * 0.7f, r.y, r.w * 0.3f - 6 * s, r.h};
         switch (it.kind) {
             case Kind::Slider: {
                 const float f = sliderFraction(it.id);
-                const Rect track{r.x, r.y + r.h * 0.5f - 4 * s, r.w, 8 * s};
-                p.rect(track, {0.05f, 0.05f, 0.07f, 1});
-                p.rect({track.x, track.y, track.w * f, track.h}, kAccent);
-                p.disc({r.x + r.w * f, r.y + r.h * 0.5f}, 13 * s, hover || focused ? kText : kDim);
-                p.text(valueText(it.id), {r.x - 110 * s, r.y, 96 * s, r.h}, 22 * s, TextAlign::Right, kText);
+                const Rect t = track(it);
+                const Rect bar{t.x, t.y + t.h * 0.5f - 4 * s, t.w, 8 * s};
+                p.rect(bar, {0.2f, 0.21f, 0.26f, 1});
+                p.rect({bar.x, bar.y, bar.w * f, bar.h}, kAccent);
+                p.disc({t.x + t.w * f, t.y + t.h * 0.5f}, t.h * 0.28f, hover || focused ? kText : kDim);
+                p.text(valueText(it.id), value, textPx(22), TextAlign::Right, kText);
                 break;
             }
             case Kind::Toggle: {
                 const bool on = valueText(it.id) == "On";
-                p.rect(r, on ? mixColor(kGo, {1, 1, 1, 1}, 0.1f) : Color{0.25f, 0.26f, 0.3f, 1});
-                const float k = r.h - 8 * s;
-                p.rect({on ? r.x + r.w - k - 4 * s : r.x + 4 * s, r.y + 4 * s, k, k}, kText);
-                if (focused) p.frame(r, ring, kAccent);
-                p.text(valueText(it.id), {r.x - 110 * s, r.y, 96 * s, r.h}, 22 * s, TextAlign::Right, kText);
+                const Rect sw{r.x + 6 * s, r.y + r.h * 0.18f, std::min(r.w * 0.4f, r.h * 1.8f), r.h * 0.64f};
+                p.rect(sw, on ? mixColor(kGo, {1, 1, 1, 1}, 0.1f) : Color{0.25f, 0.26f, 0.3f, 1});
+                const float k = sw.h - 6 * s;
+                p.rect({on ? sw.x + sw.w - k - 3 * s : sw.x + 3 * s, sw.y + 3 * s, k, k}, kText);
+                p.text(valueText(it.id), value, textPx(22), TextAlign::Right, kText);
                 break;
             }
             case Kind::Choice: {
-                p.rect(r, {0.05f, 0.05f, 0.07f, 1});
-                if (focused) p.frame(r, ring, kAccent);
-                const float a = r.h * 0.22f, mx = 22 * s;
+                const float a = r.h * 0.2f, mx = r.h * 0.3f;
                 const float y = r.y + r.h * 0.5f;
                 p.triangle({r.x + mx + a, y + a}, {r.x + mx + a, y - a}, {r.x + mx - a * 0.4f, y}, kAccent);
                 p.triangle({r.x + r.w - mx - a, y + a}, {r.x + r.w - mx + a * 0.4f, y}, {r.x + r.w - mx - a, y - a},
                            kAccent);
-                p.text(valueText(it.id), r, 22 * s, TextAlign::Centre, kText);
+                p.text(valueText(it.id), r, textPx(22), TextAlign::Centre, kText);
                 break;
             }
             case Kind::Button:

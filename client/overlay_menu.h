@@ -9,6 +9,7 @@
 
 #include "client/paint.h"
 #include "client/player_settings.h"
+#include "client/ui_layout.h"
 
 namespace dw::client {
 
@@ -33,7 +34,10 @@ public:
     Page page() const { return page_; }
     bool shown() const { return page_ != Page::None; }
 
+    // Laid out in the safe area at the display's density: every item a thumb's
+    // size and a gap apart where the density is known.
     void layout(int width, int height);
+    void layout(int width, int height, const DisplayShape& shape);
     const std::vector<Item>& items() const { return items_; }
     const Rect& panel() const { return panel_; }
 
@@ -47,6 +51,10 @@ public:
     void draw(Painter& p, Vec2 pointer, float scale) const;
     // The text a setting's row shows for its value.
     std::string valueText(const std::string& id) const;
+    // Where a slider's value runs along its control (the value's text beside it).
+    Rect track(const Item& it) const;
+    // The smallest text the shown page draws, in pixels.
+    float smallestText() const;
 
     PlayerSettings settings;
 
@@ -55,10 +63,13 @@ private:
     Action activate(size_t index, int step);
     Action setSlider(size_t index, float fraction);
     float sliderFraction(const std::string& id) const;
+    float textPx(float reference) const;
 
     Page page_ = Page::None;
     bool fromPause_ = false;
     int width_ = 1280, height_ = 720;
+    DisplayShape shape_;
+    float s_ = 1;  // reference pixels to window pixels
     Rect panel_;
     std::vector<Item> items_;
     int focus_ = -1;     // the item keys act on

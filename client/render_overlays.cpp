@@ -77,7 +77,7 @@ void Renderer::Impl::drawCharacterOverlays(Frame& f) {
         rect(bar, {0.15f, 0.15f, 0.15f, 0.8f});
         rect({bar.x, bar.y, bar.w * std::clamp(v.fraction(), 0.0f, 1.0f), bar.h}, fill);
         if (!v.name.empty())
-            text(v.name, {bar.x - 60 * k, bar.y + bar.h + 2 * k, bar.w + 120 * k, 20 * k}, std::max(11.0f, 17 * k), 1,
+            text(v.name, {bar.x - 60 * k, bar.y + bar.h + 2 * k, bar.w + 120 * k, 20 * k}, std::max(11.0f, textPixels(17, k, displayShape().pixelsPerMm)), 1,
                  {1, 1, 1, 1}, false);
     }
 }

@@ -20,7 +20,7 @@ void Renderer::Impl::drawWidgets(Frame& f) {
                    f.engine.realtime(), f.s};
     for (const UiItem& it : items) {
         Widget* w = it.widget;
-        if (auto* t = dynamic_cast<Text*>(w)) text(t->text, it.rect, t->fontSize * f.s, static_cast<int>(t->alignment), t->color);
+        if (auto* t = dynamic_cast<Text*>(w)) text(t->text, it.rect, textPixels(t->fontSize, f.s, displayShape().pixelsPerMm), static_cast<int>(t->alignment), t->color);
         else if (auto* b = dynamic_cast<Button*>(w)) drawButton(*b, it, st);
         else if (auto* sl = dynamic_cast<Slider*>(w)) drawSlider(*sl, it.rect);
         else if (auto* in = dynamic_cast<InputField*>(w)) drawInputField(*in, it.rect, st);

@@ -22,7 +22,7 @@ void TouchControls::layout(int width, int height, float pixelsPerMm) {
 void TouchControls::layout(int width, int height, float pixelsPerMm, const SafeArea& safeArea) {
     // The controls keep to the safe area, and scale with the layout inside it.
     const Rect safe = safeRect(width, height, safeArea);
-    const float s = uiScale(static_cast<int>(safe.w), static_cast<int>(safe.h));
+    const float s = layoutScale(width, height, safeArea);
     const float left = safe.x, bottom = safe.y, right = safe.x + safe.w, top = safe.y + safe.h;
     const float mm = std::max(0.0f, pixelsPerMm);
     const float margin = 24 * s;
@@ -60,7 +60,7 @@ void TouchControls::layout(int width, int height, float pixelsPerMm, const SafeA
 
 std::vector<Rect> TouchControls::corners(int width, int height, float pixelsPerMm) {
     const Rect safe = safeRect(width, height);
-    const float s = uiScale(static_cast<int>(safe.w), static_cast<int>(safe.h));
+    const float s = layoutScale(width, height);
     const float l = safe.x, b = safe.y, r = safe.x + safe.w, t = safe.y + safe.h;
     // A corner is its reference square, or as much more as a thumb's controls take.
     TouchControls tc;

@@ -120,11 +120,15 @@ void growPressRects(std::vector<UiItem>& items, float pixelsPerMm, const Rect& s
             Limits &la = lim[i], &lb = lim[j];
             // Only the axis along which they are apart needs a boundary.
             const bool alongX = sx >= sy;
+            // The room between them, less the gap, goes first to the one that
+            // needs it (a thin bar beside a full-sized button), then halves.
             auto split = [&](float& loHi, float& hiLo, float aHi, float bLo) {
                 if (hiLo - loHi >= gap) return;
-                const float mid = (aHi + bLo) * 0.5f;
-                loHi = std::max(aHi, std::min(loHi, mid - gap * 0.5f));
-                hiLo = std::min(bLo, std::max(hiLo, mid + gap * 0.5f));
+                const float room = std::max(0.0f, bLo - aHi - gap);
+                const float needA = std::max(0.0f, loHi - aHi), needB = std::max(0.0f, bLo - hiLo);
+                const float giveA = std::min(needA, std::max(room * 0.5f, room - needB));
+                loHi = aHi + giveA;
+                hiLo = bLo - std::min(needB, room - giveA);
             };
             const bool overlapOther = alongX ? (la.y0 < lb.y1 && lb.y0 < la.y1) : (la.x0 < lb.x1 && lb.x0 < la.x1);
             if (!overlapOther) continue;
@@ -164,9 +168,19 @@ Rect safeRect(int width, int height, const SafeArea& s) {
     return {l, b, W - l - r, H - t - b};
 }
 
-float layoutScale(int width, int height) {
-    const Rect r = safeRect(width, height);
-    return uiScale(static_cast<int>(r.w), static_cast<int>(r.h));
+float layoutScale(int width, int height) { return layoutScale(width, height, displayShape().safe); }
+
+float layoutScale(int width, int height, const SafeArea& safe) {
+    const Rect r = safeRect(width, height, safe);
+    // Up to this share of the reference height may be taken by an inset
+    // without scaling down: the screens keep that much room between their
+    // top and bottom rows.
+    constexpr float kHeightGive = 0.9f;
+    return std::min(uiScale(width, height), std::min(r.w / kReferenceWidth, r.h / (kReferenceHeight * kHeightGive)));
+}
+
+float textPixels(float fontSize, float scale, float pixelsPerMm) {
+    return std::max(fontSize * scale, pixelsPerMm > 0 ? kMinTextMm * pixelsPerMm : 0.0f);
 }
 
 bool takesPresses(const Widget& w) {
@@ -191,7 +205,7 @@ void layoutUi(const Scene& scene, int width, int height, std::vector<UiItem>& ou
 void layoutUi(const Scene& scene, int width, int height, const DisplayShape& shape, std::vector<UiItem>& out) {
     out.clear();
     const Rect screen = safeRect(width, height, shape.safe);
-    const float scale = uiScale(static_cast<int>(screen.w), static_cast<int>(screen.h));
+    const float scale = layoutScale(width, height, shape.safe);
     for (SceneObject* root : scene.roots())
         if (!root->isTemplate()) layoutTree(root, nullptr, screen, scale, out);
     growPressRects(out, shape.pixelsPerMm, screen);

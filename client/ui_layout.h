@@ -47,8 +47,17 @@ DisplayShape& displayShape();
 // The window less its safe area (never empty).
 Rect safeRect(int width, int height);
 Rect safeRect(int width, int height, const SafeArea& safe);
-// The scale of the layout inside the safe area (uiScale of safeRect).
+// The scale of the layout inside the safe area: the window's own, unless the
+// safe area is too narrow for the reference screen's width or much too low
+// for its height. A gesture bar or a notch takes a strip of the window but
+// does not shrink every control with it: the layout closes up instead.
 float layoutScale(int width, int height);
+float layoutScale(int width, int height, const SafeArea& safe);
+// The smallest text a player should have to read, and the pixel size a font
+// of `fontSize` reference pixels is drawn at (never under that where the
+// density is known).
+inline constexpr float kMinTextMm = 2.2f;
+float textPixels(float fontSize, float scale, float pixelsPerMm);
 // Taller than wide: the game asks for the phone to be turned.
 inline bool wantsTurn(int width, int height) { return height > width; }
 

@@ -378,6 +378,9 @@ def portrait(name, n=None, group="."):
     return obj(name, active=False if n else None, children=[
         obj("Portrait", [widget("Image", (0, 1), (56, -150), (84, 84), rgb(HUD_COLOURS[n - 1] if n else (1, 1, 1)),
                                 sprite="portrait_hero%d" % n if n else "portrait")]),
+        # A dark backing: the name is read over the sky.
+        obj("NameBacking", [widget("Image", (0, 1), (2, -208), (162, 34), rgb((0.02, 0.03, 0.06), 0.8), sprite="pill",
+                                   pivot=(0, 0.5))]),
         obj("Name", [text(ROSTER[n][0] if n else "", (0, 1), (14, -208), (160, 28), 20, align=0, pivot=(0, 0.5))]),
         obj("WeaponIcon", [dict({"type": "iconearma"}, **icons)]),
         obj("Compass", [widget("RawImage", (0.5, 1), (0, -36), (520, 34), rgb((1, 1, 1), 0.85),
@@ -400,13 +403,15 @@ def hud(match):
     portraits = [scenelib.smallest(rounded(portrait("hero%du1" % n, n, "Canvas/Portraits/hero%du1" % n)),
                                    {"portrait": PORTRAIT}) for n in range(1, 8)]
     # The end screens cover any window (larger than the reference screen).
+    # The end screens are notices of the match's end: one at a time, over any other.
     victory = obj("Victory", [widget("Image", (0.5, 0.5), (0, 0), (4000, 4000), rgb((0.05, 0.08, 0.05), 0.7),
-                                     sprite="panel")],
+                                     sprite="panel"), {"type": "ScreenNotice", "priority": 10}],
                   active=False, children=[
         obj("Title", [text("VICTORY!", (0.5, 0.62), (0, 0), (800, 110), 96, (1.0, 0.85, 0.25))]),
         obj("Sub", [text("Last one standing", (0.5, 0.5), (0, 0), (800, 50), 36)]),
     ])
-    final = obj("End", [widget("Image", (0.5, 0.5), (0, 0), (4000, 4000), rgb((0.1, 0.02, 0.02), 0.7), sprite="panel")],
+    final = obj("End", [widget("Image", (0.5, 0.5), (0, 0), (4000, 4000), rgb((0.1, 0.02, 0.02), 0.7), sprite="panel"),
+                        {"type": "ScreenNotice", "priority": 10}],
                 active=False, children=[
         obj("Title", [text("ELIMINATED", (0.5, 0.64), (0, 0), (800, 100), 80, (0.95, 0.3, 0.25))]),
         obj("Label", [text("Your placement", (0.5, 0.52), (0, 0), (600, 44), 32)]),
@@ -416,16 +421,16 @@ def hud(match):
     # stick), 300 at the bottom right (fire), 110 at the top right (pause) stay
     # free for the touch controls (client/touch_controls.h).
     return obj("Canvas", children=[
-        obj("AliveBox", [widget("Image", (1, 1), (-200, -50), (180, 70), rgb((0, 0, 0), 0.45), sprite="panel")],
+        obj("AliveBox", [widget("Image", (1, 1), (-200, -50), (180, 70), rgb((0.02, 0.03, 0.06), 0.8), sprite="panel")],
             children=[
-            obj("Label", [text("ALIVE", (0.5, 0.78), (0, 0), (170, 26), 20, (0.8, 0.8, 0.8))]),
+            obj("Label", [text("ALIVE", (0.5, 0.78), (0, 0), (170, 26), 20, (0.9, 0.9, 0.92))]),
             obj("Count", [text("0", (0.5, 0.34), (0, 0), (170, 40), 34)]),
         ]),
-        obj("TimeBox", [widget("Image", (0, 1), (114, -50), (200, 70), rgb((0, 0, 0), 0.45), sprite="panel")],
+        obj("TimeBox", [widget("Image", (0, 1), (114, -50), (200, 70), rgb((0.02, 0.03, 0.06), 0.8), sprite="panel")],
             children=[
-            obj("TimeCaption", [text("TIME", (0.16, 0.64), (0, 0), (60, 26), 18, (0.8, 0.8, 0.8))]),
+            obj("TimeCaption", [text("TIME", (0.16, 0.64), (0, 0), (60, 26), 18, (0.9, 0.9, 0.92))]),
             obj("Timer", [text("", (0.58, 0.64), (0, 0), (150, 40), 34)]),
-            obj("BestCaption", [text("BEST", (0.16, 0.2), (0, 0), (60, 24), 16, (0.8, 0.8, 0.8))]),
+            obj("BestCaption", [text("BEST", (0.16, 0.2), (0, 0), (60, 24), 16, (0.9, 0.9, 0.92))]),
             obj("Best", [text("", (0.58, 0.2), (0, 0), (150, 26), 20, (1.0, 0.85, 0.25))]),
         ]),
         obj("Slots", children=slots),
@@ -434,9 +439,9 @@ def hud(match):
         obj("MiniMapFrame", [widget("Image", (1, 0.5), (-12, 80), (120, 120), rgb((0.05, 0.06, 0.08)), sprite="frame",
                                     pivot=(1, 0.5))]),
         # A thumb's size, under the alive count, clear of the pause button and the minimap.
-        obj("Quit", [widget("Button", (1, 1), (-290, -160), (150, 100), rgb((0.5, 0.2, 0.2)),
+        obj("Quit", [widget("Button", (1, 1), (-290, -160), (180, 100), rgb((0.5, 0.2, 0.2)),
                             onClick=[{"target": match, "method": "sair"}])], children=[
-            obj("Label", [text("Back to menu", (0.5, 0.5), (0, 0), (150, 100), 20)])]),
+            obj("Label", [text("Back to menu", (0.5, 0.5), (0, 0), (180, 100), 20)])]),
         victory,
         final,
     ])
@@ -550,6 +555,9 @@ def flight_scene():
                 obj("Wind", [{"type": "AudioSource", "clip": "ambience_wind_high", "kind": "ambience", "volume": 0.8, "loop": True,
                               "playOnAwake": True}]),
                 obj("Canvas", children=[
+                    # A dark backing: white on the bright sky alone reads at under 1.5:1.
+                    obj("Backing", [widget("Image", (0.5, 0.81), (0, 0), (860, 132), rgb((0.02, 0.03, 0.06), 0.78),
+                                           sprite="pill")]),
                     obj("Title", [text("DROPPING IN...", (0.5, 0.85), (0, 0), (700, 64), 48)]),
                     obj("Hint", [text("Get ready: the jump is in 5 seconds", (0.5, 0.77), (0, 0), (800, 36), 26,
                                       (0.9, 0.9, 0.95))]),

@@ -259,7 +259,7 @@ def intro_scene():
                 label("Title", "DUSKWARD", font=96, color=GOLD, anchor=(0.5, 0.78), size=(900, 120)),
                 label("Subtitle", "Hold the houses until dawn", font=30, color=DIM,
                       anchor=(0.5, 0.66), size=(700, 44)),
-                button("Play", "PLAY", [0.5, 0.3], [0, 0], [320, 100], RED,
+                button("Play", "PLAY", [0.5, 0.31], [0, 0], [320, 100], RED,
                        [("Game", "chamarjogo")], font=40),
                 button("Store", "MORE GAMES", [0.5, 0.125], [0, 0], [260, 100], PANEL_LIGHT,
                        [("Game", "chamarsite")], font=24),
@@ -426,7 +426,7 @@ def menu_scene():
     # panel of its own, in the same three places: the left column (where the
     # menu's buttons are), the right panel (the battle buttons) and the strip
     # along the bottom (modes and play).
-    LEFT = dict(anchor=[0, 0.5], offset=[150, 40], size=[280, 440])   # x 10..290, y 180..620
+    LEFT = dict(anchor=[0, 0.5], offset=[175, 40], size=[330, 440])   # x 10..340, y 180..620
     RIGHT = dict(anchor=[1, 0.5], offset=[-150, 65], size=[280, 310])  # x 990..1270, y 270..580
     # As wide as any window (a phone's is wider than the reference screen): it covers the bottom strip.
     BOTTOM = dict(anchor=[0.5, 0], offset=[0, 87], size=[4000, 164])  # y 5..169
@@ -464,7 +464,7 @@ def menu_scene():
     # --- home: menu panel, rank panel, modes, play, battles
     # Two columns of thumb-sized buttons (100 reference pixels tall, 24 apart:
     # 9 mm and 2 mm on a phone), x 10..290, y 228..590.
-    menu_panel = panel("MenuPanel", [0, 0, 0, 0], [0, 0.5], [150, 49], [280, 362], children=[
+    menu_panel = panel("MenuPanel", [0, 0, 0, 0], [0, 0.5], [150, 37], [280, 362], children=[
         button("Heroes", "HEROES", [0.25, 0.851], [0, 0], [116, 100], BLUE,
                [(M, "chamarheros"), ("Canvas/HeroScreen/Info", "show")], font=22),
         button("Equip", "TEAM", [0.75, 0.851], [0, 0], [116, 100], BLUE, [(M, "chamar_telaequipar")], font=22),
@@ -539,18 +539,18 @@ def menu_scene():
     stats = column("Stats", LEFT, [
         label("Name", "", font=40, color=GOLD, anchor=(0.5, 0.92), size=(260, 50)),
         label("Class", "", font=22, color=DIM, anchor=(0.5, 0.83), size=(260, 28)),
-    ] + [label(n, "", font=18, anchor=(0.5, y), size=(250, 28), align=0) for n, y in stat_names] + [
+    ] + [label(n, "", font=18, anchor=(0.5, y), size=(310, 28), align=0) for n, y in stat_names] + [
         button("InfoButton", "INFO", [0.27, 0.13], [0, 0], [104, 100], PANEL_LIGHT, [(M, "chamarinfo")], font=22),
         button("Back", "BACK", [0.73, 0.13], [0, 0], [104, 100], RED, [(M, "chamarmenu")], font=22),
     ])
     hero_screen = obj("HeroScreen", [{"type": "PanelSwitch"}], active=False, children=[
         stats,
-        panel("Info", INK, [0.5, 0], [0, 180], [690, 50], extra=[{"type": "Animation", "clips": ["grande1", "grande2"]},
+        panel("Info", INK, [0.5, 1], [0, -122], [690, 50], extra=[{"type": "Animation", "clips": ["grande1", "grande2"]},
                                                          {"type": "PanelSwitch"}],
               children=[label("Text", "Browse the roster, buy with stars, pick your hero.", font=18,
                               color=DIM, size=(670, 44))]),
-        button("Prev", "<", [0.5, 0.5], [-300, 20], [100, 120], PANEL_LIGHT, [(M, "passar12")], font=54),
-        button("Next", ">", [0.5, 0.5], [290, 20], [100, 120], PANEL_LIGHT, [(M, "passar1")], font=54),
+        button("Prev", "<", [0.5, 0.5], [-226, 20], [100, 120], PANEL_LIGHT, [(M, "passar12")], font=54),
+        button("Next", ">", [0.5, 0.5], [226, 20], [100, 120], PANEL_LIGHT, [(M, "passar1")], font=54),
         column("Owned", RIGHT, [
             label("Caption", "OWNED", font=24, color=GREEN, anchor=(0.5, 0.82), size=(260, 34)),
             button("Choose", "SELECT", [0.5, 0.36], [0, 0], [240, 100], GREEN, [(M, "botaopode")], font=34),
@@ -612,7 +612,7 @@ def menu_scene():
     # Three thumb-sized slots (100 reference pixels, 24 apart), the weapon each
     # holds written in its lower part.
     for a in range(3):
-        y = 0.795 - 0.282 * a
+        y = 0.785 - 0.282 * a
         # The weapon the slot holds, by its choice under "ataque" + slot.
         held = obj("Weapon%d" % a, [dict({"type": "armajogador", "area": a},
                                          **{"arma%d" % (k + 1): "%s/Slots/Weapon%d/%s" % (EQ, a, weapon_names[k])

@@ -206,7 +206,7 @@ TOP_LEFT, TOP, TOP_RIGHT = [0, 1], [0.5, 1], [1, 1]
 LEFT, RIGHT = [0, 0.5], [1, 0.5]
 BOTTOM_RIGHT = [1, 0]
 # Under the Finish and Back buttons, above the fire button's corner.
-MINIMAP = {"anchor": RIGHT, "pivot": [1, 0.5], "offset": [-12, 40], "size": [110, 110]}  # x 1158..1268, y 345..455
+MINIMAP = {"anchor": RIGHT, "pivot": [1, 0.5], "offset": [-12, 16], "size": [110, 110]}  # x 1158..1268, y 321..431
 
 
 def button(name, caption, anchor, offset, size, colour, target, method, pivot=(0.5, 0.5), font=22):
@@ -232,6 +232,7 @@ def hud(mode):
         obj("CountersBacking", [image("pill", TOP_LEFT, [120, -163], [236, 80], backing)]),
         obj("NextBacking", [image("pill", TOP, [0, -28], [380, 40], backing)]),
         obj("ScoreBacking", [image("pill", TOP_RIGHT, [-240, -53], [228, 82], backing)]),
+        obj("HeroBacking", [image("pill", TOP_LEFT, [227, -51], [250, 84], backing)]),  # the hero's name and bar
         # Top left: the hero (portrait, name, health) below, the wave and the enemies under it.
         obj("WaveCaption", [text("Wave", TOP_LEFT, [64, -146], [100, 26], 20, pivot=[0.5, 0.5])]),
         obj("wavetx", [text("0", TOP_LEFT, [64, -176], [100, 40], 32, pivot=[0.5, 0.5])]),
@@ -244,18 +245,19 @@ def hud(mode):
         obj("startx", [text("0", TOP_RIGHT, [-300, -70], [110, 36], 28)]),
         obj("ScoreCaption", [text("Score", TOP_RIGHT, [-175, -32], [130, 28], 22)]),
         obj("scoretx", [text("0", TOP_RIGHT, [-175, -70], [130, 40], 32)]),
-        # Left, above the stick's corner: the heal button and the potions and elixir.
+        # Left, above the stick's corner (clear of it with a gesture bar too): the heal
+        # button and the potions and elixir.
         # (Pressed things are a thumb's size, 100 reference pixels or more, on a phone.)
-        button("HealButton", "Heal (H)", LEFT, [92, -40], [150, 100], [0.2, 0.6, 0.3, 1], "Match", "chamarCura",
+        button("HealButton", "Heal (H)", LEFT, [92, -20], [150, 100], [0.2, 0.6, 0.3, 1], "Match", "chamarCura",
                font=26),
-        obj("PotionIcon", [image("potion", LEFT, [34, 50], [36, 36], [0.9, 0.15, 0.2, 1])]),
-        obj("saudetx", [text("1", LEFT, [74, 50], [44, 36], 28, align=0)]),
-        obj("ElixirIcon", [image("elixir", LEFT, [120, 50], [36, 36], [0.4, 0.2, 0.9, 1])]),
-        obj("elixirtx", [text("0", LEFT, [160, 50], [44, 36], 28, align=0)]),
+        obj("PotionIcon", [image("potion", LEFT, [34, 56], [36, 36], [0.9, 0.15, 0.2, 1])]),
+        obj("saudetx", [text("1", LEFT, [74, 56], [44, 36], 28, align=0)]),
+        obj("ElixirIcon", [image("elixir", LEFT, [120, 56], [36, 36], [0.4, 0.2, 0.9, 1])]),
+        obj("elixirtx", [text("0", LEFT, [160, 56], [44, 36], 28, align=0)]),
         # Right, under the score, clear of the pause button: finish to the board,
         # or back to the menu once asked (the match is lost then).
-        button("ExitButton", "Finish", TOP_RIGHT, [-272, -206], [150, 100], [0.25, 0.3, 0.6, 1], "Match", "sair111"),
-        button("QuitButton", "Back to menu", TOP_RIGHT, [-92, -206], [150, 100], [0.5, 0.2, 0.2, 1], "HUD/QuitAsk",
+        button("ExitButton", "Finish", TOP_RIGHT, [-292, -206], [150, 100], [0.25, 0.3, 0.6, 1], "Match", "sair111"),
+        button("QuitButton", "Back to menu", TOP_RIGHT, [-97, -206], [180, 100], [0.5, 0.2, 0.2, 1], "HUD/QuitAsk",
                "show", font=20),
         # The compass (the Compass scripts sit on each hero's portrait).
         obj("CompassStrip", [{"type": "RawImage", "texture": "compass_strip", "icon": "compass", "anchor": TOP, "pivot": [0.5, 1.0],
@@ -295,10 +297,10 @@ def hud(mode):
         button("No", "Keep playing", [0.7, 0.24], [0, 0], [220, 100], [0.25, 0.3, 0.6, 1], "HUD/QuitAsk", "hide",
                font=24),
     ]))
-    # Weapon slot markers: none, melee, pistol, large gun; beside the minimap, clear of the fire button.
+    # Weapon slot markers: none, melee, pistol, large gun; beside the minimap, above the weapons' arc.
     for k, (sprite, colour) in enumerate([("slot_none", [0.6, 0.6, 0.6, 1]), ("slot_melee", [0.9, 0.9, 0.9, 1]),
                                           ("slot_pistol", [0.9, 0.8, 0.3, 1]), ("slot_large", [1.0, 0.5, 0.2, 1])]):
-        kids.append(obj("slotalerta%d" % (k + 1), [image(sprite, RIGHT, [-178, 32], [64, 64], colour)],
+        kids.append(obj("slotalerta%d" % (k + 1), [image(sprite, RIGHT, [-162, 40], [64, 64], colour)],
                         active=False))
     kids.append(obj("final", [image("panel", [0.5, 0.5], [0, 0], [820, 420], [0, 0, 0, 0.75]),
                               {"type": "ScreenNotice", "priority": 10}], active=False,

@@ -1,5 +1,5 @@
-// The match's notices on the real wave scene: one on screen at a time, in the
-// order the rules showed them, the match's end before everything else.
+// The match's notices on the real wave and battle scenes: one on screen at a
+// time, in the order the rules showed them, the match's end before everything else.
 #include <gtest/gtest.h>
 
 #include "client/notice_queue.h"
@@ -52,6 +52,34 @@ TEST(NoticeQueue, OneNoticeAtATimeInArrivalOrderWithTheEndFirst) {
     EXPECT_EQ(onScreen(), V{"meta"});
     // The rules never see the queue: what they activated stays active.
     EXPECT_TRUE(at("HUD/meta")->activeSelf());
+}
+
+// The battle's end screens go through the same queue: shown one after the other
+// (the last rival falls as the player does), the first keeps the screen.
+TEST(NoticeQueue, TheBattlesEndScreensShowOneAtATime) {
+    for (const char* name : {"gameplay", "gameplayzombie"}) {
+        SettingsStore store;
+        store.setInt("hero", 1);
+        Engine engine(store);
+        std::string err;
+        ASSERT_TRUE(engine.loadSceneNow(name, &err)) << err;
+        engine.step(1.0f / 60);
+        Scene& scene = *engine.scene();
+        NoticeQueue queue;
+        auto shown = [&](const char* path) {
+            queue.update(scene);
+            for (const UiItem& it : layoutUi(scene, 1280, 720))
+                if (it.object == scene.findPath(path)) return true;
+            return false;
+        };
+        scene.findPath("Canvas/End")->setActive(true);
+        EXPECT_TRUE(shown("Canvas/End")) << name;
+        scene.findPath("Canvas/Victory")->setActive(true);
+        EXPECT_TRUE(shown("Canvas/End")) << name;
+        EXPECT_FALSE(shown("Canvas/Victory")) << name;
+        scene.findPath("Canvas/End")->setActive(false);
+        EXPECT_TRUE(shown("Canvas/Victory")) << name;
+    }
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST_F(Menu, SettingsChangeByPointerAndKeysAndDoneReturnsToThePauseMenu) {
     ASSERT_EQ(input.menu.page(), OverlayMenu::Page::Settings);
     PlayerSettings& s = input.menu.settings;
     // A slider follows the pointer along its track, in steps.
-    const Rect track = item(ps::kMasterVolume).rect;
+    const Rect track = input.menu.track(item(ps::kMasterVolume));
     EXPECT_EQ(input.pointerDown(0, {track.x + track.w * 0.25f, track.centre().y}, true), InputAction::SettingsChanged);
     EXPECT_NEAR(s.masterVolume, 0.25f, 1e-4f);
     input.pointerMove(0, {track.x + track.w * 0.52f, track.centre().y}, {});
