@@ -319,7 +319,7 @@ void Particles::build(Vec3 eye, Vec3 right, Vec3 up, const Curtain* curtains, in
         const float dist = to.length();
         if (cu.radius <= 0 || dist < 1e-3f) continue;
         const float base = std::atan2(to.z, to.x);
-        const float h = std::min(cu.top - cu.bottom, 7.0f);
+        const float h = std::min(cu.top - cu.bottom, 5.0f);
         const int segments = 24;
         const float span = std::clamp(30.0f / cu.radius, 0.2f, 1.4f);
         for (int s = 0; s < segments; ++s) {
@@ -329,7 +329,7 @@ void Particles::build(Vec3 eye, Vec3 right, Vec3 up, const Curtain* curtains, in
             const Vec3 p1 = cu.centre + Vec3{std::cos(a1) * cu.radius, 0, std::sin(a1) * cu.radius};
             const float y0 = cu.bottom, y1 = cu.bottom + h;
             const float edge = 1.0f - std::fabs(static_cast<float>(s) + 0.5f - segments * 0.5f) / (segments * 0.5f);
-            const Color c{0.55f, 0.75f, 1.0f, 0.35f * edge};
+            const Color c{0.5f, 0.7f, 1.0f, 0.16f * edge};
             // The seed carries where along the wall and when, for the bands' phase.
             const float phase = std::fmod(time * 0.37f + static_cast<float>(s) * 0.0371f, 1.0f) * 0.999f;
             quad(out, Vec3{p0.x, y0, p0.z}, Vec3{p1.x, y0, p1.z}, Vec3{p1.x, y1, p1.z}, Vec3{p0.x, y1, p0.z}, c,

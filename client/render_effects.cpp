@@ -61,7 +61,7 @@ void Renderer::Impl::drawEffects(Frame& f, const CameraItem& ci) {
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(E.vertices.size()));
     ++drawCalls;
-    f.stats.vertices += static_cast<long long>(E.vertices.size());
+    f.stats.effectQuads += static_cast<int>(E.vertices.size() / 6);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_TRUE);
     glBindVertexArray(0);

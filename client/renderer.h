@@ -32,6 +32,7 @@ struct FrameStats {
     int cameras = 0;
     int widgets = 0;
     int portraits = 0;       // hero portraits drawn from their figures
+    int effectQuads = 0;     // particles, decals and shimmer drawn (every camera)
 };
 
 struct OverlayState {

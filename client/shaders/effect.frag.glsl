@@ -33,7 +33,7 @@ void main() {
         float y = vUV.y * 0.5 + 0.5;
         float x = vUV.x + seed * 24.0;
         float band = sin(x * 7.0 + sin(y * 9.0 - uTime * 3.0) * 1.4 + uTime * 1.7);
-        k = smoothstep(0.55, 1.0, band) * (1.0 - y) * (0.6 + 0.4 * sin(y * 30.0 - uTime * 8.0 + x));
+        k = smoothstep(0.3, 1.0, band) * (1.0 - y) * (1.0 - y) * (0.7 + 0.3 * sin(y * 30.0 - uTime * 8.0 + x));
     }
     fragColor = vColor * clamp(k, 0.0, 2.0);
 }
