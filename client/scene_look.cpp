@@ -309,7 +309,7 @@ void SceneLook::feel(int player, const LookCamera& cam) {
     shake_ = std::min(1.0f, shake_ + kick);
     shake_ = std::max(0.0f, shake_ - dt_ * 1.8f);
     shakeClock_ += dt_;
-    const float k = shake_ * shake_ * 0.14f, t = shakeClock_;
+    const float k = shake_ * shake_ * 0.3f, t = shakeClock_;
     shakeOffset_ = Vec3{std::sin(t * 47.0f) + 0.5f * std::sin(t * 89.0f), std::sin(t * 53.0f + 1.3f),
                         std::sin(t * 41.0f + 2.1f)} * k;
 }

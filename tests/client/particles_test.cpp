@@ -6,11 +6,14 @@
 
 #include <cstdlib>
 #include <new>
+#include <set>
 
 #include "client/effects.h"
 #include "client/particles.h"
 #include "client/surfaces.h"
 #include "engine/core/components.h"
+#include "engine/core/scene.h"
+#include "tests/support/played.h"
 
 namespace {
 bool counting = false;
@@ -153,6 +156,33 @@ TEST(Surfaces, ShotsAndFeetMeetWhatTheContentSays) {
     EXPECT_EQ(map.at({0, 40, 0}), Surface::None);
     EXPECT_EQ(surfaceNamed("stone"), Surface::Stone);
     EXPECT_EQ(surfaceNamed("Stone"), Surface::None);
+}
+
+// The real maps say what their ground, paths, houses and stones are made of.
+TEST(Surfaces, TheMapsSayWhatTheyAreMadeOf) {
+    {
+        dwtest::Played play;
+        ASSERT_TRUE(play.load("wave0"));
+        SurfaceMap map;
+        gatherSurfaces(*play.engine().scene(), map);
+        EXPECT_EQ(map.under({10, 0, -10}), Surface::Grass);
+        EXPECT_EQ(map.at({2, 1.5f, 8.5f}), Surface::Wood);       // a house's front wall
+        EXPECT_EQ(map.under({17.5f, 1.0f, 23.5f}), Surface::Stone);  // on the well
+    }
+    {
+        dwtest::Played play;
+        ASSERT_TRUE(play.load("gameplay"));
+        SurfaceMap map;
+        gatherSurfaces(*play.engine().scene(), map);
+        std::set<Surface> found;
+        for (float x = -150; x <= 150; x += 1.5f)
+            for (float z = -150; z <= 150; z += 1.5f) {
+                found.insert(map.under({x, 0.1f, z}));
+                found.insert(map.at({x, 0.8f, z}, 0));  // trunks, rocks, hut walls
+            }
+        for (Surface s : {Surface::Grass, Surface::Dirt, Surface::Stone, Surface::Wood})
+            EXPECT_TRUE(found.count(s)) << "the battle map has nothing of surface " << static_cast<int>(s);
+    }
 }
 
 TEST(Feedback, ABlowIsMarkedOnItsSideAndFades) {
