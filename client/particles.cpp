@@ -57,7 +57,7 @@ void Particles::muzzleFlash(Vec3 at, Vec3 dir, float size) {
     core.life = 0.05f;
     core.look = ParticleLook::Glow;
     Particle& tongue = add();
-    tongue.position = at + d * (0.18f * size);
+    tongue.position = at + d * (0.45f * size);  // a streak trails its head: this one starts at the muzzle
     tongue.velocity = d * 0.01f;
     tongue.length = 0.45f * size;
     tongue.size = 0.07f * size;
@@ -88,12 +88,13 @@ void Particles::tracer(Vec3 from, Vec3 to) {
     const float dist = d.length();
     if (dist < 0.5f) return;
     Particle& t = add();
-    t.position = from;
+    t.length = std::min(3.5f, dist * 0.5f);
+    // Its tail leaves the muzzle: the streak trails its head, never behind the gun.
+    t.position = from + d / dist * t.length;
     t.velocity = d / dist * 160.0f;  // a round's visible speed, not its real one
-    t.length = std::min(3.5f, dist);
     t.size = 0.025f;
     t.color = {1.0f, 0.86f, 0.55f, 1};
-    t.life = std::max(0.03f, (dist - t.length * 0.5f) / 160.0f);
+    t.life = std::max(0.03f, (dist - t.length) / 160.0f);
     t.look = ParticleLook::Streak;
 }
 

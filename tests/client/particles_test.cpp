@@ -132,6 +132,26 @@ TEST(Particles, WhatAHitThrowsUpDependsOnTheSurface) {
     }
 }
 
+// A tracer and a flash run from the muzzle forward: nothing of them trails
+// back through the gun towards the shooter (the camera behind).
+TEST(Particles, ShotsStreakForwardFromTheMuzzle) {
+    Particles p;
+    const Vec3 muzzle{0, 1.3f, 0}, target{0, 1.3f, 40};
+    p.muzzleFlash(muzzle, {0, 0, 1}, 1.4f);
+    p.tracer(muzzle, target);
+    for (int frame = 0; frame < 30; ++frame) {
+        std::vector<EffectVertex> out;
+        p.build({0, 2.5f, -4}, {1, 0, 0}, {0, 1, 0}, nullptr, 0, 0, out);
+        for (const EffectVertex& v : out) {
+            if (static_cast<ParticleLook>(static_cast<int>(v.look)) == ParticleLook::Pool) continue;  // light all round
+            EXPECT_GE(v.z, muzzle.z - 0.35f) << "frame " << frame;  // a glow's radius at most
+            EXPECT_LE(v.z, target.z + 0.5f) << "frame " << frame;
+        }
+        p.update(1.0f / 60, 0);
+    }
+    for (int i = 0; i < p.live(); ++i) EXPECT_EQ(p.at(i).look, ParticleLook::Smoke);  // the tracer is there and gone
+}
+
 TEST(Surfaces, ShotsAndFeetMeetWhatTheContentSays) {
     SurfaceMap map;
     MeshRenderer ground, road, wall;
