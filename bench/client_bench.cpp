@@ -64,14 +64,15 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(i, v.size() - 1)];
 }
 
-void BM_ClientFrame_WaveMatch(benchmark::State& state) {
+// `fight`: the enemies close in round the houses and the hero plays (autopilot),
+// so shots, blood, sparks and kills fill the effects while frames are timed.
+void waveFrames(benchmark::State& state, int enemies, int percent, bool fight) {
     Gl& g = gl();
     if (!g.ok) {
         state.SkipWithError(("no OpenGL context: " + g.error).c_str());
         return;
     }
-    const int enemies = static_cast<int>(state.range(0));
-    g.renderer.resolutionScale = static_cast<float>(state.range(1)) / 100.0f;
+    g.renderer.resolutionScale = static_cast<float>(percent) / 100.0f;
     dw::SettingsStore store;
     store.setInt("hero", 1);  // its portrait on the HUD
     store.setInt("suportehero0", 2);
@@ -80,6 +81,7 @@ void BM_ClientFrame_WaveMatch(benchmark::State& state) {
     dw::EngineOptions eo;
     eo.seed = 7;
     dw::Engine engine(store, eo);
+    if (fight) dw::game::AutoPilot::attach(engine);
     std::string err;
     if (!engine.loadSceneNow("wave0", &err)) {
         state.SkipWithError(("wave0 does not load: " + err).c_str());
@@ -104,20 +106,31 @@ void BM_ClientFrame_WaveMatch(benchmark::State& state) {
     };
     for (int i = alive(); i < enemies; ++i) {
         float a = static_cast<float>(i) * 2.39996f;
-        float r = 25.0f + static_cast<float>(i % 7) * 3.0f;
+        float r = (fight ? 9.0f : 25.0f) + static_cast<float>(i % 7) * 3.0f;
         scene.instantiate(*enemy, {17.5f + std::cos(a) * r, 0, 20.0f + std::sin(a) * r}, dw::Quat::identity(), zombies);
     }
     engine.setScreenSize(1280, 720);
     for (int i = 0; i < 30; ++i) engine.step(1.0f / 60);  // past the opening
+    if (fight) {
+        for (int i = 0; i < 120; ++i) {  // into the fight, its effects drawn
+            dw::game::AutoPilot::beforeFrame(engine);
+            engine.step(1.0f / 60);
+            g.target.bind();
+            g.renderer.render(engine, 1280, 720);
+            engine.takeSounds();
+        }
+    }
 
     std::vector<double> frame, logic, traversal, submit, gpu;
     int draws = 0, instances = 0, portraits = 0;
+    std::vector<double> effects;
     long long logicAllocs = 0, allocs = 0, ourAllocs = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
         dw::bench::AllocationWindow all;
         {
             dw::bench::AllocationWindow step;
+            if (fight) dw::game::AutoPilot::beforeFrame(engine);
             engine.step(1.0f / 60);
             logicAllocs += step.count();
         }
@@ -136,8 +149,11 @@ void BM_ClientFrame_WaveMatch(benchmark::State& state) {
         draws = st.drawCalls;
         instances = st.instances;
         portraits = st.portraits;
+        effects.push_back(st.effectQuads);
         engine.takeSounds();
     }
+    state.counters["effect_quads_p50"] = percentile(effects, 0.5);
+    state.counters["effect_quads_max"] = percentile(effects, 1.0);
     state.counters["frame_p50_ms"] = percentile(frame, 0.5);
     state.counters["frame_p99_ms"] = percentile(frame, 0.99);
     state.counters["fps_p50"] = 1000.0 / std::max(1e-6, percentile(frame, 0.5));
@@ -247,6 +263,13 @@ void BM_ClientFirstFrameAfterLoad(benchmark::State& state, const char* scene) {
 }
 BENCHMARK_CAPTURE(BM_ClientFirstFrameAfterLoad, wave0, "wave0")->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ClientFirstFrameAfterLoad, gameplay, "gameplay")->Iterations(3)->Unit(benchmark::kMillisecond);
+void BM_ClientFrame_WaveMatch(benchmark::State& state) {
+    waveFrames(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), false);
+}
+void BM_ClientFrame_WaveFight(benchmark::State& state) {
+    waveFrames(state, static_cast<int>(state.range(0)), 100, true);
+}
+BENCHMARK(BM_ClientFrame_WaveFight)->ArgName("enemies")->Arg(100)->Iterations(240)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClientFrame_WaveMatch)
     ->ArgNames({"enemies", "resolution_percent"})
     ->Args({60, 100})

@@ -43,6 +43,16 @@ bool placed(SoundKind k) {
            k == SoundKind::Heal;
 }
 
+// The step of the surface underfoot; where the content says nothing, earth.
+Cue footstepOn(Surface s) {
+    switch (s) {
+        case Surface::Grass: return Cue::FootstepGrass;
+        case Surface::Wood: return Cue::FootstepWood;
+        case Surface::Stone: return Cue::FootstepStone;
+        default: return Cue::Footstep;
+    }
+}
+
 constexpr float kStepEvery = 0.75f;   // metres between footsteps
 constexpr float kHeardSteps = 22.0f;  // footsteps farther than this are not played
 
@@ -143,7 +153,7 @@ void Audio::prepare(const Scene& scene) {
     for (Cue c : {Cue::PistolShot, Cue::LargeGunShot, Cue::MeleeWhoosh, Cue::ImpactBody, Cue::ImpactGround, Cue::ImpactWall,
                   Cue::EnemyHurt, Cue::EnemyDeath, Cue::ZombieGroan, Cue::ZombieHurt, Cue::ZombieDeath, Cue::Footstep,
                   Cue::Potion, Cue::HouseDamage, Cue::Pickup, Cue::UiClick, Cue::PlayerHurt, Cue::PlayerDeath,
-                  Cue::DeathSting, Cue::ImpactWood})
+                  Cue::DeathSting, Cue::ImpactWood, Cue::FootstepGrass, Cue::FootstepWood, Cue::FootstepStone})
         cue(c, 0);
     tracker_.clear();
     pickups_.clear();
@@ -262,6 +272,7 @@ void Audio::restartLoops(Scene& scene) {
 
 void Audio::characters(Engine& engine, float dt) {
     gatherCharacters(*engine.scene(), seen_);
+    gatherSurfaces(*engine.scene(), surfaces_);
     events_.clear();
     tracker_.track(seen_, events_);
     for (auto& s : seen_) {
@@ -296,8 +307,10 @@ void Audio::characters(Engine& engine, float dt) {
                 else if (v.weapon == HeldWeapon::LargeGun) playCue(Cue::LargeGunShot, from, 1.0f, var);
                 else playCue(Cue::MeleeWhoosh, from, b.zombie ? 0.45f : 0.6f, var, b.zombie ? 0.8f : 1.0f);
                 const bool gun = v.weapon == HeldWeapon::Pistol || v.weapon == HeldWeapon::LargeGun;
+                const Surface struck = v.shotEnd == ShotEnd::Blocked ? surfaces_.at(v.shotTo) : Surface::None;
                 if (v.shotEnd == ShotEnd::Hit && struckStructure(v.shotTo)) playCue(Cue::ImpactWood, v.shotTo, 0.6f, var);
                 else if (v.shotEnd == ShotEnd::Hit) playCue(Cue::ImpactBody, v.shotTo, gun ? 0.5f : 0.7f, var);
+                else if (struck == Surface::Wood) playCue(Cue::ImpactWood, v.shotTo, 0.5f, var);
                 else if (v.shotEnd == ShotEnd::Blocked) playCue(Cue::ImpactWall, v.shotTo, 0.5f, var);
                 else if (gun) playCue(Cue::ImpactGround, v.shotTo, 0.35f, var);
                 break;
@@ -340,7 +353,8 @@ void Audio::characters(Engine& engine, float dt) {
             if (b.stepDistance >= kStepEvery) {
                 b.stepDistance -= kStepEvery;
                 if (steps < 4 && (v.player || distance(v.position, mixer_.listener().position) < kHeardSteps)) {
-                    playCue(Cue::Footstep, v.position, v.player ? 0.35f : 0.22f, hashPtr(s.object) + b.count++);
+                    playCue(footstepOn(surfaces_.under(v.position)), v.position, v.player ? 0.35f : 0.22f,
+                            hashPtr(s.object) + b.count++);
                     ++steps;
                 }
             }

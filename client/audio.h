@@ -17,6 +17,7 @@
 #include "client/mixer.h"
 #include "client/pickups.h"
 #include "client/sound_bank.h"
+#include "client/surfaces.h"
 #include "engine/core/engine.h"
 
 namespace dw::client {
@@ -94,6 +95,7 @@ private:
     };
     uint32_t frame_ = 0;
     std::unordered_map<const SceneObject*, Body> bodies_;
+    SurfaceMap surfaces_;
     double lastTime_ = -1;
 };
 

@@ -5,112 +5,19 @@
 
 namespace dw::client {
 
-namespace {
-
-float lifeOf(EffectKind k) {
-    switch (k) {
-        case EffectKind::MuzzleFlash: return 0.06f;
-        case EffectKind::Tracer: return 0.09f;
-        case EffectKind::ImpactDust: return 0.45f;
-        case EffectKind::ImpactBody: return 0.25f;
-        case EffectKind::ImpactWall: return 0.4f;
-        case EffectKind::DeathPuff: return 0.9f;
+void Feedback::hurtFrom(float angle) {
+    // A blow from about the same side renews its marker; else the faintest gives way.
+    Marker* slot = &markers_[0];
+    for (Marker& m : markers_) {
+        if (m.life > 0 && std::fabs(std::remainder(m.angle - angle, 2 * kPi)) < 0.35f) { slot = &m; break; }
+        if (m.life < slot->life) slot = &m;
     }
-    return 0.1f;
-}
-
-Quat along(Vec3 d) { return d.lengthSquared() > 1e-8f ? Quat::lookRotation(d.normalized()) : Quat::identity(); }
-
-}  // namespace
-
-void EffectPool::spawn(EffectKind kind, Vec3 from, Vec3 to, float size) {
-    Effect e{kind, from, to, 0, lifeOf(kind), size};
-    if (count_ < kCapacity) {
-        pool_[static_cast<size_t>(count_++)] = e;
-        return;
-    }
-    // Full: the one nearest its end gives way.
-    size_t oldest = 0;
-    float most = -1;
-    for (size_t i = 0; i < pool_.size(); ++i) {
-        float done = pool_[i].age / std::max(1e-4f, pool_[i].life);
-        if (done > most) { most = done; oldest = i; }
-    }
-    pool_[oldest] = e;
-}
-
-void EffectPool::update(float dt) {
-    int n = 0;
-    for (int i = 0; i < count_; ++i) {
-        Effect e = pool_[static_cast<size_t>(i)];
-        e.age += dt;
-        if (e.alive()) pool_[static_cast<size_t>(n++)] = e;
-    }
-    count_ = n;
-}
-
-void EffectPool::build(DrawList& out) const {
-    for (int i = 0; i < count_; ++i) {
-        const Effect& e = pool_[static_cast<size_t>(i)];
-        const float u = std::clamp(e.age / e.life, 0.0f, 1.0f);
-        const Mat4 at = Mat4::trs(e.from, Quat::identity(), Vec3::one());
-        switch (e.kind) {
-            case EffectKind::MuzzleFlash: {
-                const float r = e.size * (0.22f - 0.1f * u);
-                const Quat q = along(e.to - e.from);
-                out.push_back(partAt(at, Shape::Sphere, {}, Vec3{r, r, r}, {1.0f, 0.86f, 0.45f, 0.9f}, Quat::identity(), 1));
-                out.push_back(partAt(at, Shape::Box, q * Vec3{0, 0, r * 0.9f}, Vec3{r * 0.35f, r * 0.35f, r * 2.2f},
-                                     {1.0f, 0.95f, 0.7f, 0.85f}, q, 1));
-                break;
-            }
-            case EffectKind::Tracer: {
-                Vec3 d = e.to - e.from;
-                const float dist = d.length();
-                if (dist < 1e-3f) break;
-                Vec3 dir = d / dist;
-                const float head = dist * std::min(1.0f, (e.age + 0.016f) / e.life);
-                const float len = std::min({4.0f, head, dist * 0.6f + 0.2f});
-                Vec3 mid = e.from + dir * (head - len * 0.5f);
-                out.push_back(partAt(Mat4::trs(mid, Quat::identity(), Vec3::one()), Shape::Box, {},
-                                     {0.035f * e.size, 0.035f * e.size, len}, {1.0f, 0.9f, 0.55f, 0.8f}, along(dir), 1));
-                break;
-            }
-            case EffectKind::ImpactDust: {
-                const float r = e.size * (0.15f + 0.5f * std::sqrt(u));
-                out.push_back(partAt(at, Shape::Sphere, {0, r * 0.3f, 0}, Vec3{r, r * 0.7f, r},
-                                     {0.62f, 0.56f, 0.46f, 0.6f * (1 - u)}));
-                break;
-            }
-            case EffectKind::ImpactBody: {
-                const float r = e.size * (0.1f + 0.3f * std::sqrt(u));
-                out.push_back(partAt(at, Shape::Sphere, {}, Vec3{r, r, r}, {0.75f, 0.08f, 0.05f, 0.8f * (1 - u)},
-                                     Quat::identity(), 0.35f));
-                break;
-            }
-            case EffectKind::ImpactWall: {
-                const float r = e.size * (0.12f + 0.35f * std::sqrt(u));
-                out.push_back(partAt(at, Shape::Sphere, {}, Vec3{r, r, r}, {0.55f, 0.5f, 0.45f, 0.65f * (1 - u)}));
-                if (u < 0.3f)
-                    out.push_back(partAt(at, Shape::Sphere, {}, Vec3{0.08f, 0.08f, 0.08f} * e.size,
-                                         {1.0f, 0.8f, 0.4f, 1 - u * 3}, Quat::identity(), 1));
-                break;
-            }
-            case EffectKind::DeathPuff: {
-                for (int k = 0; k < 3; ++k) {
-                    const float a = static_cast<float>(k) * 2.1f;
-                    const float r = e.size * (0.4f + 1.0f * std::sqrt(u)) * (1 - 0.15f * static_cast<float>(k));
-                    Vec3 c{std::cos(a) * 0.35f * e.size, 0.4f + 1.1f * u + 0.25f * static_cast<float>(k), std::sin(a) * 0.35f * e.size};
-                    out.push_back(partAt(at, Shape::Sphere, c, Vec3{r, r * 0.85f, r},
-                                         {0.36f, 0.34f, 0.32f, 0.55f * (1 - u)}));
-                }
-                break;
-            }
-        }
-    }
+    *slot = {angle, kMarkerLife};
 }
 
 void Feedback::update(const FeedbackFacts& f, float dt) {
     facts_ = f;
+    for (Marker& m : markers_) m.life = std::max(0.0f, m.life - dt);
     time_ += dt;
     marker_ = f.landed ? 1.0f : std::max(0.0f, marker_ - dt / 0.25f);
     hurt_ = f.hurt ? 1.0f : std::max(0.0f, hurt_ - dt / 0.5f);
@@ -136,6 +43,22 @@ void Feedback::build(Vec2 aim, float W, float H, float s, std::vector<ScreenShap
             out.push_back({ScreenShape::Rect, d, depth, t, H - 2 * depth, c});
             out.push_back({ScreenShape::Rect, W - d - t, depth, t, H - 2 * depth, c});
         }
+    }
+    // Where blows came from: a red arc round the crosshair on that side.
+    for (const Marker& m : markers_) {
+        if (m.life <= 0) continue;
+        const float k = std::min(1.0f, m.life / (kMarkerLife * 0.5f));
+        const float r = std::min(W, H) * 0.2f;
+        const Color c{0.95f, 0.12f, 0.08f, 0.85f * k}, dark{0, 0, 0, 0.35f * k};
+        const int steps = 6;
+        for (int pass = 0; pass < 2; ++pass)
+            for (int i = 0; i < steps; ++i) {
+                const float a0 = m.angle - 0.32f + 0.64f * static_cast<float>(i) / steps;
+                const float a1 = m.angle - 0.32f + 0.64f * static_cast<float>(i + 1) / steps;
+                const float w = (pass == 0 ? 9.0f : 6.0f) * s * (1.0f - 0.5f * std::fabs(static_cast<float>(i) + 0.5f - steps * 0.5f) / (steps * 0.5f));
+                out.push_back({ScreenShape::Line, cx + std::sin(a0) * r, cy + std::cos(a0) * r, cx + std::sin(a1) * r,
+                               cy + std::cos(a1) * r, pass == 0 ? dark : c, w});
+            }
     }
     if (!facts_.canFire) return;
     const Color ink{1, 1, 1, 0.9f}, shade{0, 0, 0, 0.45f};

@@ -1,9 +1,7 @@
 #pragma once
-// Short-lived effects in the world (muzzle flashes, tracers, impact and death
-// puffs) kept in a fixed pool: spawning never allocates, and when the pool is
-// full the oldest effect gives way. Screen feedback (crosshair, hit marker,
-// hurt flash, low-health warning) is a small state driven by the player's facts
-// and drawn as screen shapes.
+// Screen feedback (crosshair, hit marker, hurt flash, low-health warning,
+// where a blow came from) is a small state driven by the player's facts and
+// drawn as screen shapes. The world's effects are client/particles.h.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -11,31 +9,6 @@
 #include "client/draw_part.h"
 
 namespace dw::client {
-
-enum class EffectKind : uint8_t { MuzzleFlash, Tracer, ImpactDust, ImpactBody, ImpactWall, DeathPuff };
-
-struct Effect {
-    EffectKind kind = EffectKind::MuzzleFlash;
-    Vec3 from, to;    // a tracer runs from → to; the others sit at `from`
-    float age = 0, life = 0;
-    float size = 1;
-    bool alive() const { return age < life; }
-};
-
-class EffectPool {
-public:
-    static constexpr int kCapacity = 192;
-    void spawn(EffectKind kind, Vec3 from, Vec3 to = {}, float size = 1);
-    void update(float dt);
-    void clear() { count_ = 0; }
-    int live() const { return count_; }
-    void build(DrawList& out) const;
-    const Effect& at(int i) const { return pool_[static_cast<size_t>(i)]; }
-
-private:
-    std::array<Effect, kCapacity> pool_{};
-    int count_ = 0;
-};
 
 // The player's side of a fight, as the screen shows it.
 struct FeedbackFacts {
@@ -69,9 +42,19 @@ public:
     bool crosshairShown() const { return facts_.canFire; }
     bool lowHealth() const { return facts_.canFire && facts_.health < kLowHealth; }
     static constexpr float kLowHealth = 0.3f;
+    // A blow from `angle` radians off the view's forward (clockwise: right is
+    // positive): a marker on that side of the crosshair for a moment.
+    void hurtFrom(float angle);
+    static constexpr int kMarkers = 4;
+    static constexpr float kMarkerLife = 1.2f;
+    struct Marker {
+        float angle = 0, life = 0;
+    };
+    const std::array<Marker, kMarkers>& markers() const { return markers_; }
 
 private:
     FeedbackFacts facts_;
+    std::array<Marker, kMarkers> markers_{};
     float marker_ = 0, hurt_ = 0, spread_ = 1, kick_ = 0, time_ = 0;
 };
 

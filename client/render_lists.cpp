@@ -111,7 +111,7 @@ int Renderer::Impl::addCharacter(SceneObject& o, const CharacterPresenter& p, co
 
 void Renderer::Impl::collect(Frame& f) {
     time = f.engine.time();
-    look.begin(time);
+    look.begin(time, f.scene);
     for (auto& [k, v] : casters) v.clear();
     casterSignature = 1469598103934665603ull;
     for (auto& [k, v] : opaque) v.clear();

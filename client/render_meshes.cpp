@@ -102,6 +102,7 @@ void Renderer::Impl::drawWorld(Frame& f, const CameraItem& ci) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     drawMeshes(f, ci, look);
+    drawEffects(f, ci);
 
     auto tw = Clock::now();
     addShadows(ci);

@@ -19,6 +19,7 @@
 #include "client/mesh.h"
 #include "client/paint.h"
 #include "client/portraits.h"
+#include "client/render_effects.h"
 #include "client/renderer.h"
 #include "client/scene_look.h"
 #include "client/skinned_figures.h"
@@ -365,6 +366,10 @@ struct Renderer::Impl {
     void drawMeshes(Frame& f, const CameraItem& ci, const CameraLook& l);
     void addLines(const CameraItem& ci, const CameraLook& l);
     void addTexts(const CameraItem& ci, const CameraLook& l);
+
+    // Effects (render_effects.cpp).
+    EffectsGl effectsGl;
+    void drawEffects(Frame& f, const CameraItem& ci);
 
     // Screen space (render_screen.cpp).
     void beginScreen(Frame& f);

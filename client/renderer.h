@@ -33,6 +33,7 @@ struct FrameStats {
     int widgets = 0;
     int portraits = 0;       // hero portraits drawn from their figures
     int skinnedFigures = 0;  // figures drawn skinned (Renderer::skinnedFigures)
+    int effectQuads = 0;     // particles, decals and shimmer drawn (every camera)
 };
 
 struct OverlayState {

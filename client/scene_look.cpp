@@ -42,7 +42,10 @@ bool segmentNear(Vec3 a, Vec3 b, Vec3 c, float r) {
 
 }  // namespace
 
-void SceneLook::begin(double time) {
+void SceneLook::begin(double time, const Scene* scene) {
+    scene_ = scene;
+    surfaces_.clear();
+    curtainCount_ = 0;
     dt_ = last_ < 0 ? 0.0f : static_cast<float>(std::clamp(time - last_, 0.0, 0.1));
     last_ = time;
     ++frame_;
@@ -81,6 +84,8 @@ void SceneLook::addCharacter(const SceneObject& o, const CharacterView& view) {
         return;
     }
     gatherSources(o, sources_);
+    for (const MeshRenderer* mr : sources_.renderers)
+        if (mr->part == kEffectPart) replaced_.insert(mr);
     Figure& f = figureFor(o, view, sources_);
     met_.push_back({&o, &f});
     if (!f.drawn) return;
@@ -92,6 +97,11 @@ void SceneLook::addCharacter(const SceneObject& o, const CharacterView& view) {
 float SceneLook::sceneMesh(const MeshRenderer& mr, const Mat4& world) {
     const Vec3 c = translation(world), h = halfExtents(world, mr.size);
     const auto shape = static_cast<Shape>(std::clamp(static_cast<int>(mr.shape), 0, kShapeCount - 1));
+    if (!mr.surface.empty()) surfaces_.add(mr, world);
+    // A wide translucent cylinder is a wall round an area (as the renderer draws it): it shimmers.
+    if (shape == Shape::Cylinder && mr.color.a < 0.999f && std::min(h.x, h.z) * 2 >= 20.0f &&
+        curtainCount_ < static_cast<int>(curtains_.size()))
+        curtains_[static_cast<size_t>(curtainCount_++)] = {c, 0.5f * (h.x + h.z), c.y - h.y, c.y + h.y};
     if (shape == Shape::Plane) {
         float area = 4 * h.x * h.z;
         if (area > groundSize_ * groundSize_) {
@@ -119,7 +129,7 @@ float SceneLook::sceneMesh(const MeshRenderer& mr, const Mat4& world) {
 
 Vec3 SceneLook::eyeFor(Vec3 eye) const {
     if (!playerSeen_) return eye;
-    return pullInFrontOfWalls(eye, nextTarget_, walls_);
+    return pullInFrontOfWalls(eye, nextTarget_, walls_) + shakeOffset_;
 }
 
 void SceneLook::build(const LookCamera& cam, DrawList& out) {
@@ -132,7 +142,10 @@ void SceneLook::build(const LookCamera& cam, DrawList& out) {
 
     events_.clear();
     tracker_.track(seen_, events_);
-    effects_.update(dt_);
+    // A hit-stop holds the figures and effects a moment; the game runs on.
+    const float show = hitStop_ > 0 ? dt_ * 0.1f : dt_;
+    hitStop_ = std::max(0.0f, hitStop_ - dt_);
+    particles_.update(show, groundY_);
     std::vector<uint8_t>& flags = flags_;
     flags.assign(seen_.size(), 0);
     enum : uint8_t { kAttacked = 1, kHurt = 2, kDied = 4 };
@@ -152,7 +165,7 @@ void SceneLook::build(const LookCamera& cam, DrawList& out) {
         const bool gun = v.weapon == HeldWeapon::Pistol || v.weapon == HeldWeapon::LargeGun;
         Vec3 muzzle = v.shotFrom;
         if (fig && fig->drawn) {
-            fig->anim.update(motionOf(v, attacked, hurt), dt_);
+            fig->anim.update(motionOf(v, attacked, hurt), show);
             fig->flash = hurt ? 1.0f : std::max(0.0f, fig->flash - dt_ / 0.18f);
             const float h = v.height;
             const Vec3 mid = v.position + Vec3{0, h * 0.5f, 0};
@@ -183,15 +196,29 @@ void SceneLook::build(const LookCamera& cam, DrawList& out) {
             }
         }
         if (attacked && v.shotEnd != ShotEnd::None) {
+            const Vec3 way = v.shotTo - muzzle;
             if (gun) {
-                effects_.spawn(EffectKind::MuzzleFlash, muzzle, muzzle + v.facing, v.weapon == HeldWeapon::LargeGun ? 1.4f : 1.0f);
-                effects_.spawn(EffectKind::Tracer, muzzle, v.shotTo);
+                particles_.muzzleFlash(muzzle, v.facing, v.weapon == HeldWeapon::LargeGun ? 1.4f : 1.0f);
+                particles_.tracer(muzzle, v.shotTo);
             }
-            if (v.shotEnd == ShotEnd::Hit) effects_.spawn(EffectKind::ImpactBody, v.shotTo, {}, gun ? 1.0f : 0.8f);
-            else if (v.shotEnd == ShotEnd::Blocked) effects_.spawn(EffectKind::ImpactWall, v.shotTo);
-            else if (gun && v.shotTo.y < groundY_ + 0.4f) effects_.spawn(EffectKind::ImpactDust, v.shotTo);
+            if (v.shotEnd == ShotEnd::Hit) particles_.impact(v.shotTo, way, struckSurface(v.shotTo), groundY_, gun ? 1.0f : 0.6f);
+            else if (v.shotEnd == ShotEnd::Blocked) {
+                const Surface s = surfaces_.at(v.shotTo, 0.3f);
+                particles_.impact(v.shotTo, way, s == Surface::None ? Surface::Stone : s, groundY_);
+            } else if (gun && v.shotTo.y < groundY_ + 0.4f) {
+                const Surface s = surfaces_.under(v.shotTo + Vec3{0, 0.3f, 0});
+                particles_.impact(v.shotTo, way, s == Surface::None ? Surface::Dirt : s, groundY_);
+            }
         }
-        if (flags[i] & kDied) effects_.spawn(EffectKind::DeathPuff, v.position, {}, v.structure ? 3.0f : 1.0f);
+        if (flags[i] & kDied) {
+            particles_.death(v.position, v.structure ? 3.0f : 1.0f, v.structure);
+            if (!v.structure) particles_.stain(v.position + Vec3{0, groundY_ - v.position.y, 0}, 0.7f, {0.28f, 0.02f, 0.02f, 0.8f});
+        }
+    }
+    if (scene_) {
+        taken_.clear();
+        pickups_.update(*scene_, taken_);
+        for (const Vec3& at : taken_) particles_.pickup(at);
     }
     if (skinned) skinned->end();
 
@@ -210,12 +237,87 @@ void SceneLook::build(const LookCamera& cam, DrawList& out) {
         // Shots leave at the kit's aim height, along the facing.
         aim_ = p.position + p.facing * 18.0f + Vec3{0, p.shotEnd == ShotEnd::None ? p.height * 0.72f : p.shotFrom.y - p.position.y, 0};
     }
+    feel(player, cam);
     feedback_.update(ff, dt_);
-    effects_.build(out);
 
     fade_.endFrame();
     for (auto it = figures_by_.begin(); it != figures_by_.end();)
         it = frame_ - it->second.seen > 2 ? figures_by_.erase(it) : std::next(it);
+}
+
+Surface SceneLook::struckSurface(Vec3 at) const {
+    // The character the blow landed on: a house is what its content says, a body is flesh.
+    const CharacterView* best = nullptr;
+    float bestGap = 1.5f;
+    for (const SeenCharacter& c : seen_) {
+        Vec3 d = c.view.position - at;
+        d.y = 0;
+        const float gap = d.length() - c.view.radius;
+        if (gap < bestGap) { bestGap = gap; best = &c.view; }
+    }
+    if (best && best->structure) {
+        const Surface s = surfaces_.at(at, 0.6f);
+        return s == Surface::None ? Surface::Wood : s;
+    }
+    return Surface::Flesh;
+}
+
+void SceneLook::feel(int player, const LookCamera& cam) {
+    enum : uint8_t { kAttacked = 1, kHurt = 2, kDied = 4 };
+    float kick = 0;
+    if (player >= 0) {
+        const CharacterView& p = seen_[static_cast<size_t>(player)].view;
+        const uint8_t pf = flags_[static_cast<size_t>(player)];
+        const double now = last_;
+        if ((pf & kAttacked) && (p.weapon == HeldWeapon::Pistol || p.weapon == HeldWeapon::LargeGun))
+            kick += p.weapon == HeldWeapon::LargeGun ? 0.16f : 0.08f;
+        if (pf & kHurt) {
+            kick += 0.35f;
+            // Where the blow came from: the enemy whose latest attack landed on the player.
+            const CharacterView* from = nullptr;
+            double latest = now - 0.4;
+            for (const SeenCharacter& c : seen_) {
+                const CharacterView& e = c.view;
+                if (&e == &p || e.dead || !e.hasSide || e.side == p.side || e.shotEnd != ShotEnd::Hit) continue;
+                Vec3 d = e.shotTo - p.position;
+                d.y = 0;
+                if (d.length() > p.radius + 1.5f || e.lastShotTime < latest) continue;
+                latest = e.lastShotTime;
+                from = &e;
+            }
+            if (from && cam.valid) {
+                Vec3 fwd{cam.forward.x, 0, cam.forward.z}, to = from->position - p.position;
+                to.y = 0;
+                if (fwd.lengthSquared() > 1e-6f && to.lengthSquared() > 1e-6f) {
+                    fwd = fwd.normalized();
+                    const Vec3 right{fwd.z, 0, -fwd.x};
+                    feedback_.hurtFrom(std::atan2(dot(to, right), dot(to, fwd)));
+                }
+            }
+        }
+        // A kill of the player's own: a jolt and a held breath.
+        for (const CombatEvent& e : events_) {
+            if (e.kind != CombatEvent::Death) continue;
+            const CharacterView& v = seen_[static_cast<size_t>(e.who)].view;
+            if (v.player) continue;
+            if (v.structure) {
+                if (distance(v.position, p.position) < 30.0f) kick += 0.5f;
+                continue;
+            }
+            Vec3 d = p.shotTo - v.position;
+            d.y = 0;
+            if (p.lastShotTime >= now - 0.3 && d.length() < v.radius + 1.2f) {
+                kick += 0.25f;
+                hitStop_ = 0.07f;
+            }
+        }
+    }
+    shake_ = std::min(1.0f, shake_ + kick);
+    shake_ = std::max(0.0f, shake_ - dt_ * 1.8f);
+    shakeClock_ += dt_;
+    const float k = shake_ * shake_ * 0.3f, t = shakeClock_;
+    shakeOffset_ = Vec3{std::sin(t * 47.0f) + 0.5f * std::sin(t * 89.0f), std::sin(t * 53.0f + 1.3f),
+                        std::sin(t * 41.0f + 2.1f)} * k;
 }
 
 bool SceneLook::aimPoint(Vec3& out) const {

@@ -6,6 +6,8 @@
 // put it. The renderer tells it what its walk meets and draws what it builds;
 // it reads character views and meshes only, and changes nothing in the scene.
 #include <algorithm>
+#include <string_view>
+#include <array>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -17,14 +19,22 @@
 #include "client/figure.h"
 #include "client/figure_source.h"
 #include "client/occlusion.h"
+#include "client/particles.h"
+#include "client/pickups.h"
 #include "client/skinned_figures.h"
+#include "client/surfaces.h"
 
 namespace dw {
 class MeshRenderer;
+class Scene;
 class SceneObject;
 }
 
 namespace dw::client {
+
+// A character's mesh that stands in for an effect the client draws itself
+// (MeshRenderer.part): the scene's blot of blood at a death is hidden for ours.
+constexpr std::string_view kEffectPart = "effect";
 
 struct LookCamera {
     Vec3 position;
@@ -37,7 +47,8 @@ struct LookCamera {
 class SceneLook {
 public:
     // --- during the renderer's walk
-    void begin(double time);
+    // `scene`: where pickups are looked for (none: no pickup bursts).
+    void begin(double time, const Scene* scene = nullptr);
     // A character met by the walk. Its meshes that the figure replaces are then
     // replaced(); the rest (bars, effects the scene shows) are drawn as they are.
     void addCharacter(const SceneObject& o, const CharacterView& view);
@@ -75,7 +86,16 @@ public:
     bool outdoors(Vec3 eye, Color background) const {
         return mapReach(eye) > 0 && 0.3f * background.r + 0.59f * background.g + 0.11f * background.b > 0.2f;
     }
-    const EffectPool& effects() const { return effects_; }
+    const Particles& particles() const { return particles_; }
+    int curtains(const Curtain*& out) const {
+        out = curtains_.data();
+        return curtainCount_;
+    }
+    // Presentation's own feel of a fight, never the game's time: the camera's
+    // shake (metres off its place) and a hit-stop's hold on animation and effects.
+    Vec3 shakeOffset() const { return shakeOffset_; }
+    bool holding() const { return hitStop_ > 0; }
+    const Feedback& feedback() const { return feedback_; }
     // Set: the figures it draws skinned (client/skinned_figures.h) go there, not into the draw list.
     SkinnedFigures* skinned = nullptr;
     int figuresDrawn() const { return figures_; }
@@ -96,6 +116,9 @@ private:
         Figure* figure;
     };
     Figure& figureFor(const SceneObject& o, const CharacterView& v, const SourceSet& src);
+    Surface struckSurface(Vec3 at) const;
+    // Shake, hit-stop and where the player's hurt came from, from this frame's events.
+    void feel(int player, const LookCamera& cam);
 
     double last_ = -1;
     float dt_ = 0;
@@ -151,7 +174,15 @@ private:
     std::vector<uint8_t> flags_;
     CombatTracker tracker_;
     std::vector<CombatEvent> events_;
-    EffectPool effects_;
+    Particles particles_;
+    SurfaceMap surfaces_;
+    std::array<Curtain, 4> curtains_{};
+    int curtainCount_ = 0;
+    PickupWatch pickups_;
+    std::vector<Vec3> taken_;
+    const Scene* scene_ = nullptr;
+    float shake_ = 0, shakeClock_ = 0, hitStop_ = 0;
+    Vec3 shakeOffset_;
     Feedback feedback_;
     OcclusionFade fade_;
     std::vector<WallBox> walls_;

@@ -18,5 +18,7 @@ extern const char* const depthFrag;
 extern const char* const portraitVert;
 extern const char* const portraitFrag;
 extern const char* const skinnedVert;
+extern const char* const effectVert;
+extern const char* const effectFrag;
 
 }  // namespace dw::client::shaders

@@ -432,6 +432,49 @@ std::vector<float> synthesizeCue(Cue cue, int variant, int rate) {
             peak = 0.45f;
             break;
         }
+        case Cue::FootstepGrass: {
+            // Blades brushed aside: a soft airy swish with hardly a heel in it.
+            Osc o;
+            HighPass hp, hp2;
+            LowPass lp;
+            each(0.2f, [&](float t) {
+                float env = std::min(1.0f, t / 0.02f) * std::exp(-t * (16.0f + 3.0f * v));
+                float swish = lp(hp2(hp(nz.next(), 0.75f), 0.6f), 0.7f) * env;
+                return 0.9f * swish + 0.12f * o.sine(70.0f, r) * std::exp(-t * 50.0f);
+            });
+            peak = 0.32f;
+            break;
+        }
+        case Cue::FootstepWood: {
+            // A board under a heel: a low hollow knock of a few plank modes, then the toe.
+            Osc a, b, c;
+            LowPass lp;
+            each(0.16f, [&](float t) {
+                auto knock = [&](float at) {
+                    float u = t - at;
+                    return u < 0 ? 0.0f : std::exp(-u * 38.0f);
+                };
+                float k = knock(0) + 0.5f * knock(0.055f);
+                float body = 0.7f * a.sine(128.0f + 6.0f * v, r) + 0.45f * b.sine(265.0f + 9.0f * v, r) +
+                             0.2f * c.sine(470.0f, r);
+                return (body + 0.15f * lp(nz.next(), 0.3f)) * k;
+            });
+            peak = 0.45f;
+            break;
+        }
+        case Cue::FootstepStone: {
+            // A hard sole on stone: a sharp bright tap with a little grit, no boom.
+            HighPass hp;
+            Osc a, b;
+            each(0.09f, [&](float t) {
+                float tap = hp(nz.next(), 0.35f) * std::exp(-t * 120.0f);
+                float ring = (0.35f * a.sine(2300.0f + 150.0f * v, r) + 0.25f * b.sine(3700.0f, r)) * std::exp(-t * 70.0f);
+                float scuff = hp(nz.next(), 0.5f) * 0.25f * std::exp(-std::fabs(t - 0.04f) * 200.0f);
+                return 0.8f * tap + ring + scuff;
+            });
+            peak = 0.4f;
+            break;
+        }
         case Cue::Pickup: {
             const float notes[] = {659.25f, 880.0f, 1318.5f};
             Osc a, b;

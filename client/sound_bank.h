@@ -27,8 +27,9 @@ enum class Cue {
     EnemyHurt, EnemyDeath, ZombieGroan, ZombieHurt, ZombieDeath,
     Footstep, Pickup, Potion, HouseDamage, UiClick,
     PlayerHurt, PlayerDeath, DeathSting, ImpactWood,
+    FootstepGrass, FootstepWood, FootstepStone,  // Footstep itself is the step on dirt
 };
-constexpr int kCueCount = 20;
+constexpr int kCueCount = 23;
 constexpr int kCueVariants = 3;  // each cue in a few takes, so repeats do not drone
 std::vector<float> synthesizeCue(Cue cue, int variant, int rate);
 

@@ -59,11 +59,11 @@ def jitter(rng, c, amount=0.08):
 
 def tree(name, h, crown, kind=0):
     """A tree of one of three kinds: a broad leafy one, a pine, a tall poplar."""
-    trunk = obj("Trunk", [mesh("cylinder", (0.45, h * 0.5, 0.45), (0.40, 0.27, 0.15))], position=(0, h * 0.25, 0))
+    trunk = obj("Trunk", [mesh("cylinder", (0.45, h * 0.5, 0.45), (0.40, 0.27, 0.15), surface="wood")], position=(0, h * 0.25, 0))
     if kind == 1:
         dark = tuple(c * 0.7 for c in crown)
         return obj(name, children=[
-            obj("Trunk", [mesh("cylinder", (0.35, h * 0.4, 0.35), (0.36, 0.24, 0.14))], position=(0, h * 0.2, 0))] + [
+            obj("Trunk", [mesh("cylinder", (0.35, h * 0.4, 0.35), (0.36, 0.24, 0.14), surface="wood")], position=(0, h * 0.2, 0))] + [
             obj("Tier%d" % k, [mesh("cone", (h * (0.5 - 0.12 * k), h * 0.38, h * (0.5 - 0.12 * k)), dark)],
                 position=(0, h * (0.42 + 0.2 * k), 0)) for k in range(3)])
     if kind == 2:
@@ -79,8 +79,8 @@ def tree(name, h, crown, kind=0):
 
 def rock(name, s, colour, pebbles=()):
     """A lumpy rock, with smaller stones beside it (in its turned frame)."""
-    return obj(name, [mesh("rock", (s * 1.4, s, s * 1.2), colour)], children=[
-        obj("Stone%d" % k, [mesh("rock", (s * 0.5, s * 0.4, s * 0.45), colour)], position=(x * s, -0.2 * s, z * s),
+    return obj(name, [mesh("rock", (s * 1.4, s, s * 1.2), colour, surface="stone")], children=[
+        obj("Stone%d" % k, [mesh("rock", (s * 0.5, s * 0.4, s * 0.45), colour, surface="stone")], position=(x * s, -0.2 * s, z * s),
             rotation=(0, turn, 0)) for k, (x, z, turn) in enumerate(pebbles)] or None)
 
 
@@ -98,9 +98,9 @@ def windows(w, d):
 
 def hut(name, w, d, wall):
     return obj(name, children=[
-        obj("Walls", [mesh("box", (w, 3, d), wall)], position=(0, 1.5, 0)),
+        obj("Walls", [mesh("box", (w, 3, d), wall, surface="wood")], position=(0, 1.5, 0)),
         obj("Roof", [mesh("roof", (w + 0.8, 1.9, d + 0.8), (0.55, 0.22, 0.18))], position=(0, 3.95, 0)),
-        obj("Door", [mesh("box", (1.2, 2.1, 0.1), (0.30, 0.20, 0.12))], position=(0, 1.05, d / 2 + 0.05)),
+        obj("Door", [mesh("box", (1.2, 2.1, 0.1), (0.30, 0.20, 0.12), surface="wood")], position=(0, 1.05, d / 2 + 0.05)),
     ] + windows(w, d))
 
 
@@ -115,10 +115,10 @@ def map_objects(seed):
     the kit's bodies walk on flat ground and shots only meet characters."""
     rng = random.Random(seed)
     cx, cz = CENTRE
-    kids = [obj("Ground", [mesh("plane", (MAP_SIZE[0], 1, MAP_SIZE[1]), (0.30, 0.45, 0.24))], position=(0, 0, 0))]
+    kids = [obj("Ground", [mesh("plane", (MAP_SIZE[0], 1, MAP_SIZE[1]), (0.30, 0.45, 0.24), surface="grass")], position=(0, 0, 0))]
     # Dirt roads across the drop area.
-    kids.append(obj("RoadEW", [mesh("box", (MAP_SIZE[0], 0.05, 6), (0.48, 0.40, 0.30))], position=(0, 0.03, 4)))
-    kids.append(obj("RoadNS", [mesh("box", (6, 0.05, MAP_SIZE[1]), (0.48, 0.40, 0.30))], position=(-12, 0.03, 0)))
+    kids.append(obj("RoadEW", [mesh("box", (MAP_SIZE[0], 0.05, 6), (0.48, 0.40, 0.30), surface="dirt")], position=(0, 0.03, 4)))
+    kids.append(obj("RoadNS", [mesh("box", (6, 0.05, MAP_SIZE[1]), (0.48, 0.40, 0.30), surface="dirt")], position=(-12, 0.03, 0)))
     trees, rocks, huts = [], [], []
     for i in range(28):
         x = rng.uniform(AREA_X[0], AREA_X[1]) - cx

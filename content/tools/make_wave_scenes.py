@@ -130,7 +130,7 @@ def enemy_template():
             obj("Claws", [{"type": "Weapon", "kind": "melee", "damage": ENEMY["damage"], "range": 0.8,
                                        "rate": 1.0}],
                 position=[0, 1.1, 0.4]),
-            obj("explode", [mesh("sphere", [1.6, 1.6, 1.6], [0.7, 0.1, 0.05, 0.8], emissive=True),
+            obj("explode", [mesh("sphere", [1.6, 1.6, 1.6], [0.7, 0.1, 0.05, 0.8], emissive=True, part="effect"),
                             {"type": "SpinObject", "SpinSpeed": [0, 180, 0]}],
                 active=False, position=[0, 0.8, 0], comment="death effect, shown for the 5 s before removal"),
             obj("Animation", [{"type": "Animation", "clips": ["walk", "attack", "death"]}]),
@@ -149,16 +149,16 @@ def house_template():
             {"type": "Collider", "shape": "box", "center": [0, 2, 0], "size": [5, 4, 5]},
         ],
         children=[
-            obj("torre", [mesh("box", [5, 3, 5], [0.75, 0.62, 0.45])], position=[0, 1.5, 0],
+            obj("torre", [mesh("box", [5, 3, 5], [0.75, 0.62, 0.45], surface="wood")], position=[0, 1.5, 0],
                 comment="the standing model, hidden when the house dies: walls, a pitched roof, door and windows",
                 children=[obj("Roof", [mesh("roof", [5.8, 2.0, 5.8], [0.55, 0.18, 0.12])], position=[0, 2.5, 0]),
-                          obj("Chimney", [mesh("box", [0.5, 1.2, 0.5], [0.45, 0.32, 0.28])], position=[1.4, 2.6, -1.0]),
-                          obj("Door", [mesh("box", [1.1, 2.0, 0.08], [0.32, 0.2, 0.12])], position=[0, -0.5, 2.52])] +
+                          obj("Chimney", [mesh("box", [0.5, 1.2, 0.5], [0.45, 0.32, 0.28], surface="stone")], position=[1.4, 2.6, -1.0]),
+                          obj("Door", [mesh("box", [1.1, 2.0, 0.08], [0.32, 0.2, 0.12], surface="wood")], position=[0, -0.5, 2.52])] +
                          [obj("Window", [mesh("box", [0.9, 0.8, 0.08], [0.16, 0.2, 0.26])], position=[x, 0.3, z])
                           for x, z in ((-1.6, 2.52), (1.6, 2.52), (-1.2, -2.52), (1.2, -2.52))] +
                          [obj("Window", [mesh("box", [0.08, 0.8, 0.9], [0.16, 0.2, 0.26])], position=[x, 0.3, 0])
                           for x in (-2.52, 2.52)]),
-            obj("explode", [mesh("box", [5.5, 0.8, 5.5], [0.25, 0.22, 0.2])], active=False, position=[0, 0.4, 0],
+            obj("explode", [mesh("box", [5.5, 0.8, 5.5], [0.25, 0.22, 0.2], surface="stone")], active=False, position=[0, 0.4, 0],
                 comment="the ruins", children=[
                     obj("Fire", [mesh("sphere", [2.5, 2.5, 2.5], [1.0, 0.45, 0.1, 0.7], emissive=True),
                                  {"type": "DestroyByTime", "lifetime": 4.5}], position=[0, 1.2, 0])]),
@@ -394,16 +394,16 @@ def scene(mode):
         obj("Match", [waves_component()],
             comment="the wave controller; first, so the chosen hero is shown before the others are created"),
         obj("Map", children=[
-            obj("Ground", [mesh("plane", GROUND_SIZE, [0.32, 0.45, 0.26])], position=[GROUND_CENTRE[0], 0.0,
+            obj("Ground", [mesh("plane", GROUND_SIZE, [0.32, 0.45, 0.26], surface="grass")], position=[GROUND_CENTRE[0], 0.0,
                                                                               GROUND_CENTRE[2]]),
             obj("SpawnEdges", comment="enemies enter along these four strips",
-                children=[obj(n, [mesh("box", s, [0.45, 0.15, 0.12])], position=c) for n, c, s in SPAWN_EDGES]),
+                children=[obj(n, [mesh("box", s, [0.45, 0.15, 0.12], surface="dirt")], position=c) for n, c, s in SPAWN_EDGES]),
             obj("BonusArea", [mesh("plane", [BONUS_AREA["x"][1] - BONUS_AREA["x"][0] + 1, 1,
-                                        BONUS_AREA["z"][1] - BONUS_AREA["z"][0] + 1], [0.45, 0.55, 0.3])],
+                                        BONUS_AREA["z"][1] - BONUS_AREA["z"][0] + 1], [0.45, 0.55, 0.3], surface="grass")],
                 position=[(BONUS_AREA["x"][0] + BONUS_AREA["x"][1]) / 2, 0.01,
                           (BONUS_AREA["z"][0] + BONUS_AREA["z"][1]) / 2],
                 comment="prizes fall here after a cleared wave"),
-            obj("Well", [mesh("cylinder", [2.0, 1.0, 2.0], [0.5, 0.5, 0.55]),
+            obj("Well", [mesh("cylinder", [2.0, 1.0, 2.0], [0.5, 0.5, 0.55], surface="stone"),
                          {"type": "Collider", "shape": "box", "center": [0, 0.5, 0], "size": [2, 1, 2]}],
                 position=[17.5, 0, 23.5]),
         ]),

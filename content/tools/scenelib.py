@@ -116,18 +116,27 @@ def obj(name, components=None, children=None, active=None, position=None,
 
 # What a character's mesh is of its body (MeshRenderer.part, client/figure.h).
 BODY_PARTS = ("body", "legs", "arm", "belt", "head", "gear")
+# A character's mesh that stands in for an effect the client draws itself (its death's blood): hidden there.
+EFFECT_PART = "effect"
 
 
-def mesh(shape, size, color, emissive=False, part=None):
+# What a mesh is made of where shots land and feet fall (MeshRenderer.surface, client/surfaces.h).
+SURFACES = ("grass", "dirt", "wood", "stone", "flesh")
+
+
+def mesh(shape, size, color, emissive=False, part=None, surface=None):
     """A MeshRenderer; `shape` is one of SHAPES' names, `part` one of BODY_PARTS
-    for a mesh of a character's body."""
+    for a mesh of a character's body, `surface` one of SURFACES."""
     assert shape in SHAPES, shape
-    assert part is None or part in BODY_PARTS, part
+    assert part is None or part in BODY_PARTS or part == EFFECT_PART, part
+    assert surface is None or surface in SURFACES, surface
     m = {"type": "MeshRenderer", "shape": shape, "size": list(size), "color": list(color)}
     if emissive:
         m["emissive"] = True
     if part:
         m["part"] = part
+    if surface:
+        m["surface"] = surface
     return m
 
 

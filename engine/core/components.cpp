@@ -38,7 +38,7 @@ Ray Camera::screenPointToRay(Vec2 screen, int w, int h) const {
 }
 
 void MeshRenderer::describe(ScriptInfo<MeshRenderer>& s) {
-    DW_FIELDS(s, shape, size, color, emissive, part);
+    DW_FIELDS(s, shape, size, color, emissive, part, surface);
 }
 DW_REGISTER(MeshRenderer);
 

@@ -51,6 +51,9 @@ public:
     // What it is of a character's body ("body", "legs", "arm", "belt", "head",
     // "gear": client/figure.h); empty: not part of the figure (effects, bars).
     std::string part;
+    // What it is made of where shots land and feet fall ("grass", "dirt",
+    // "wood", "stone", "flesh": client/surfaces.h); empty: nothing said.
+    std::string surface;
     static void describe(ScriptInfo<MeshRenderer>& s);
 };
 

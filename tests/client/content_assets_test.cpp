@@ -14,6 +14,8 @@
 #include "client/figure.h"
 #include "client/figure_source.h"
 #include "client/icons.h"
+#include "client/scene_look.h"
+#include "client/surfaces.h"
 #include "client/sound_bank.h"
 #include "engine/core/character_view.h"
 #include "engine/core/components.h"
@@ -68,8 +70,10 @@ TEST(ContentAssets, EveryClipAndPictureResolves) {
         }
         for (const MeshRenderer* mr : scene.findComponentsOf<MeshRenderer>(true)) {
             BodyPart part;
-            EXPECT_TRUE(mr->part.empty() || bodyPartNamed(mr->part, part))
+            EXPECT_TRUE(mr->part.empty() || bodyPartNamed(mr->part, part) || mr->part == kEffectPart)
                 << name << ": " << mr->object()->path() << " part " << mr->part;
+            EXPECT_TRUE(mr->surface.empty() || surfaceNamed(mr->surface) != Surface::None)
+                << name << ": " << mr->object()->path() << " surface " << mr->surface;
         }
         // A character drawn as a figure has a body; one without would stand as its bare meshes.
         std::function<void(const SceneObject&)> characters = [&](const SceneObject& o) {

@@ -206,7 +206,9 @@ TEST(Mix, TheCueFamiliesAreToldApartByTheirSpectra) {
     const std::map<std::string, Cue> families = {
         {"pistol shot", Cue::PistolShot},   {"large gun shot", Cue::LargeGunShot}, {"melee swing", Cue::MeleeWhoosh},
         {"hit on flesh", Cue::ImpactBody},  {"hit on wood", Cue::ImpactWood},     {"zombie growl", Cue::ZombieGroan},
-        {"footstep", Cue::Footstep},        {"player hurt", Cue::PlayerHurt},     {"player death", Cue::PlayerDeath},
+        {"footstep on dirt", Cue::Footstep}, {"footstep on grass", Cue::FootstepGrass},
+        {"footstep on wood", Cue::FootstepWood}, {"footstep on stone", Cue::FootstepStone},
+        {"player hurt", Cue::PlayerHurt},     {"player death", Cue::PlayerDeath},
         {"death sting", Cue::DeathSting},   {"pickup", Cue::Pickup},              {"ui click", Cue::UiClick},
     };
     constexpr int rate = 44100;

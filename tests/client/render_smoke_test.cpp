@@ -10,11 +10,14 @@
 
 #include "client/gl_objects.h"
 #include "client/portraits.h"
+#include "client/combat_events.h"
 #include "client/renderer.h"
+#include "client/shaders.h"
 #include "client/world_look.h"
 #include "client/window.h"
 #include "kit/character.h"
 #include "tests/support/headless.h"
+#include "tests/support/played.h"
 
 namespace dw::client {
 namespace {
@@ -283,6 +286,48 @@ TEST_F(GlFixture, CurtainSeenFromInsideAndPickupsBob) {
     RenderTarget::bindWindow();
 }
 
+// The effects' shake and hit-stop are presentation: a wave match drawn frame
+// by frame, through its fights, kills and blood, plays exactly as the same
+// match played headless.
+TEST_F(GlFixture, AFightDrawnWithItsEffectsPlaysTheSameMatch) {
+    ASSERT_TRUE(drawAt(320, 180));
+    auto play = [&](bool drawn) {
+        dwtest::Played p;
+        p.cmd({{"cmd", "seed"}, {"value", 7}});
+        p.store().setInt("hero", 1);
+        p.store().setInt("suportehero1", 2);
+        p.store().setInt("suportehero2", 6);
+        EXPECT_TRUE(p.load("wave0"));
+        p.cmd({{"cmd", "autoplay"}, {"on", true}});
+        std::vector<SeenCharacter> seen;
+        std::string trace;
+        int shots = 0;
+        for (int frame = 0; frame < 40 * 60 && p.engine().scene(); ++frame) {
+            p.d.stepFrame(1.0f / 60);
+            if (drawn) {
+                target.bind();
+                r->render(p.engine(), pic.w, pic.h);
+            }
+            if (frame % 60 != 59) continue;
+            gatherCharacters(*p.engine().scene(), seen);
+            char line[160];
+            for (const SeenCharacter& c : seen) {
+                std::snprintf(line, sizeof line, "%.5f %.5f %.3f %d %d|", c.view.position.x, c.view.position.z,
+                              c.view.health, c.view.shots, c.view.hitsTaken);
+                trace += line;
+                shots += c.view.shots;
+            }
+            trace += p.cmd({{"cmd", "state"}}).dump() + "\n";
+        }
+        EXPECT_GT(shots, 20) << "the match should have come to blows";
+        return trace;
+    };
+    const std::string drawn = play(true), headless = play(false);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    RenderTarget::bindWindow();
+    EXPECT_EQ(drawn, headless);
+}
+
 TEST_F(GlFixture, ShadersAlsoBuildAsOpenGlEs3) {
     if (!win.es() && !epoxy_has_gl_extension("GL_ARB_ES3_compatibility"))
         GTEST_SKIP() << "this OpenGL cannot compile ES 3.0 shaders";
@@ -293,7 +338,8 @@ TEST_F(GlFixture, ShadersAlsoBuildAsOpenGlEs3) {
                           {ShadowMap::depthVertexShader(), ShadowMap::depthFragmentShader()},
                           {Renderer::copyVertexShader(), Renderer::copyFragmentShader()},
                           {Renderer::flatVertexShader(), Renderer::pictureFragmentShader()},
-                          {PortraitAtlas::vertexShader(), PortraitAtlas::fragmentShader()}};
+                          {PortraitAtlas::vertexShader(), PortraitAtlas::fragmentShader()},
+                          {shaders::effectVert, shaders::effectFrag}};
     auto build = [](const char* vs, const char* fs, const char* defines) {
         unsigned prog = 0;
         std::string err;
