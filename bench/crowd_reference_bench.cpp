@@ -153,7 +153,7 @@ private:
         float x = x_[i] + mx_[i] * 1.2f * dt_, z = z_[i] + mz_[i] * 1.2f * dt_;
         float px = 0, pz = 0;
         if (((frame_ + i) & 1) == 0) {
-            const float r = 0.45f, reach = 0.9f;
+            const float reach = 0.9f;
             int x0 = cellOf(x - reach), x1 = cellOf(x + reach), z0 = cellOf(z - reach), z1 = cellOf(z + reach);
             int pushes = 0;
             if (dense_) {

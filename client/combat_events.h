@@ -3,6 +3,7 @@
 // by comparing each character's view with the one of the frame before. Reads
 // only; the game never sees any of this.
 #include <cstdint>
+#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
@@ -40,7 +41,10 @@ private:
         bool dead;
         uint32_t seen;
     };
-    std::unordered_map<const SceneObject*, Last> last_;
+    // Nodes of characters gone are kept for those who come (a wave's newcomers
+    // cost no allocation once the crowd has been this large).
+    std::pmr::unsynchronized_pool_resource pool_;
+    std::pmr::unordered_map<const SceneObject*, Last> last_{&pool_};
     uint32_t frame_ = 0;
 };
 
