@@ -108,9 +108,15 @@ void BM_ClientFrame_WaveMatch(benchmark::State& state) {
         scene.instantiate(*enemy, {17.5f + std::cos(a) * r, 0, 20.0f + std::sin(a) * r}, dw::Quat::identity(), zombies);
     }
     engine.setScreenSize(1280, 720);
-    for (int i = 0; i < 30; ++i) engine.step(1.0f / 60);  // past the opening
+    for (int i = 0; i < 30; ++i) {  // past the opening, drawn: a scene's first frame is not a steady one
+        engine.step(1.0f / 60);
+        g.target.bind();
+        g.renderer.render(engine, 1280, 720);
+        engine.takeSounds();
+    }
 
     std::vector<double> frame, logic, traversal, submit, gpu;
+    for (auto* v : {&frame, &logic, &traversal, &submit, &gpu}) v->reserve(state.max_iterations);  // not the frame's
     int draws = 0, instances = 0, portraits = 0;
     long long logicAllocs = 0, allocs = 0, ourAllocs = 0;
     for (auto _ : state) {
@@ -193,6 +199,7 @@ void BM_ClientFrame_Battle(benchmark::State& state) {
     engine.input().mouseDown(0, {640, 360});  // the ring starts shrinking
     for (int i = 0; i < 300; ++i) frameOnce();
     std::vector<double> frame;
+    frame.reserve(state.max_iterations);
     long long allocs = 0, ourAllocs = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();

@@ -1,7 +1,7 @@
 // A steady client frame (the match stepped, its sound followed, the whole
 // picture drawn with the touch controls over it) asks nothing of the heap from
 // our own code. The GL driver allocates as it likes; an allocation is ours when
-// no library but the C and C++ runtimes is on its stack. Skipped,
+// this program asked for it and no driver code is on its stack. Skipped,
 // saying why, where no OpenGL context can be made.
 #include <dlfcn.h>
 #include <execinfo.h>
@@ -36,12 +36,16 @@ thread_local int kept = 0;
 
 bool inProgram(const void* a) { return a >= &__executable_start && a < &etext; }
 
-// The C and C++ runtimes: what our code calls to allocate, and what calls main.
-bool inRuntime(const void* a) {
+// The GL driver and the window system: their allocations are theirs even when
+// they call this program's copies of the standard library's templates.
+bool inDriver(const void* a) {
     Dl_info info;
     if (!dladdr(a, &info) || !info.dli_fname) return false;
-    const char* f = info.dli_fname;
-    return std::strstr(f, "libstdc++") || std::strstr(f, "libc.so") || std::strstr(f, "libgcc_s");
+    static const char* const kLibraries[] = {"dri", "LLVM", "libGL", "libEGL", "libgallium", "libglapi",
+                                             "libepoxy", "libX", "libxcb", "libSDL2", "libwayland", "libgbm"};
+    for (const char* l : kLibraries)
+        if (std::strstr(info.dli_fname, l)) return true;
+    return false;
 }
 
 void note() {
@@ -49,15 +53,13 @@ void note() {
     inside = true;
     void* frames[kDepth];
     const int n = backtrace(frames, kDepth);
-    // frames[0] is here, frames[1] the operator new below. The driver's own
-    // allocations have the driver on their stack (it may call this program's
-    // copies of the standard library's templates).
-    bool foreign = false, program = false;
-    for (int i = 2; i < n && !foreign; ++i) {
+    // frames[0] is here, frames[1] the operator new below.
+    bool driver = false, program = false;
+    for (int i = 2; i < n && !driver; ++i) {
         if (inProgram(frames[i])) program = true;
-        else foreign = !inRuntime(frames[i]);
+        else driver = inDriver(frames[i]);
     }
-    if (program && !foreign) {
+    if (program && !driver) {
         // One stack kept per place that allocates (its caller and theirs).
         bool known = false;
         for (int k = 0; k < kept && !known; ++k)
