@@ -14,9 +14,11 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -261,6 +263,39 @@ BENCHMARK(BM_ClientFrame_WaveMatch)
     ->Args({100, 50})
     ->Iterations(240)
     ->Unit(benchmark::kMillisecond);
+
+// Setting the renderer up (programs, font atlas, buffers): compiling every
+// program, or reading them back from the program cache of an earlier run.
+void BM_RendererInit(benchmark::State& state) {
+    Gl& g = gl();
+    if (!g.ok) {
+        state.SkipWithError(("no OpenGL context: " + g.error).c_str());
+        return;
+    }
+    const bool cached = state.range(0) != 0;
+    const std::string dir = "/tmp/duskward-bench-programs-" + std::to_string(getpid());
+    std::string err;
+    if (cached) {  // an earlier run's
+        dw::client::Renderer first;
+        first.programCache = dir;
+        first.init(&err, g.win.es());
+    }
+    int fromCache = 0;
+    for (auto _ : state) {
+        dw::client::Renderer r;
+        r.programCache = cached ? dir : "";
+        if (!r.init(&err, g.win.es())) {
+            state.SkipWithError(err.c_str());
+            break;
+        }
+        glFinish();
+        fromCache = r.programsFromCache();
+    }
+    state.counters["programs_from_cache"] = fromCache;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(BM_RendererInit)->ArgName("cached")->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_Portraits_ReadAndDraw(benchmark::State& state) {
     Gl& g = gl();
