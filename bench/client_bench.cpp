@@ -256,6 +256,9 @@ void BM_ClientFirstFrameAfterLoad(benchmark::State& state, const char* scene) {
 }
 BENCHMARK_CAPTURE(BM_ClientFirstFrameAfterLoad, wave0, "wave0")->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ClientFirstFrameAfterLoad, gameplay, "gameplay")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ClientFirstFrameAfterLoad, wave1, "wave1")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ClientFirstFrameAfterLoad, gameplayzombie, "gameplayzombie")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ClientFirstFrameAfterLoad, menu, "menu")->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClientFrame_WaveMatch)
     ->ArgNames({"enemies", "resolution_percent"})
     ->Args({60, 100})
