@@ -3,7 +3,6 @@
 // by comparing each character's view with the one of the frame before. Reads
 // only; the game never sees any of this.
 #include <cstdint>
-#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
@@ -41,10 +40,7 @@ private:
         bool dead;
         uint32_t seen;
     };
-    // Nodes of characters gone are kept for those who come (a wave's newcomers
-    // cost no allocation once the crowd has been this large).
-    std::pmr::unsynchronized_pool_resource pool_;
-    std::pmr::unordered_map<const SceneObject*, Last> last_{&pool_};
+    std::unordered_map<const SceneObject*, Last> last_;
     uint32_t frame_ = 0;
 };
 

@@ -38,14 +38,16 @@ std::string glText(GLenum e) {
     return s ? reinterpret_cast<const char*>(s) : "";
 }
 
-bool binariesAvailable() {
 #ifdef __EMSCRIPTEN__
-    return false;  // WebGL has no program binaries
+// WebGL has no program binaries.
+bool binariesAvailable() { return false; }
+bool loadBinary(const std::filesystem::path&, uint64_t, GLuint&) { return false; }
+void saveBinary(const std::filesystem::path&, uint64_t, GLuint) {}
 #else
+bool binariesAvailable() {
     GLint formats = 0;
     glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
     return formats > 0;
-#endif
 }
 
 constexpr char kBinaryMagic[4] = {'D', 'W', 'P', 'B'};
@@ -59,10 +61,6 @@ struct BinaryHead {
 };
 
 bool loadBinary(const std::filesystem::path& file, uint64_t sources, GLuint& out) {
-#ifdef __EMSCRIPTEN__
-    (void)file, (void)sources, (void)out;
-    return false;
-#else
     std::error_code ec;
     const std::uintmax_t size = std::filesystem::file_size(file, ec);
     if (ec || size < sizeof(BinaryHead) || size > kMaxBinaryBytes) return false;
@@ -91,13 +89,9 @@ bool loadBinary(const std::filesystem::path& file, uint64_t sources, GLuint& out
     }
     out = p;
     return true;
-#endif
 }
 
 void saveBinary(const std::filesystem::path& file, uint64_t sources, GLuint p) {
-#ifdef __EMSCRIPTEN__
-    (void)file, (void)sources, (void)p;
-#else
     GLint length = 0;
     glGetProgramiv(p, GL_PROGRAM_BINARY_LENGTH, &length);
     BinaryHead h{{}, 0, sources, 0};
@@ -128,8 +122,8 @@ void saveBinary(const std::filesystem::path& file, uint64_t sources, GLuint p) {
     }
     std::filesystem::rename(tmp, file, ec);
     if (ec) std::filesystem::remove(tmp, ec);
-#endif
 }
+#endif
 
 std::string header(bool es) {
     return es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
