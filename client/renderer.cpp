@@ -156,7 +156,10 @@ bool compile(GLenum kind, const std::string& src, GLuint& out, std::string* erro
 }  // namespace
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
-Renderer::~Renderer() = default;
+Renderer::~Renderer() {
+    // Programs compiled later (portraits, the world's) go to the cache of a renderer that is still there.
+    if (!programCache.empty() && gProgramCache == programCache) gProgramCache.clear();
+}
 
 const char* Renderer::meshVertexShader() { return shaders::meshVert; }
 const char* Renderer::meshFragmentShader() { return shaders::meshFrag; }
