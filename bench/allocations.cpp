@@ -1,6 +1,10 @@
 #include "bench/allocations.h"
 
+#include <dlfcn.h>
+#include <execinfo.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 // The program's own code lies between these (GNU linkers define them): an
@@ -13,7 +17,34 @@ namespace {
 thread_local int open = 0;
 thread_local long long counted = 0, countedOurs = 0;
 
-bool ours(const void* caller) { return caller >= &__executable_start && caller < &etext; }
+thread_local bool walking = false;
+
+bool inProgram(const void* a) { return a >= &__executable_start && a < &etext; }
+
+// The GL driver and the window system: their allocations are theirs even when
+// they call this program's copies of the standard library's templates.
+bool inDriver(const void* a) {
+    Dl_info info;
+    if (!dladdr(a, &info) || !info.dli_fname) return false;
+    static const char* const kLibraries[] = {"dri", "LLVM", "libGL", "libEGL", "libgallium", "libglapi",
+                                             "libepoxy", "libX", "libxcb", "libSDL2", "libwayland", "libgbm"};
+    for (const char* l : kLibraries)
+        if (std::strstr(info.dli_fname, l)) return true;
+    return false;
+}
+
+// Asked from this program's code, with no driver frame on the stack.
+bool ours(const void* caller) {
+    if (!inProgram(caller)) return false;
+    if (walking) return true;
+    walking = true;
+    void* frames[32];
+    const int n = backtrace(frames, 32);
+    bool driver = false;
+    for (int i = 1; i < n && !driver; ++i) driver = !inProgram(frames[i]) && inDriver(frames[i]);
+    walking = false;
+    return !driver;
+}
 
 void* allocate(std::size_t n, const void* caller) {
     if (open) {
@@ -48,7 +79,12 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::fre
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace dw::bench {
-AllocationWindow::AllocationWindow() : start_(counted), startOurs_(countedOurs) { ++open; }
+AllocationWindow::AllocationWindow() : start_(counted), startOurs_(countedOurs) {
+    if (!open++) {
+        void* warm[1];
+        backtrace(warm, 1);  // loads what backtrace needs, once
+    }
+}
 AllocationWindow::~AllocationWindow() { --open; }
 long long AllocationWindow::count() const { return counted - start_; }
 long long AllocationWindow::ours() const { return countedOurs - startOurs_; }

@@ -14,9 +14,11 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -110,7 +112,12 @@ void waveFrames(benchmark::State& state, int enemies, int percent, bool fight) {
         scene.instantiate(*enemy, {17.5f + std::cos(a) * r, 0, 20.0f + std::sin(a) * r}, dw::Quat::identity(), zombies);
     }
     engine.setScreenSize(1280, 720);
-    for (int i = 0; i < 30; ++i) engine.step(1.0f / 60);  // past the opening
+    for (int i = 0; i < 30; ++i) {  // past the opening, drawn: a scene's first frame is not a steady one
+        engine.step(1.0f / 60);
+        g.target.bind();
+        g.renderer.render(engine, 1280, 720);
+        engine.takeSounds();
+    }
     if (fight) {
         for (int i = 0; i < 120; ++i) {  // into the fight, its effects drawn
             dw::game::AutoPilot::beforeFrame(engine);
@@ -122,6 +129,7 @@ void waveFrames(benchmark::State& state, int enemies, int percent, bool fight) {
     }
 
     std::vector<double> frame, logic, traversal, submit, gpu;
+    for (auto* v : {&frame, &logic, &traversal, &submit, &gpu}) v->reserve(state.max_iterations);  // not the frame's
     int draws = 0, instances = 0, portraits = 0;
     std::vector<double> effects;
     long long logicAllocs = 0, allocs = 0, ourAllocs = 0;
@@ -209,6 +217,7 @@ void BM_ClientFrame_Battle(benchmark::State& state) {
     engine.input().mouseDown(0, {640, 360});  // the ring starts shrinking
     for (int i = 0; i < 300; ++i) frameOnce();
     std::vector<double> frame;
+    frame.reserve(state.max_iterations);
     long long allocs = 0, ourAllocs = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
@@ -270,6 +279,9 @@ void BM_ClientFrame_WaveFight(benchmark::State& state) {
     waveFrames(state, static_cast<int>(state.range(0)), 100, true);
 }
 BENCHMARK(BM_ClientFrame_WaveFight)->ArgName("enemies")->Arg(100)->Iterations(240)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ClientFirstFrameAfterLoad, wave1, "wave1")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ClientFirstFrameAfterLoad, gameplayzombie, "gameplayzombie")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ClientFirstFrameAfterLoad, menu, "menu")->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClientFrame_WaveMatch)
     ->ArgNames({"enemies", "resolution_percent"})
     ->Args({60, 100})
@@ -277,6 +289,39 @@ BENCHMARK(BM_ClientFrame_WaveMatch)
     ->Args({100, 50})
     ->Iterations(240)
     ->Unit(benchmark::kMillisecond);
+
+// Setting the renderer up (programs, font atlas, buffers): compiling every
+// program, or reading them back from the program cache of an earlier run.
+void BM_RendererInit(benchmark::State& state) {
+    Gl& g = gl();
+    if (!g.ok) {
+        state.SkipWithError(("no OpenGL context: " + g.error).c_str());
+        return;
+    }
+    const bool cached = state.range(0) != 0;
+    const std::string dir = "/tmp/duskward-bench-programs-" + std::to_string(getpid());
+    std::string err;
+    if (cached) {  // an earlier run's
+        dw::client::Renderer first;
+        first.programCache = dir;
+        first.init(&err, g.win.es());
+    }
+    int fromCache = 0;
+    for (auto _ : state) {
+        dw::client::Renderer r;
+        r.programCache = cached ? dir : "";
+        if (!r.init(&err, g.win.es())) {
+            state.SkipWithError(err.c_str());
+            break;
+        }
+        glFinish();
+        fromCache = r.programsFromCache();
+    }
+    state.counters["programs_from_cache"] = fromCache;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(BM_RendererInit)->ArgName("cached")->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_Portraits_ReadAndDraw(benchmark::State& state) {
     Gl& g = gl();

@@ -28,6 +28,8 @@ void gatherCharacters(const Scene& scene, std::vector<SeenCharacter>& out) {
 
 void CombatTracker::track(const std::vector<SeenCharacter>& now, std::vector<CombatEvent>& out) {
     ++frame_;
+    // At most three events a character: the list grows with the crowd, not frame by frame.
+    if (out.capacity() < out.size() + 3 * now.size()) out.reserve(out.size() + 3 * now.size());
     for (size_t i = 0; i < now.size(); ++i) {
         const CharacterView& v = now[i].view;
         auto [it, fresh] = last_.try_emplace(now[i].object, Last{v.shots, v.hitsTaken, v.dead, frame_});

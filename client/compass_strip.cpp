@@ -13,8 +13,9 @@ constexpr int kMarksPerTurn = 32;
 const char* const kNames[8] = {"N", "NE", "E", "SE", "S", "SW", "W", "NW"};
 }  // namespace
 
-std::vector<CompassMark> compassMarks(const Rect& r, float u0, float uw) {
-    std::vector<CompassMark> out;
+namespace {
+// Calls `f` with each mark in turn: the strip draws them without a list.
+template <class F> void forEachMark(const Rect& r, float u0, float uw, F&& f) {
     uw = std::max(uw, 1e-4f);
     const float cx = r.x + r.w * 0.5f;
     const int first = static_cast<int>(std::floor((u0 - uw * 0.5f) * kMarksPerTurn));
@@ -24,13 +25,17 @@ std::vector<CompassMark> compassMarks(const Rect& r, float u0, float uw) {
         const float x = cx + (u - u0) / uw * r.w;
         if (x < r.x - 0.01f || x > r.x + r.w + 0.01f) continue;
         const int idx = ((k % kMarksPerTurn) + kMarksPerTurn) % kMarksPerTurn;
-        CompassMark m;
-        m.x = x;
-        m.major = idx % 4 == 0;
-        if (m.major) m.label = kNames[idx / 4];
-        m.north = idx == 0;
-        out.push_back(std::move(m));
+        const bool major = idx % 4 == 0;
+        f(x, major, major ? kNames[idx / 4] : "", idx == 0);
     }
+}
+}  // namespace
+
+std::vector<CompassMark> compassMarks(const Rect& r, float u0, float uw) {
+    std::vector<CompassMark> out;
+    forEachMark(r, u0, uw, [&](float x, bool major, const char* label, bool north) {
+        out.push_back({x, major, label, north});
+    });
     return out;
 }
 
@@ -45,17 +50,17 @@ void drawCompassStrip(Painter& p, const Rect& r, float u0, float uw, Color tint,
     p.rect(r, {0.05f * tint.r, 0.06f * tint.g, 0.08f * tint.b, 0.85f * tint.a});  // dark enough for its letters on a bright sky
     p.frame(r, std::max(1.0f, s), withAlpha(tint, 0.35f * tint.a));
     // Marks fade towards the ends, so the centre reads first.
-    for (const CompassMark& m : compassMarks(r, u0, uw)) {
-        const float edge = std::fabs(m.x - (r.x + r.w * 0.5f)) / std::max(r.w * 0.5f, 1.0f);
+    forEachMark(r, u0, uw, [&](float x, bool major, const char* label, bool north) {
+        const float edge = std::fabs(x - (r.x + r.w * 0.5f)) / std::max(r.w * 0.5f, 1.0f);
         const float fade = 1.0f - 0.6f * edge * edge;
-        const float th = m.major ? r.h * 0.35f : r.h * 0.18f;
-        p.rect({m.x - std::max(1.0f, s), r.y, 2 * std::max(1.0f, s), th}, withAlpha(tint, 0.85f * tint.a * fade));
-        if (m.major) {
-            Color c = m.north ? Color{1, 0.5f, 0.45f, tint.a * fade} : withAlpha(tint, tint.a * fade);
-            p.text(m.label, {m.x - 30 * s, r.y + th, 60 * s, r.h - th}, textPixels(r.h * 0.5f, 1, displayShape().pixelsPerMm),
+        const float th = major ? r.h * 0.35f : r.h * 0.18f;
+        p.rect({x - std::max(1.0f, s), r.y, 2 * std::max(1.0f, s), th}, withAlpha(tint, 0.85f * tint.a * fade));
+        if (major) {
+            Color c = north ? Color{1, 0.5f, 0.45f, tint.a * fade} : withAlpha(tint, tint.a * fade);
+            p.text(label, {x - 30 * s, r.y + th, 60 * s, r.h - th}, textPixels(r.h * 0.5f, 1, displayShape().pixelsPerMm),
                    TextAlign::Centre, c);
         }
-    }
+    });
     // The pointer: the heading is what stands under it.
     const float cx = r.x + r.w * 0.5f, ps = std::max(4.0f, r.h * 0.22f);
     p.rect({cx - std::max(1.0f, s), r.y, 2 * std::max(1.0f, s), r.h * 0.4f}, {1, 0.85f, 0.3f, 0.9f * tint.a});

@@ -138,8 +138,10 @@ void Renderer::Impl::collect(Frame& f) {
 // follow the main camera, else the last full-screen one; the other partial
 // views are insets (the minimap), framed on screen.
 void Renderer::Impl::setUpCameras(Frame& f) {
-    std::stable_sort(cameras.begin(), cameras.end(),
-                     [](const CameraItem& a, const CameraItem& b) { return a.camera->depth < b.camera->depth; });
+    // Equal depths keep the scene's order (a stable sort, without its buffer).
+    std::sort(cameras.begin(), cameras.end(), [](const CameraItem& a, const CameraItem& b) {
+        return a.camera->depth != b.camera->depth ? a.camera->depth < b.camera->depth : a.order < b.order;
+    });
     const float W = static_cast<float>(f.width), H = static_cast<float>(f.height);
     const Camera* heroCam = f.scene ? Camera::main(*f.scene) : nullptr;
     // The player's field of view widens the match view (the main camera of a scene with a player) only.
@@ -181,6 +183,8 @@ void Renderer::Impl::setUpCameras(Frame& f) {
 
 // Figures, weapons in hand, effects and the far ground, built for the main
 // camera and added to the frame's instances like the scene's own meshes.
+constexpr size_t kPartsRoom = 1024;
+
 void Renderer::Impl::addLook(Frame& f) {
     LookCamera cam;
     if (f.main && !f.main->camera->orthographic) {
@@ -192,6 +196,9 @@ void Renderer::Impl::addLook(Frame& f) {
         cam.outdoors = look.outdoors(ci.position, ci.camera->background);
     }
     parts.clear();
+    // Room for a crowd's figures and a fight's effects from the start: growing
+    // the list mid-match is an allocation in the frame that first needs more.
+    if (parts.capacity() < kPartsRoom) parts.reserve(kPartsRoom);
     look.build(cam, parts);
     for (const DrawPart& p : parts) {
         ShapeFit fit = fitShape(static_cast<int>(p.shape), p.size);
@@ -241,8 +248,9 @@ void Renderer::Impl::addLook(Frame& f) {
 void Renderer::Impl::cullAndBatch(Frame& f) {
     packed.clear();
     batches.clear();
-    std::vector<int> keys[2];
+    std::vector<int>(&keys)[2] = batchKeys;
     for (int pass = 0; pass < 2; ++pass) {
+        keys[pass].clear();
         for (auto& [k, v] : pass == 0 ? opaque : transparent)
             if (!v.empty()) keys[pass].push_back(k);
         std::sort(keys[pass].begin(), keys[pass].end());

@@ -193,8 +193,8 @@ void Renderer::Impl::addLines(const CameraItem& ci, const CameraLook& l) {
         LineRenderer& lr = *li.line;
         size_t n = lr.points.size();
         if (n < 2) continue;
-        std::vector<Vec3> pts;
-        pts.reserve(n + 1);
+        std::vector<Vec3>& pts = linePoints;
+        pts.clear();
         for (auto& p : lr.points) pts.push_back(lr.useWorldSpace ? p : li.world.transformPoint(p));
         if (lr.loop) pts.push_back(pts.front());
         for (size_t i = 0; i + 1 < pts.size(); ++i) {

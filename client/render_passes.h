@@ -205,6 +205,7 @@ struct Renderer::Impl {
     struct Batch { int key; size_t first, count; bool transparent; int look; };
     std::vector<Instance> buckets[3 * 3];  // one key's instances by form and kind while batching
     std::vector<Batch> batches;
+    std::vector<int> batchKeys[2];  // the meshes with instances, opaque and transparent, sorted
     std::vector<CameraItem> cameras;
     std::vector<LineItem> lines;
     std::vector<TextItem> texts;
@@ -309,13 +310,16 @@ struct Renderer::Impl {
         float s = 1;                         // reference pixels → window pixels
         float fovScale = 1;                  // the player's field of view against the scene's own
         float resScale = 1;                  // the 3D view's share of the window's pixels (each way)
-        std::vector<UiItem> ui{};            // the widgets laid out, once a pass asks (uiOf)
-        bool uiLaidOut = false;
+        bool uiLaidOut = false;              // uiItems holds this frame's widgets
     };
-    static const std::vector<UiItem>& uiOf(Frame& f) {
-        if (!f.uiLaidOut && f.scene) layoutUi(*f.scene, f.width, f.height, f.ui);
+    std::vector<UiItem> uiItems;  // the widgets laid out, once a pass asks (uiOf); its room kept
+    const std::vector<UiItem>& uiOf(Frame& f) {
+        if (!f.uiLaidOut) {
+            if (f.scene) layoutUi(*f.scene, f.width, f.height, uiItems);
+            else uiItems.clear();
+        }
         f.uiLaidOut = true;
-        return f.ui;
+        return uiItems;
     }
     const Font* font = nullptr;
     std::vector<Rect> insets;  // partial views drawn over the main one (the minimap)
@@ -365,6 +369,7 @@ struct Renderer::Impl {
     void drawWorld(Frame& f, const CameraItem& ci);
     void drawMeshes(Frame& f, const CameraItem& ci, const CameraLook& l);
     void addLines(const CameraItem& ci, const CameraLook& l);
+    std::vector<Vec3> linePoints;  // one line's points while addLines makes its ribbon
     void addTexts(const CameraItem& ci, const CameraLook& l);
 
     // Effects (render_effects.cpp).

@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "client/render_passes.h"
 #include "client/shaders.h"
@@ -16,6 +21,110 @@
 namespace dw::client {
 
 namespace {
+
+// Linked programs kept between runs, where the driver can hand them out: a
+// program's binary is read back instead of compiling its sources again. A file
+// is named and checked by a hash of the driver and the sources, so a new
+// driver or a changed shader compiles afresh.
+std::string gProgramCache;  // the folder; empty: no cache
+int gFromCache = 0;
+
+uint64_t fnv1a(uint64_t h, const std::string& s) {
+    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+std::string glText(GLenum e) {
+    const GLubyte* s = glGetString(e);
+    return s ? reinterpret_cast<const char*>(s) : "";
+}
+
+#ifdef __EMSCRIPTEN__
+// WebGL has no program binaries.
+bool binariesAvailable() { return false; }
+bool loadBinary(const std::filesystem::path&, uint64_t, GLuint&) { return false; }
+void saveBinary(const std::filesystem::path&, uint64_t, GLuint) {}
+#else
+bool binariesAvailable() {
+    GLint formats = 0;
+    glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+    return formats > 0;
+}
+
+constexpr char kBinaryMagic[4] = {'D', 'W', 'P', 'B'};
+constexpr std::uintmax_t kMaxBinaryBytes = 64u << 20;
+
+struct BinaryHead {
+    char magic[4];
+    uint32_t format;
+    uint64_t sources;
+    uint64_t length;
+};
+
+bool loadBinary(const std::filesystem::path& file, uint64_t sources, GLuint& out) {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(file, ec);
+    if (ec || size < sizeof(BinaryHead) || size > kMaxBinaryBytes) return false;
+    std::ifstream in(file, std::ios::binary);
+    BinaryHead h{};
+    std::vector<char> blob;
+    bool ok = in.read(reinterpret_cast<char*>(&h), sizeof h) && std::equal(h.magic, h.magic + 4, kBinaryMagic) &&
+              h.sources == sources && h.length == size - sizeof h;
+    if (ok) {
+        blob.resize(static_cast<size_t>(h.length));
+        ok = static_cast<bool>(in.read(blob.data(), static_cast<std::streamsize>(blob.size())));
+    }
+    GLint linked = 0;
+    GLuint p = 0;
+    if (ok) {
+        p = glCreateProgram();
+        glProgramBinary(p, h.format, blob.data(), static_cast<GLsizei>(blob.size()));
+        while (glGetError() != GL_NO_ERROR) {}  // a format the driver no longer takes
+        glGetProgramiv(p, GL_LINK_STATUS, &linked);
+    }
+    if (!linked) {
+        if (p) glDeleteProgram(p);
+        in.close();
+        std::filesystem::remove(file, ec);  // stale or damaged: compiled and written again
+        return false;
+    }
+    out = p;
+    return true;
+}
+
+void saveBinary(const std::filesystem::path& file, uint64_t sources, GLuint p) {
+    GLint length = 0;
+    glGetProgramiv(p, GL_PROGRAM_BINARY_LENGTH, &length);
+    BinaryHead h{{}, 0, sources, 0};
+    std::copy(kBinaryMagic, kBinaryMagic + 4, h.magic);
+    std::vector<char> blob(static_cast<size_t>(std::max(0, length)));
+    GLsizei got = 0;
+    GLenum format = 0;
+    if (length > 0) glGetProgramBinary(p, length, &got, &format, blob.data());
+    while (glGetError() != GL_NO_ERROR) {}
+    if (got <= 0) return;
+    h.format = format;
+    h.length = static_cast<uint64_t>(got);
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    std::filesystem::permissions(file.parent_path(), std::filesystem::perms::owner_all, ec);
+    // Written whole, then renamed: another run never reads half a file.
+    std::filesystem::path tmp = file;
+    tmp += ".part";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(&h), sizeof h);
+        out.write(blob.data(), got);
+        if (!out) {
+            out.close();
+            std::filesystem::remove(tmp, ec);
+            return;
+        }
+    }
+    std::filesystem::rename(tmp, file, ec);
+    if (ec) std::filesystem::remove(tmp, ec);
+}
+#endif
 
 std::string header(bool es) {
     return es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
@@ -48,7 +157,10 @@ bool compile(GLenum kind, const std::string& src, GLuint& out, std::string* erro
 }  // namespace
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
-Renderer::~Renderer() = default;
+Renderer::~Renderer() {
+    // Programs compiled later (portraits, the world's) go to the cache of a renderer that is still there.
+    if (!programCache.empty() && gProgramCache == programCache) gProgramCache.clear();
+}
 
 const char* Renderer::meshVertexShader() { return shaders::meshVert; }
 const char* Renderer::meshFragmentShader() { return shaders::meshFrag; }
@@ -69,14 +181,31 @@ bool Renderer::compileProgram(const char* vs, const char* fs, bool es, unsigned&
                               const char* defines) {
     GLuint v = 0, f = 0;
     const std::string head = header(es) + (defines ? defines : "");
-    if (!compile(GL_VERTEX_SHADER, head + vs, v, error)) return false;
-    if (!compile(GL_FRAGMENT_SHADER, head + fs, f, error)) {
+    const std::string vsText = head + vs, fsText = head + fs;
+    std::filesystem::path cached;
+    uint64_t sources = 0;
+    if (!gProgramCache.empty() && binariesAvailable()) {
+        sources = fnv1a(14695981039346656037ull, glText(GL_VENDOR) + '\n' + glText(GL_RENDERER) + '\n' + glText(GL_VERSION));
+        sources = fnv1a(fnv1a(fnv1a(sources, vsText), std::string(1, '\0')), fsText);
+        char name[32];
+        std::snprintf(name, sizeof name, "%016llx.bin", static_cast<unsigned long long>(sources));
+        cached = std::filesystem::path(gProgramCache) / name;
+        if (loadBinary(cached, sources, program)) {
+            ++gFromCache;
+            return true;
+        }
+    }
+    if (!compile(GL_VERTEX_SHADER, vsText, v, error)) return false;
+    if (!compile(GL_FRAGMENT_SHADER, fsText, f, error)) {
         glDeleteShader(v);
         return false;
     }
     GLuint p = glCreateProgram();
     glAttachShader(p, v);
     glAttachShader(p, f);
+#ifndef __EMSCRIPTEN__
+    if (!cached.empty()) glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+#endif
     glLinkProgram(p);
     glDeleteShader(v);
     glDeleteShader(f);
@@ -89,6 +218,7 @@ bool Renderer::compileProgram(const char* vs, const char* fs, bool es, unsigned&
         glDeleteProgram(p);
         return false;
     }
+    if (!cached.empty()) saveBinary(cached, sources, p);
     program = p;
     return true;
 }
@@ -96,6 +226,8 @@ bool Renderer::compileProgram(const char* vs, const char* fs, bool es, unsigned&
 bool Renderer::init(std::string* error, bool es) {
     Impl& I = *impl_;
     I.es = es;
+    gProgramCache = programCache;
+    gFromCache = 0;
     if (!compileProgram(shaders::copyVert, shaders::copyFrag, es, I.copyProgram.put(), error)) return false;
     if (!compileProgram(shaders::flatVert, shaders::pictureFrag, es, I.pictureProgram.put(), error)) return false;
     auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
@@ -184,6 +316,7 @@ bool Renderer::init(std::string* error, bool es) {
         if (error) *error = "GL error during set-up: " + std::to_string(err);
         return false;
     }
+    fromCache_ = gFromCache;
     return true;
 }
 

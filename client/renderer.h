@@ -53,6 +53,10 @@ public:
 
     // Compiles the shaders (`es` for the OpenGL ES 3.0 dialect) and loads the font.
     bool init(std::string* error, bool es = false);
+    // The folder init keeps linked programs in between runs, where the driver
+    // gives them out (empty: none); and how many of init's programs came from it.
+    std::string programCache;
+    int programsFromCache() const { return fromCache_; }
     void render(Engine& engine, int width, int height, const OverlayState& overlay = {});
     const FrameStats& stats() const { return stats_; }
     // Waits for the GL at the end of each frame to time it (benchmarks).
@@ -92,6 +96,7 @@ private:
     std::unique_ptr<Impl> impl_;
     Font font_;
     FrameStats stats_;
+    int fromCache_ = 0;
 };
 
 // An offscreen colour + depth target: screenshots, tests and benchmarks draw

@@ -92,11 +92,14 @@ float gapBetween(float aLo, float aHi, float bLo, float bHi) { return std::max(b
 void growPressRects(std::vector<UiItem>& items, float pixelsPerMm, const Rect& screen) {
     if (pixelsPerMm <= 0) return;
     const float want = kMinTargetMm * pixelsPerMm, gap = kTargetGapMm * pixelsPerMm;
-    std::vector<UiItem*> t;
+    // Scratch kept from layout to layout: the renderer lays out every frame.
+    thread_local std::vector<UiItem*> t;
+    t.clear();
     for (UiItem& it : items)
         if (takesPresses(*it.widget) && it.rect.w > 0 && it.rect.h > 0) t.push_back(&it);
     struct Limits { float x0, x1, y0, y1; };
-    std::vector<Limits> lim;
+    thread_local std::vector<Limits> lim;
+    lim.clear();
     lim.reserve(t.size());
     for (UiItem* it : t) {
         const Rect& r = it->rect;

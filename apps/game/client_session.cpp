@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "client/browser.h"
 #include "client/house_ads.h"
@@ -48,6 +49,14 @@ void dropKeyHints(Scene& scene) {
     }
 }
 
+// Linked programs go beside the save (the user's data folder); a session
+// that saves nothing keeps none.
+std::string programCacheFor(const Host& host) {
+    const std::string& store = host.options().storePath;
+    if (store.empty()) return "";
+    return (std::filesystem::path(store).parent_path() / "programs").string();
+}
+
 }  // namespace
 
 ClientSession::Opened ClientSession::open(Host& host, const Configuration& config, const ClientOptions& o) {
@@ -59,6 +68,7 @@ ClientSession::Opened ClientSession::open(Host& host, const Configuration& confi
     const bool full = o.fullscreen || playerSettingsFrom(config).fullscreen;
     if (!screen->window.open(o.width, o.height, policy->windowVisible(), policy->fullscreen(full), true, &err))
         return {nullptr, policy->on() ? "cannot render the screenshot: " + err : err, !policy->on()};
+    screen->renderer->programCache = programCacheFor(host);
     if (!screen->renderer->init(&err, screen->window.es()))
         return {nullptr, "OpenGL set-up failed: " + err, !policy->on()};
     if (!policy->createTarget(&err)) return {nullptr, err, false};
@@ -377,6 +387,7 @@ bool ClientSession::rebuildGraphics(std::string* error) {
     // The old objects died with the context; the renderer is made again whole
     // (shaders, buffers, font atlas, portraits, shadow map, low-resolution target).
     auto fresh = std::make_unique<client::Renderer>();
+    fresh->programCache = programCacheFor(host_);
     if (!fresh->init(error, screen_->window.es())) return false;
     screen_->renderer = std::move(fresh);
     applySettings();

@@ -1,11 +1,9 @@
 // The effects' pooled particles: warm, they never reach the heap; they keep to
 // their caps under any burst; blood stains stay a while and then go; blood is
-// chosen by what was hit; the zone's curtain shimmers. Every operator new of
-// this test program is counted while `counting` is on.
+// chosen by what was hit; the zone's curtain shimmers. The program's operator
+// new counts every allocation (tests/support/allocations.h).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <set>
 
 #include "client/effects.h"
@@ -13,41 +11,8 @@
 #include "client/surfaces.h"
 #include "engine/core/components.h"
 #include "engine/core/scene.h"
+#include "tests/support/allocations.h"
 #include "tests/support/played.h"
-
-namespace {
-bool counting = false;
-long long allocations = 0;
-void* allocate(std::size_t n) {
-    if (counting) ++allocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* allocateAligned(std::size_t n, std::align_val_t a) {
-    if (counting) ++allocations;
-    const std::size_t al = static_cast<std::size_t>(a);
-    if (void* p = std::aligned_alloc(al, (n + al - 1) / al * al)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-// Every form, so that what one form allocates another form frees alike.
-void* operator new(std::size_t n) { return allocate(n); }
-void* operator new[](std::size_t n) { return allocate(n); }
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return std::malloc(n ? n : 1); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return std::malloc(n ? n : 1); }
-void* operator new(std::size_t n, std::align_val_t a) { return allocateAligned(n, a); }
-void* operator new[](std::size_t n, std::align_val_t a) { return allocateAligned(n, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace dw::client {
 namespace {
@@ -77,8 +42,7 @@ TEST(Particles, AWarmPoolNeverAllocatesAndKeepsToItsCaps) {
         fight(p, frame);
         p.update(1.0f / 60, 0);
     }
-    counting = true;
-    allocations = 0;
+    const long long before = dwtest::allocationsSoFar();
     int most = 0, mostDecals = 0;
     for (int frame = 30; frame < 1230; ++frame) {
         fight(p, frame);
@@ -89,8 +53,7 @@ TEST(Particles, AWarmPoolNeverAllocatesAndKeepsToItsCaps) {
         mostDecals = std::max(mostDecals, p.decals());
         ASSERT_LE(out.size(), Particles::kMaxVertices);
     }
-    counting = false;
-    EXPECT_EQ(allocations, 0) << "a warm frame of effects reached the heap";
+    EXPECT_EQ(dwtest::allocationsSoFar() - before, 0) << "a warm frame of effects reached the heap";
     EXPECT_EQ(most, Particles::kMaxParticles) << "the fight should fill the pool";
     EXPECT_LE(p.live(), Particles::kMaxParticles);
     EXPECT_EQ(mostDecals, Particles::kMaxDecals);
