@@ -51,6 +51,10 @@ public:
 
     // Compiles the shaders (`es` for the OpenGL ES 3.0 dialect) and loads the font.
     bool init(std::string* error, bool es = false);
+    // The context went away: every GL name held is forgotten, none deleted (a
+    // new context may already have handed the same numbers out). Drawing again
+    // needs a new renderer.
+    void abandonContext();
     void render(Engine& engine, int width, int height, const OverlayState& overlay = {});
     const FrameStats& stats() const { return stats_; }
     // Waits for the GL at the end of each frame to time it (benchmarks).

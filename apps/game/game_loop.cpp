@@ -150,10 +150,11 @@ BrowserGame* browserGame = nullptr;
 // The browser's copy of the save follows the file after every write of it.
 void syncSave() { EM_ASM({ if (Module.duskwardSyncSave) Module.duskwardSyncSave(); }); }
 
-// A change a player would miss after a reload (a name, a purchase) is on disk
-// shortly after it; in a match, where values change all the time, every few
-// seconds and at its end (the scene changes).
-constexpr double kWriteThroughMs = 300, kWriteThroughInMatchMs = 5000;
+// A change a player would miss after a reload (a name, a purchase, a match's
+// score) is on disk and in the browser's store within a second of it. In a
+// match values change all the time: a little longer there, so a burst of
+// changes is one write (each copies only the small database file: engine/data/save_file.cpp).
+constexpr double kWriteThroughMs = 300, kWriteThroughInMatchMs = 600;
 void writeThrough(BrowserGame& g, double now) {
     SettingsStore& st = g.host->store();
     const Scene* scene = g.host->engine().scene();
