@@ -202,6 +202,7 @@ async function matchWithBackAndBackground(game) {
   await game.run(await script('back'));
   await sleep(300);
   await game.tap('HUD/QuitButton');
+  await game.tap('HUD/QuitAsk/Yes');  // "Back to menu" asks first
   await game.waitScene('menu', 90000);
   await game.screenshot('04-after-the-match');
   return `walked ${walked.toFixed(1)} m, paused by Back, sound ${hiddenAudio} then ${back}`;

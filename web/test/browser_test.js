@@ -285,7 +285,9 @@ async function playAMatch(game) {
   const after = (await game.where('#Player')).world;
   const moved = Math.hypot(after[0] - before[0], after[2] - before[2]);
   if (!(moved > 1)) throw new Error(`the hero moved ${moved.toFixed(2)} m with the stick pushed for 3 s`);
+  // "Back to menu" asks first; the match is left once the player says so.
   await game.tap('HUD/QuitButton');
+  await game.tap('HUD/QuitAsk/Yes');
   await game.waitScene('menu', 90000);
   await screenshot(game.page, 'back-in-menu');
   return `the hero walked ${moved.toFixed(1)} m`;
