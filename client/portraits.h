@@ -63,6 +63,11 @@ public:
     // It binds its own targets and leaves the framebuffer bindings as it found
     // them: call it before a frame draws anything.
     void prepare(Engine& engine, bool es);
+    // Forgets the texture without deleting it (the context that made it is gone).
+    void abandon() {
+        texture_ = 0;
+        drawn_ = false;
+    }
 
     // Where hero's portrait lies in the texture (0..1, origin bottom-left);
     // false when no look of that hero is known (or nothing is drawn yet).

@@ -162,6 +162,44 @@ Renderer::~Renderer() {
     if (!programCache.empty() && gProgramCache == programCache) gProgramCache.clear();
 }
 
+void Renderer::abandonContext() {
+    Impl& I = *impl_;
+    for (GlProgram* p : {&I.copyProgram, &I.pictureProgram, &I.flatProgram}) p->release();
+    for (auto& m : I.meshPrograms) m.id.release();
+    for (auto& s : I.skyPrograms) s.id.release();
+    I.lowFbo.release();
+    I.lowColor.release();
+    I.lowDepth.release();
+    I.lowW = I.lowH = 0;
+    I.casterBuffer.release();
+    I.casterCapacity = 0;
+    I.atlasTexture.release();
+    for (GlBuffer& b : I.instanceBuffers) b.release();
+    for (GlBuffer& b : I.flatBuffers) b.release();
+    I.instanceBuffer = 0;
+    I.flatVao.release();
+    I.skyVao.release();
+    I.skyBuffer.release();
+    for (auto& [key, m] : I.meshes) {
+        m.vao.release();
+        m.vbo.release();
+        m.ibo.release();
+    }
+    I.meshes.clear();
+    for (auto& sp : I.skinnedPrograms) sp.m.id.release();
+    for (auto& m : I.skinnedMeshes) {
+        m.vao.release();
+        m.vbo.release();
+        m.ibo.release();
+    }
+    I.skinnedMeshes.clear();
+    I.effectsGl.program.release();
+    I.effectsGl.vao.release();
+    for (GlBuffer& b : I.effectsGl.buffers) b.release();
+    I.shadow.abandon();
+    I.portraits.abandon();
+}
+
 const char* Renderer::meshVertexShader() { return shaders::meshVert; }
 const char* Renderer::meshFragmentShader() { return shaders::meshFrag; }
 const char* Renderer::flatVertexShader() { return shaders::flatVert; }

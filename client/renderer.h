@@ -57,6 +57,10 @@ public:
     // gives them out (empty: none); and how many of init's programs came from it.
     std::string programCache;
     int programsFromCache() const { return fromCache_; }
+    // The context went away: every GL name held is forgotten, none deleted (a
+    // new context may already have handed the same numbers out). Drawing again
+    // needs a new renderer.
+    void abandonContext();
     void render(Engine& engine, int width, int height, const OverlayState& overlay = {});
     const FrameStats& stats() const { return stats_; }
     // Waits for the GL at the end of each frame to time it (benchmarks).

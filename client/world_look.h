@@ -38,6 +38,8 @@ public:
     // meshes (attribute 0 position, 2..5 the instance's matrix columns).
     bool init(int size, bool es, std::string* error);
     bool ready() const { return fbo_ != 0; }
+    // Forgets its GL names without deleting them (the context that made them is gone).
+    void abandon() { fbo_ = depth_ = program_ = 0; }
     int size() const { return size_; }
     // Starts drawing casters with `lightViewProj`; the caller binds mesh arrays and draws.
     void begin(const Mat4& lightViewProj);

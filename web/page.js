@@ -43,7 +43,7 @@
 
   var state = (window.duskward = {
     ready: false, otherTab: false, scene: '', firstFrameMs: 0, log: [], ended: false, saves: 0,
-    saveError: '', contextLost: 0, contextRestored: 0, downloaded: 0, total: 0,
+    saveError: '', lastSave: null, contextLost: 0, contextRestored: 0, downloaded: 0, total: 0,
     getInt: function (key) { return Module.ccall('dw_web_get_int', 'number', ['string'], [key]); },
     getString: function (key) { return Module.ccall('dw_web_get_string', 'string', ['string'], [key]); },
   });
@@ -64,8 +64,9 @@
     onRuntimeInitialized: function () { status.style.display = 'none'; state.ready = true; },
     onAbort: function (what) { showStatus('the game stopped: ' + what); },
     // The browser's copy of the save: stored, or refused (then tried again).
-    duskwardSaved: function (err) {
+    duskwardSaved: function (err, cost) {
       state.saves++;
+      if (cost) state.lastSave = cost;
       state.saveError = err ? String(err) : '';
       // The reason in short (its name); the console has it whole.
       var why = err && (err.name || String(err).split(':')[0]);

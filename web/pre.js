@@ -74,7 +74,7 @@ Module.duskwardHoldSave = function (start) {
   // that comes during one is copied right after it. A refused copy says so
   // (Module.duskwardSaved(err)) and is tried again, sooner at first.
   var syncing = false, again = false, stored = null, retry = null, failures = 0;
-  function finished(err) {
+  function finished(err, cost) {
     syncing = false;
     if (err) {
       console.warn('duskward: the save could not be stored in the browser (' + err + ')');
@@ -86,7 +86,7 @@ Module.duskwardHoldSave = function (start) {
     } else {
       failures = 0;
     }
-    if (Module.duskwardSaved) Module.duskwardSaved(err);
+    if (Module.duskwardSaved) Module.duskwardSaved(err, cost || null);
     if (again) { again = false; Module.duskwardSyncSave(); }
   }
   // SQLite's shared-memory index and the save's lock belong to the running
@@ -109,8 +109,14 @@ Module.duskwardHoldSave = function (start) {
       finished(e);
       return true;
     }
-    var files = tx.objectStore(IDBFS.DB_STORE_NAME), was = stored;
-    tx.oncomplete = function () { stored = local; finished(null); };
+    // What each copy costs (bytes written, ms until stored), for the page and its benchmarks.
+    var files = tx.objectStore(IDBFS.DB_STORE_NAME), was = stored, cost = { bytes: 0, files: 0, ms: 0 };
+    var t0 = performance.now();
+    tx.oncomplete = function () {
+      stored = local;
+      cost.ms = performance.now() - t0;
+      finished(null, cost);
+    };
     tx.onabort = tx.onerror = function (e) {
       if (e && e.preventDefault) e.preventDefault();
       finished(tx.error || 'the copy was cut off');
@@ -121,6 +127,8 @@ Module.duskwardHoldSave = function (start) {
         IDBFS.loadLocalEntry(path, function (err, entry) {
           if (err) throw err;
           files.put(entry, path);
+          cost.files++;
+          if (entry.contents) cost.bytes += entry.contents.byteLength;
         });
       });
       if (was) Object.keys(was).forEach(function (path) { if (!local[path]) files.delete(path); });

@@ -187,7 +187,7 @@ void ClientSession::applySettings() {
     // A finger's aim is helped; a mouse's never.
     host_.engine().input().aimAssist = input_.touch.enabled && ps.aimAssist;
     screen_->renderer->fieldOfViewScale = ps.fieldOfView / 60.0f;
-    screen_->renderer->resolutionScale = ps.resolutionScale * autoScale_;
+    screen_->renderer->resolutionScale = ps.resolutionScale * resolution_.scale();
     if (input_.touch.enabled && host_.engine().scene()) dropKeyHints(*host_.engine().scene());
     options_.fpsCap = ps.frameCap;
     if (ps.fullscreen != fullscreen_ && !policy_->on()) setFullscreen(ps.fullscreen);
@@ -386,6 +386,8 @@ void ClientSession::quitToStart() {
 bool ClientSession::rebuildGraphics(std::string* error) {
     // The old objects died with the context; the renderer is made again whole
     // (shaders, buffers, font atlas, portraits, shadow map, low-resolution target).
+    // The old one's names are dead, and its end must not delete the new one's.
+    screen_->renderer->abandonContext();
     auto fresh = std::make_unique<client::Renderer>();
     fresh->programCache = programCacheFor(host_);
     if (!fresh->init(error, screen_->window.es())) return false;
@@ -401,30 +403,10 @@ void ClientSession::fullscreenChanged(bool on) {
     refreshSize();
 }
 
-// Over each second: too slow for the cap, fewer 3D pixels at once; two seconds
-// at the cap, a step back up towards the player's own scale.
 void ClientSession::followFrameRate() {
-    ++rateFrames_;
-    const auto now = Clock::now();
-    const double span = std::chrono::duration<double>(now - rateStart_).count();
-    if (span < 1.0) return;
-    const double fps = rateFrames_ / span;
-    rateFrames_ = 0;
-    rateStart_ = now;
-    if (input_.paused()) return;
+    const double now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
     const double target = options_.fpsCap > 0 ? std::min(60, options_.fpsCap) : 60;
-    float scale = autoScale_;
-    if (fps < 0.9 * target) {
-        scale = std::max(0.35f, scale * static_cast<float>(std::max(0.75, fps / target)));
-        rateGood_ = 0;
-    } else if (fps >= 0.97 * target && ++rateGood_ >= 2 && scale < 1.0f) {
-        scale = std::min(1.0f, scale + 0.1f);
-        rateGood_ = 0;
-    }
-    if (scale != autoScale_) {
-        autoScale_ = scale;
-        applySettings();
-    }
+    if (resolution_.frame(now, target, !input_.paused())) applySettings();
 }
 
 int ClientSession::finish() {

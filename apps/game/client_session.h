@@ -19,6 +19,7 @@
 #include "client/notice_queue.h"
 #include "client/player_settings.h"
 #include "client/renderer.h"
+#include "client/resolution_follower.h"
 #include "client/ui_layout.h"
 #include "client/window.h"
 
@@ -59,7 +60,7 @@ public:
     bool quitGoesToStart = false;
     // The 3D view's resolution follows the frame rate, to hold the frame cap (60 at most).
     bool autoResolution = false;
-    float autoResolutionScale() const { return autoScale_; }
+    float autoResolutionScale() const { return resolution_.scale(); }
     // Whether the scene running is a match (a tab coming back pauses only those).
     bool inMatch() const;
     // A text field has the keyboard (a browser shows the phone's keyboard then).
@@ -116,9 +117,7 @@ private:
     const Scene* lastScene_ = nullptr;
     Clock::time_point frameStart_ = Clock::now(), lastStep_ = Clock::now();
     double fps_ = 0, logicMs_ = 0;
-    float autoScale_ = 1.0f;
-    int rateFrames_ = 0, rateGood_ = 0;
-    Clock::time_point rateStart_ = Clock::now();
+    client::ResolutionFollower resolution_;
 };
 
 }  // namespace dw::game_app

@@ -150,10 +150,12 @@ BrowserGame* browserGame = nullptr;
 // The browser's copy of the save follows the file after every write of it.
 void syncSave() { EM_ASM({ if (Module.duskwardSyncSave) Module.duskwardSyncSave(); }); }
 
-// A change a player would miss after a reload (a name, a purchase) is on disk
-// shortly after it; in a match, where values change all the time, every few
-// seconds and at its end (the scene changes).
-constexpr double kWriteThroughMs = 300, kWriteThroughInMatchMs = 5000;
+// A change a player would miss after a reload (a name, a purchase, a match's
+// score) is on disk and in the browser's store well within a second of it, in
+// a match too: a burst of changes is one write, and each copies only the small
+// database file (engine/data/save_file.cpp), which a loaded phone takes a few
+// hundred ms to store.
+constexpr double kWriteThroughMs = 300;
 void writeThrough(BrowserGame& g, double now) {
     SettingsStore& st = g.host->store();
     const Scene* scene = g.host->engine().scene();
@@ -164,8 +166,7 @@ void writeThrough(BrowserGame& g, double now) {
         return;
     }
     if (g.unsavedSince < 0) g.unsavedSince = now;
-    const double wait = g.session->inMatch() ? kWriteThroughInMatchMs : kWriteThroughMs;
-    if (sceneChanged || now - g.unsavedSince >= wait) {
+    if (sceneChanged || now - g.unsavedSince >= kWriteThroughMs) {
         g.host->save();
         g.unsavedSince = -1;
     }

@@ -101,8 +101,10 @@ async function main() {
     fs.rmSync(profile, { recursive: true, force: true });
     const fps = (got.length - 1) / ((got[got.length - 1] - got[0]) / 1000);
     const dts = got.slice(1).map((x, i) => x - got[i]).sort((a, b) => a - b);
+    // Software WebGL draws on the CPU: what else the machine runs shows in these figures.
     console.log(`  ${fps.toFixed(1)} fps${label} (p95 frame ${dts[Math.floor(0.95 * dts.length)].toFixed(1)} ms; ` +
-                `canvas ${state.w}x${state.h}, 3D view at ${(100 * state.scale).toFixed(0)}%)`);
+                `canvas ${state.w}x${state.h}, 3D view at ${(100 * state.scale).toFixed(0)}%; ` +
+                `machine load ${os.loadavg()[0].toFixed(1)} on ${os.cpus().length} cores)`);
   }
   server.close();
 }

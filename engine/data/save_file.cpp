@@ -288,12 +288,22 @@ struct SaveFile::Db {
         // Everything checked: from here on the file is ours to write.
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
         std::string journal;
+#ifdef __EMSCRIPTEN__
+        // A browser copies the changed files of the save's folder into its own
+        // store after each write: a log that grows to its checkpoint (megabytes)
+        // would be copied whole every time, a rollback journal is gone once the
+        // write is in, and only the small database file is copied.
+        rc = pragma("PRAGMA journal_mode=DELETE", journal);
+#else
         rc = pragma("PRAGMA journal_mode=WAL", journal);
+#endif
         if (rc != SQLITE_OK) return failRc(rc);
         // The rollback journal is still atomic with synchronous=FULL, only slower.
         if (journal != "wal" && journal != "delete" && journal != "truncate" && journal != "persist")
             return fail(Opened::Unwritable, "unsafe journal mode '" + journal + "'");
+#ifndef __EMSCRIPTEN__
         if (journal != "wal") note = "it cannot use WAL (journal mode '" + journal + "'); saving is slower";
+#endif
         if ((rc = exec("PRAGMA synchronous=FULL")) != SQLITE_OK) return failRc(rc);
         if ((rc = exec(kSchema)) != SQLITE_OK) return failRc(rc);
         for (auto [sql, st] : {std::pair{kUpsert, &upsert}, std::pair{"BEGIN IMMEDIATE", &begin},

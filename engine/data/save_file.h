@@ -1,8 +1,9 @@
 #pragma once
-// The file under SettingsStore: one SQLite database in WAL mode, locked (flock) for
-// as long as it is open so that no second running copy of the game uses the same
-// save, by any name; a file beside it says which process holds it. A file that
-// fails its checks is never written; the store decides to move it aside.
+// The file under SettingsStore: one SQLite database in WAL mode (a rollback
+// journal in a browser), locked (flock) for as long as it is open so that no
+// second running copy of the game uses the same save, by any name; a file
+// beside it says which process holds it. A file that fails its checks is never
+// written; the store decides to move it aside.
 #include <filesystem>
 #include <string>
 #include <utility>

@@ -139,6 +139,38 @@ TEST_F(GlFixture, GlNamesAreDeletedOnceByTheirLastOwner) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// A lost context: the new renderer is made before the old one goes, and the
+// new context hands out the numbers the old one had. The old one, abandoned,
+// must delete none of them.
+TEST_F(GlFixture, AnAbandonedRendererLeavesTheNewOnesObjectsAlone) {
+    ASSERT_TRUE(loadScene("client_test"));
+    engine.setScreenSize(320, 180);
+    step();
+    ASSERT_TRUE(drawAt(320, 180));
+    draw();
+    std::unique_ptr<Renderer> old = std::move(r);
+    // The context goes: every name it gave out is free again.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    for (GLuint id = 1; id < 4096; ++id) {
+        glDeleteBuffers(1, &id);
+        glDeleteTextures(1, &id);
+        glDeleteVertexArrays(1, &id);
+        glDeleteFramebuffers(1, &id);
+        glDeleteRenderbuffers(1, &id);
+        if (glIsProgram(id)) glDeleteProgram(id);
+    }
+    ASSERT_TRUE(drawAt(320, 180));
+    old->abandonContext();
+    old.reset();
+    ASSERT_NO_FATAL_FAILURE(draw()) << "the old renderer deleted the new one's objects";
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_GT(pic.count(105, 59, 121, 75, yellow), 200) << "the new renderer lost its objects to the old one";
+    EXPECT_GT(pic.count(297, 2, 318, 23, red), 400);
+    RenderTarget::bindWindow();
+}
+
 TEST_F(GlFixture, EverySceneDrawsWithoutErrors) {
     ASSERT_TRUE(drawAt(320, 180));
     auto names = engine.sceneNames();

@@ -390,6 +390,29 @@ async function secondTab(browser, first, url) {
   return { game: second, note: `waited, then took over in '${await second.scene()}' as '${now.name}'` };
 }
 
+// In a match the store changes all the time; a reload 1 s after a change keeps
+// it, even when the page's own copy at unload never runs (a browser may cut it off).
+async function matchProgressKept(game, url) {
+  await game.load(`${url}?scene=wave0&autoplay=1`);
+  await game.page.waitForFunction(() => window.duskward.getInt('score') > 0, { timeout: 180000, polling: 100 })
+    .catch(() => { throw new Error('the autoplay scored nothing in three minutes'); });
+  const first = await game.getInt('score');
+  await game.page.waitForFunction((n) => window.duskward.getInt('score') !== n, { timeout: 60000, polling: 50 }, first)
+    .catch(() => { throw new Error(`the score stayed at ${first} for a minute`); });
+  const changed = await game.getInt('score');
+  await sleep(1000);
+  const cost = await game.page.evaluate(() => {
+    Module._dw_web_suspend = function () {};  // no save at the unload: only what was written through
+    return window.duskward.lastSave;
+  });
+  await game.load(url);
+  const kept = await game.getInt('score');
+  if (kept < changed) throw new Error(`a reload 1 s after the score became ${changed} found ${kept}`);
+  await game.waitScene('intro');
+  const copy = cost ? `, each copy ${(cost.bytes / 1024).toFixed(0)} KiB in ${cost.ms.toFixed(0)} ms` : '';
+  return `score ${changed} kept (${kept} stored)${copy}`;
+}
+
 async function boardKeyboard(game, url) {
   // A match with a score to enter: the autoplay plays until it has one, then Finish.
   await game.load(`${url}?scene=wave0&autoplay=1`);
@@ -593,6 +616,7 @@ async function main() {
       game = second;
       return note;
     })],
+    ['a reload 1 s after a match changed the score keeps it', inGame(matchProgressKept)],
     ['the score board\'s 3D keyboard takes taps', inGame(boardKeyboard)],
     ['the frame cap holds in the browser', inGame(frameCapHolds)],
     ['the installed copy plays offline', inGame(playsOffline)],
