@@ -133,6 +133,24 @@ struct Renderer::Impl {
         GlProgram id;
         GLint uViewProj = -1, uCamPos = -1, uSunDir = -1, uSunColor = -1, uSkyAmbient = -1, uGroundAmbient = -1,
               uFogColor = -1, uFogDensity = -1, uFogStart = -1, uLight = -1, uShadowMap = -1;
+        // Finds the lit mesh shader's uniforms (the plain and the skinned programs share them)
+        // and points the shadow map at texture unit 1; leaves the program in use.
+        void locate() {
+            auto u = [this](const char* n) { return glGetUniformLocation(id, n); };
+            uViewProj = u("uViewProj");
+            uCamPos = u("uCamPos");
+            uSunDir = u("uSunDir");
+            uSunColor = u("uSunColor");
+            uSkyAmbient = u("uSkyAmbient");
+            uGroundAmbient = u("uGroundAmbient");
+            uFogColor = u("uFogColor");
+            uFogDensity = u("uFogDensity");
+            uFogStart = u("uFogStart");
+            uLight = u("uLight");
+            uShadowMap = u("uShadowMap");
+            glUseProgram(id);
+            if (uShadowMap >= 0) glUniform1i(uShadowMap, 1);
+        }
     };
     MeshProgram meshPrograms[kMeshPrograms];
     struct SkyProgram {

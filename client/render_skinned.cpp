@@ -17,22 +17,10 @@ bool Renderer::Impl::initSkinned(std::string* error) {
         MeshProgram& m = s.m;
         if (!Renderer::compileProgram(shaders::skinnedVert, shaders::meshFrag, es, m.id.put(), error, defines[i]))
             return false;
-        m.uViewProj = u(m.id, "uViewProj");
-        m.uCamPos = u(m.id, "uCamPos");
-        m.uSunDir = u(m.id, "uSunDir");
-        m.uSunColor = u(m.id, "uSunColor");
-        m.uSkyAmbient = u(m.id, "uSkyAmbient");
-        m.uGroundAmbient = u(m.id, "uGroundAmbient");
-        m.uFogColor = u(m.id, "uFogColor");
-        m.uFogDensity = u(m.id, "uFogDensity");
-        m.uFogStart = u(m.id, "uFogStart");
-        m.uLight = u(m.id, "uLight");
-        m.uShadowMap = u(m.id, "uShadowMap");
+        m.locate();
         s.uModel = u(m.id, "uModel");
         s.uColor = u(m.id, "uColors");
         s.uJoints = u(m.id, "uJoints");
-        glUseProgram(m.id);
-        if (m.uShadowMap >= 0) glUniform1i(m.uShadowMap, 1);
     }
     glUseProgram(0);
     return true;

@@ -272,19 +272,7 @@ bool Renderer::init(std::string* error, bool es) {
     for (int i = 0; i < kMeshPrograms; ++i) {
         Impl::MeshProgram& m = I.meshPrograms[i];
         if (!compileProgram(shaders::meshVert, shaders::meshFrag, es, m.id.put(), error, kMeshDefines[i])) return false;
-        m.uViewProj = u(m.id, "uViewProj");
-        m.uCamPos = u(m.id, "uCamPos");
-        m.uSunDir = u(m.id, "uSunDir");
-        m.uSunColor = u(m.id, "uSunColor");
-        m.uSkyAmbient = u(m.id, "uSkyAmbient");
-        m.uGroundAmbient = u(m.id, "uGroundAmbient");
-        m.uFogColor = u(m.id, "uFogColor");
-        m.uFogDensity = u(m.id, "uFogDensity");
-        m.uFogStart = u(m.id, "uFogStart");
-        m.uLight = u(m.id, "uLight");
-        m.uShadowMap = u(m.id, "uShadowMap");
-        glUseProgram(m.id);
-        if (m.uShadowMap >= 0) glUniform1i(m.uShadowMap, 1);
+        m.locate();
     }
     glUseProgram(0);
     if (!I.initSkinned(error)) return false;
