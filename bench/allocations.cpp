@@ -7,31 +7,18 @@
 #include <cstring>
 #include <new>
 
-// The program's own code lies between these (GNU linkers define them): an
-// allocation asked from there is ours, inlined standard containers included;
-// one asked from a shared library (the GL driver's shader compiler) is not.
-extern "C" char __executable_start;
-extern "C" char etext;
+#include "tests/support/code_owner.h"
 
+// An allocation asked from the program's own code is ours, inlined standard
+// containers included; one asked from a shared library (the GL driver's shader
+// compiler) is not (tests/support/code_owner.h).
 namespace {
+using dwtest::inDriver;
+using dwtest::inProgram;
 thread_local int open = 0;
 thread_local long long counted = 0, countedOurs = 0;
 
 thread_local bool walking = false;
-
-bool inProgram(const void* a) { return a >= &__executable_start && a < &etext; }
-
-// The GL driver and the window system: their allocations are theirs even when
-// they call this program's copies of the standard library's templates.
-bool inDriver(const void* a) {
-    Dl_info info;
-    if (!dladdr(a, &info) || !info.dli_fname) return false;
-    static const char* const kLibraries[] = {"dri", "LLVM", "libGL", "libEGL", "libgallium", "libglapi",
-                                             "libepoxy", "libX", "libxcb", "libSDL2", "libwayland", "libgbm"};
-    for (const char* l : kLibraries)
-        if (std::strstr(info.dli_fname, l)) return true;
-    return false;
-}
 
 // Asked from this program's code, with no driver frame on the stack.
 bool ours(const void* caller) {

@@ -118,6 +118,21 @@ void Renderer::Impl::drawWorld(Frame& f, const CameraItem& ci) {
 
 // The camera's batches, lit by one sun and a sky/ground ambient, fogged
 // towards the horizon; each batch through the program for its kind of surface.
+// The lit mesh shader's view of a camera: its matrix and place, the sun, the
+// sky's light, the fog and the shadow's matrix (the program in use).
+void Renderer::Impl::setCameraUniforms(const MeshProgram& m, const CameraItem& ci, const Atmosphere& a) {
+    glUniformMatrix4fv(m.uViewProj, 1, GL_FALSE, ci.viewProj.m);
+    glUniform3f(m.uCamPos, ci.position.x, ci.position.y, ci.position.z);
+    glUniform3f(m.uSunDir, a.sunDir.x, a.sunDir.y, a.sunDir.z);
+    glUniform3f(m.uSunColor, a.sun.r, a.sun.g, a.sun.b);
+    glUniform3f(m.uSkyAmbient, a.ambientSky.r, a.ambientSky.g, a.ambientSky.b);
+    glUniform3f(m.uGroundAmbient, a.ambientGround.r, a.ambientGround.g, a.ambientGround.b);
+    glUniform3f(m.uFogColor, a.fog.r, a.fog.g, a.fog.b);
+    glUniform1f(m.uFogDensity, a.fogDensity);
+    glUniform1f(m.uFogStart, a.fogStart);
+    if (m.uLight >= 0) glUniformMatrix4fv(m.uLight, 1, GL_FALSE, shadow.matrix().m);
+}
+
 void Renderer::Impl::drawMeshes(Frame& f, const CameraItem& ci, const CameraLook& l) {
     const Atmosphere& a = l.air;
     glEnable(GL_DEPTH_TEST);
@@ -141,16 +156,7 @@ void Renderer::Impl::drawMeshes(Frame& f, const CameraItem& ci, const CameraLook
         current = i;
         if (ready[i]) return;
         ready[i] = true;  // this camera's uniforms, once per program
-        glUniformMatrix4fv(m.uViewProj, 1, GL_FALSE, ci.viewProj.m);
-        glUniform3f(m.uCamPos, ci.position.x, ci.position.y, ci.position.z);
-        glUniform3f(m.uSunDir, a.sunDir.x, a.sunDir.y, a.sunDir.z);
-        glUniform3f(m.uSunColor, a.sun.r, a.sun.g, a.sun.b);
-        glUniform3f(m.uSkyAmbient, a.ambientSky.r, a.ambientSky.g, a.ambientSky.b);
-        glUniform3f(m.uGroundAmbient, a.ambientGround.r, a.ambientGround.g, a.ambientGround.b);
-        glUniform3f(m.uFogColor, a.fog.r, a.fog.g, a.fog.b);
-        glUniform1f(m.uFogDensity, a.fogDensity);
-        glUniform1f(m.uFogStart, a.fogStart);
-        if (m.uLight >= 0) glUniformMatrix4fv(m.uLight, 1, GL_FALSE, shadow.matrix().m);
+        setCameraUniforms(m, ci, a);
     };
     drawSkinned(f, ci, l, shadowed, false);
     bool skyDrawn = ci.camera->orthographic;

@@ -386,6 +386,7 @@ struct Renderer::Impl {
     void beginDrawing(Frame& f);
     void drawWorld(Frame& f, const CameraItem& ci);
     void drawMeshes(Frame& f, const CameraItem& ci, const CameraLook& l);
+    void setCameraUniforms(const MeshProgram& m, const CameraItem& ci, const Atmosphere& a);
     void addLines(const CameraItem& ci, const CameraLook& l);
     std::vector<Vec3> linePoints;  // one line's points while addLines makes its ribbon
     void addTexts(const CameraItem& ci, const CameraLook& l);

@@ -105,16 +105,7 @@ void Renderer::Impl::drawSkinned(Frame& f, const CameraItem& ci, const CameraLoo
     const MeshProgram& m = s.m;
     const Atmosphere& a = l.air;
     glUseProgram(m.id);
-    glUniformMatrix4fv(m.uViewProj, 1, GL_FALSE, ci.viewProj.m);
-    glUniform3f(m.uCamPos, ci.position.x, ci.position.y, ci.position.z);
-    glUniform3f(m.uSunDir, a.sunDir.x, a.sunDir.y, a.sunDir.z);
-    glUniform3f(m.uSunColor, a.sun.r, a.sun.g, a.sun.b);
-    glUniform3f(m.uSkyAmbient, a.ambientSky.r, a.ambientSky.g, a.ambientSky.b);
-    glUniform3f(m.uGroundAmbient, a.ambientGround.r, a.ambientGround.g, a.ambientGround.b);
-    glUniform3f(m.uFogColor, a.fog.r, a.fog.g, a.fog.b);
-    glUniform1f(m.uFogDensity, a.fogDensity);
-    glUniform1f(m.uFogStart, a.fogStart);
-    if (m.uLight >= 0) glUniformMatrix4fv(m.uLight, 1, GL_FALSE, shadow.matrix().m);
+    setCameraUniforms(m, ci, a);
     const Frustum frustum(ci.viewProj);
     for (const SkinnedDraw& d : skinned.draws()) {
         if ((d.alpha < 0.999f) != faded) continue;

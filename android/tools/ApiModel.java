@@ -185,8 +185,8 @@ final class ApiModel {
     }
 
     // "<T extends a.B<T>, U>" -> erased bound of each name, into vars (bounds seen through scope).
-    private List<String> typeParams(String spec, Map<String, String> scope, Map<String, String> vars) {
-        String inner = spec.substring(1, spec.length() - 1);
+    private List<String> typeParams(String signature, Map<String, String> scope, Map<String, String> vars) {
+        String inner = signature.substring(1, signature.length() - 1);
         List<String> parts = splitTop(inner, ',');
         List<String> names = new ArrayList<>();
         // Names first: a bound may name a later parameter.

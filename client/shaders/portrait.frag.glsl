@@ -14,8 +14,8 @@ void main() {
     const vec3 key = vec3(-0.42, 0.62, 0.66);
     float diff = diffuse(n, key);
     vec3 ambient = hemisphereAmbient(vec3(0.34, 0.32, 0.30), vec3(0.58, 0.62, 0.70), n);
-    float spec = specular(n, v, key);
+    float shine = specular(n, v, key);
     float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.3;
-    vec3 lit = uColor * (ambient + vec3(0.92, 0.88, 0.8) * diff) + vec3(spec) + vec3(0.75, 0.82, 1.0) * rim;
+    vec3 lit = uColor * (ambient + vec3(0.92, 0.88, 0.8) * diff) + vec3(shine) + vec3(0.75, 0.82, 1.0) * rim;
     fragColor = vec4(mix(lit, uColor, uGlow), 1.0);
 }

@@ -35,8 +35,8 @@ world = bpy.data.worlds.new("world")
 scene.world = world
 world.use_nodes = True
 world.node_tree.nodes["Background"].inputs[1].default_value = 0.6
-for spec in argv[2:]:
-    clip, frame, view = spec.split(":")
+for shot in argv[2:]:
+    clip, frame, view = shot.split(":")
     for track in rig.animation_data.nla_tracks:
         track.mute = True
     rig.animation_data.action = [a for a in bpy.data.actions if a.name.startswith(clip)][0]

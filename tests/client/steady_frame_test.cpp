@@ -20,12 +20,13 @@
 #include "kit/character.h"
 #include "kit/health.h"
 #include "tests/support/allocations.h"
+#include "tests/support/code_owner.h"
 #include "tests/support/played.h"
 
-extern "C" char __executable_start;
-extern "C" char etext;
 
 namespace {
+using dwtest::inDriver;
+using dwtest::inProgram;
 thread_local bool counting = false;
 thread_local bool inside = false;  // backtrace and dladdr run inside the count
 thread_local long long ours = 0;
@@ -35,20 +36,6 @@ thread_local void* stacks[kStacksKept][kDepth];
 thread_local int depths[kStacksKept];
 thread_local int kept = 0;
 thread_local long long every = 0;  // every allocation of this thread, counted or not
-
-bool inProgram(const void* a) { return a >= &__executable_start && a < &etext; }
-
-// The GL driver and the window system: their allocations are theirs even when
-// they call this program's copies of the standard library's templates.
-bool inDriver(const void* a) {
-    Dl_info info;
-    if (!dladdr(a, &info) || !info.dli_fname) return false;
-    static const char* const kLibraries[] = {"dri", "LLVM", "libGL", "libEGL", "libgallium", "libglapi",
-                                             "libepoxy", "libX", "libxcb", "libSDL2", "libwayland", "libgbm"};
-    for (const char* l : kLibraries)
-        if (std::strstr(info.dli_fname, l)) return true;
-    return false;
-}
 
 void note() {
     if (!counting || inside) return;
