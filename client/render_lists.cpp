@@ -219,7 +219,7 @@ void Renderer::Impl::addLook(Frame& f) {
     if (cam.valid && cam.outdoors && !shadowFailed) {
         if (!shadow.ready()) {
             std::string err;
-            if (!shadow.init(kShadowSize, es, &err)) {
+            if (!shadow.init(quality.shadowMapSize, es, &err)) {
                 std::fprintf(stderr, "duskward: no shadows (%s)\n", err.c_str());
                 shadowFailed = true;
                 return;
@@ -232,7 +232,8 @@ void Renderer::Impl::addLook(Frame& f) {
         look.groundBounds(lo, hi);
         const Vec3 centre = (lo + hi) * 0.5f;
         const float radius = 0.5f * std::sqrt((hi.x - lo.x) * (hi.x - lo.x) + (hi.z - lo.z) * (hi.z - lo.z));
-        shadowLight = shadowMatrix(sunNow, centre, radius, kShadowSize);
+        shadowLight = shadowMatrix(sunNow, centre, radius, shadow.size());
+        shadowTexelMetres = 2.0f * radius / static_cast<float>(shadow.size());
         uint32_t u[3];
         std::memcpy(u, &sunNow, sizeof u);
         casterSignature = (casterSignature ^ u[0] ^ (uint64_t(u[1]) << 21) ^ (uint64_t(u[2]) << 42)) * 1099511628211ull;
