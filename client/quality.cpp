@@ -22,7 +22,7 @@ int modelAfter(const std::string& s, std::string_view family) {
     if (at == std::string::npos) return -1;
     size_t i = at + family.size();
     while (i < s.size() && !std::isdigit(static_cast<unsigned char>(s[i]))) {
-        if (i > at + family.size() + 2) return -1;
+        if (i > at + family.size() + 8) return -1;  // "adreno (tm) 640"
         ++i;
     }
     int n = -1;

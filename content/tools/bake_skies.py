@@ -67,7 +67,8 @@ def read_exr(assets, name, tmp):
     assert (tx, ty, size) == (0, 0, w * h * 3 * 2), (tx, ty, size)
     px = np.frombuffer(b, dtype="<f2", count=w * h * 3, offset=offset + 20).reshape(h, 3, w)
     bgr = px.astype(np.float32).transpose(0, 2, 1)
-    rgb = np.ascontiguousarray(bgr[:, :, ::-1])
+    # Its lossy compression rings below zero in places: light is never negative.
+    rgb = np.ascontiguousarray(np.maximum(bgr[:, :, ::-1], 0))
     # The lossy compression leaves a few over-bright texels of one channel in the
     # sun: no channel of a hot texel is let past twice its middle channel.
     hot = rgb.max(axis=-1) > 50

@@ -360,9 +360,9 @@ TEST_F(GlFixture, AFightDrawnWithItsEffectsPlaysTheSameMatch) {
     EXPECT_EQ(drawn, headless);
 }
 
-TEST_F(GlFixture, ShadersAlsoBuildAsOpenGlEs3) {
-    if (!win.es() && !epoxy_has_gl_extension("GL_ARB_ES3_compatibility"))
-        GTEST_SKIP() << "this OpenGL cannot compile ES 3.0 shaders";
+// Every program in both dialects (GL 3.3 and ES 3.0) with every quality tier's
+// defines, as init and the tier's change build them.
+TEST_F(GlFixture, EveryProgramBuildsInBothDialectsAtEveryTier) {
     struct Pair { const char* vs; const char* fs; };
     const Pair pairs[] = {{Renderer::meshVertexShader(), Renderer::meshFragmentShader()},
                           {Renderer::flatVertexShader(), Renderer::flatFragmentShader()},
@@ -372,18 +372,48 @@ TEST_F(GlFixture, ShadersAlsoBuildAsOpenGlEs3) {
                           {Renderer::flatVertexShader(), Renderer::pictureFragmentShader()},
                           {PortraitAtlas::vertexShader(), PortraitAtlas::fragmentShader()},
                           {shaders::effectVert, shaders::effectFrag}};
-    auto build = [](const char* vs, const char* fs, const char* defines) {
-        unsigned prog = 0;
-        std::string err;
-        EXPECT_TRUE(Renderer::compileProgram(vs, fs, true, prog, &err, defines)) << defines << err;
-        if (prog) glDeleteProgram(prog);
-    };
-    for (auto& p : pairs) build(p.vs, p.fs, "");
-    for (int i = 0; i < Renderer::meshProgramCount(); ++i)
-        build(Renderer::meshVertexShader(), Renderer::meshFragmentShader(), Renderer::meshProgramDefines(i));
-    build(Renderer::skyVertexShader(), Renderer::skyFragmentShader(), Renderer::skyFarGroundDefines());
-    for (const char* defines : {"", "#define LOOK_SHADOW 1\n"})
-        build(Renderer::skinnedVertexShader(), Renderer::meshFragmentShader(), defines);
+    const bool esToo = win.es() || epoxy_has_gl_extension("GL_ARB_ES3_compatibility");
+    for (bool es : {false, true}) {
+        if (es && !esToo) continue;  // this OpenGL cannot compile ES 3.0 shaders
+        if (!es && win.es()) continue;
+        for (QualityTier tier : {QualityTier::Low, QualityTier::Medium, QualityTier::High}) {
+            const std::string tierDefines = qualityLevel(tier).shaderDefines();
+            auto build = [&](const char* vs, const char* fs, const char* defines) {
+                unsigned prog = 0;
+                std::string err;
+                const std::string all = tierDefines + defines;
+                EXPECT_TRUE(Renderer::compileProgram(vs, fs, es, prog, &err, all.c_str()))
+                    << (es ? "ES 3.0, " : "GL 3.3, ") << all << err;
+                if (prog) glDeleteProgram(prog);
+            };
+            for (auto& p : pairs) build(p.vs, p.fs, "");
+            for (int i = 0; i < Renderer::meshProgramCount(); ++i)
+                build(Renderer::meshVertexShader(), Renderer::meshFragmentShader(), Renderer::meshProgramDefines(i));
+            build(Renderer::skyVertexShader(), Renderer::skyFragmentShader(), Renderer::skyFarGroundDefines());
+            for (const char* defines : {"", "#define LOOK_SHADOW 1\n"})
+                build(Renderer::skinnedVertexShader(), Renderer::meshFragmentShader(), defines);
+        }
+    }
+}
+
+// Each tier draws the battle with its image sky: a renderer told its tier
+// before init, and again after (the lit programs rebuilt), draws without errors.
+TEST_F(GlFixture, TheTiersDrawTheBattleAndSwitchWhileRunning) {
+    ASSERT_TRUE(drawAt(320, 180));
+    ASSERT_TRUE(loadScene("gameplay"));
+    engine.setScreenSize(320, 180);
+    r->setQuality(QualityChoice::Low);
+    EXPECT_EQ(r->qualityTier(), QualityTier::Low);
+    for (QualityChoice c : {QualityChoice::Low, QualityChoice::High, QualityChoice::Medium}) {
+        r->setQuality(c);
+        step(30);
+        engine.takeSounds();
+        target.bind();
+        r->render(engine, 320, 180);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << qualityName(c);
+    }
+    EXPECT_EQ(r->qualityTier(), QualityTier::Medium);
+    RenderTarget::bindWindow();
 }
 
 }  // namespace
