@@ -33,10 +33,12 @@ int modelAfter(const std::string& s, std::string_view family) {
 }  // namespace
 
 std::string QualityLevel::shaderDefines() const {
-    char buf[128];
-    std::snprintf(buf, sizeof buf, "#define SHADOW_GRID %d\n%s%s", shadowGrid, iblSpecular ? "#define IBL_SPECULAR 1\n" : "",
-                  fogFromSky ? "#define FOG_FROM_SKY 1\n" : "");
-    return buf;
+    std::string s = "#define SHADOW_GRID " + std::to_string(shadowGrid) + "\n";
+    if (iblSpecular) s += "#define IBL_SPECULAR 1\n";
+    if (fogFromSky) s += "#define FOG_FROM_SKY 1\n";
+    if (!fullSH) s += "#define SH_LINEAR 1\n";
+    if (dither) s += "#define DISPLAY_DITHER 1\n";
+    return s;
 }
 
 QualityLevel qualityLevel(QualityTier tier) {
@@ -48,6 +50,8 @@ QualityLevel qualityLevel(QualityTier tier) {
         q.shadowGrid = 2;
         q.iblSpecular = false;
         q.fogFromSky = false;
+        q.fullSH = false;
+        q.dither = false;
         q.effectsDensity = 0.5f;
         q.skinnedFigures = false;
         q.worldModels = false;

@@ -19,6 +19,8 @@ struct QualityLevel {
     int shadowGrid = 4;         // shadow taps: grid × grid bilinear comparisons (a soft ramp of ~grid + 1 texels)
     bool iblSpecular = true;    // reflections from the sky's blurred levels (else from its diffuse light)
     bool fogFromSky = true;     // fog coloured by the sky in each direction (else its horizon's average)
+    bool fullSH = true;         // all 9 coefficients of the sky's diffuse light (else the first 4)
+    bool dither = true;         // surfaces dithered under one step against banding (the sky always is)
     float effectsDensity = 1;   // share of particles spawned (the effects system may read it)
     bool skinnedFigures = true; // Renderer::skinnedFigures
     // Renderers flags wired by the lead at merge (other branches add them):

@@ -9,7 +9,7 @@ namespace dw::client {
 namespace {
 
 Vec3 linear(Color c) {
-    auto f = [](float v) { return v * v * (v * 0.31f + 0.69f); };  // as chunks/surface.glsl's linearColour
+    auto f = [](float v) { return v * v; };  // as chunks/surface.glsl's linearColour
     return {f(c.r), f(c.g), f(c.b)};
 }
 

@@ -16,6 +16,9 @@ uniform float uGroundY;
 uniform vec3 uGroundColour;
 layout(location = 0) out vec4 fragColor;
 #include "ground_noise.glsl"
+#ifndef DISPLAY_DITHER
+#define DISPLAY_DITHER 1  // the sky's gradients band without it, on every tier
+#endif
 #include "surface.glsl"
 void main() {
     vec3 dir = normalize(uForward + vNdc.x * uTan.x * uRight + vNdc.y * uTan.y * uUp);
