@@ -203,7 +203,8 @@ struct Renderer::Impl {
     std::string qualityDefines() const { return quality.shaderDefines(); }
     // The image skies (content/skies), read and uploaded at the first frame.
     struct Sky {
-        SkyImage image;
+        SkyImage image;  // its sun and coefficients (the picture is in the texture)
+        Vec3 horizon;
         GlTexture texture;
         bool ok = false;
     };

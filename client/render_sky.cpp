@@ -48,6 +48,10 @@ void Renderer::Impl::prepareSkies(const Engine& engine) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glBindTexture(GL_TEXTURE_2D, 0);
+        // The GL has the picture now: only the numbers the light needs stay.
+        k.horizon = k.image.horizon();
+        k.image.levels.clear();
+        k.image.levels.shrink_to_fit();
         k.ok = true;
     }
 }
@@ -78,7 +82,7 @@ Renderer::Impl::CameraLook Renderer::Impl::lookOf(const CameraItem& ci) const {
             SurfaceLight& s = l.light;
             for (int i = 0; i < 9; ++i) s.sh[i] = sky.image.sh[i];
             s.sun = sky.image.sunColour * t.sunGain;
-            s.fog = sky.image.horizon();
+            s.fog = sky.horizon;
             s.exposure = t.exposure;
             s.reflect = 1;
             s.skyTexture = sky.texture;

@@ -12,6 +12,10 @@
 #include <new>
 #include <vector>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "client/render_passes.h"
 #include "client/shaders.h"
 
@@ -40,6 +44,31 @@ uint64_t fnv1a(uint64_t h, const std::string& s) {
 std::string glText(GLenum e) {
     const GLubyte* s = glGetString(e);
     return s ? reinterpret_cast<const char*>(s) : "";
+}
+
+#ifdef __EMSCRIPTEN__
+// A browser names its GL "WebKit WebGL"; the chip's own name (SwiftShader, a
+// phone's GPU) is behind an extension that most browsers grant.
+EM_JS(void, webglUnmaskedRenderer, (char* out, int size), {
+    var s = "";
+    try {
+        var gl = GLctx;
+        var ext = gl && gl.getExtension("WEBGL_debug_renderer_info");
+        if (ext) s = String(gl.getParameter(ext.UNMASKED_RENDERER_WEBGL) || "");
+    } catch (e) {
+    }
+    stringToUTF8(s, out, size);
+});
+#endif
+
+// The GL's renderer, by the chip's name where the browser hides it.
+std::string rendererName() {
+#ifdef __EMSCRIPTEN__
+    char unmasked[256] = {};
+    webglUnmaskedRenderer(unmasked, sizeof unmasked);
+    if (unmasked[0]) return unmasked;
+#endif
+    return glText(GL_RENDERER);
 }
 
 #ifdef __EMSCRIPTEN__
@@ -336,7 +365,7 @@ bool Renderer::init(std::string* error, bool es) {
     auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
     const char* figures = std::getenv("DUSKWARD_FIGURES");
     if (figures) skinnedFigures = std::string(figures) == "skinned";
-    detectedTier_ = detectQuality(glText(GL_RENDERER), glText(GL_VENDOR));
+    detectedTier_ = detectQuality(rendererName(), glText(GL_VENDOR));
     if (const char* q = std::getenv("DUSKWARD_QUALITY")) {
         QualityChoice c;
         if (parseQualityChoice(q, c)) qualityOverride_ = c;

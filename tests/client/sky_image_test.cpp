@@ -28,10 +28,8 @@ TEST(SkyImage, EachSkyLoadsAndItsLightMatchesItsPicture) {
         // of the whole sphere (its light facing it, over 4π).
         const Vec3 avg = sky.average(0);
         const Vec3 expected = sky.sh[0] + sky.sunColour / (4 * kPi);
-        for (int c = 0; c < 3; ++c) {
-            const float a = (&avg.x)[c], e = (&expected.x)[c];
-            EXPECT_NEAR(a, e, 0.06f * e + 0.01f) << name << " channel " << c;
-        }
+        const float got[3] = {avg.x, avg.y, avg.z}, want[3] = {expected.x, expected.y, expected.z};
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(got[c], want[c], 0.06f * want[c] + 0.01f) << name << " channel " << c;
         // Blurring keeps the sun-less light: the roughest level's average is the constant's.
         const Vec3 rough = sky.average(static_cast<int>(sky.levels.size()) - 1);
         EXPECT_NEAR(rough.x + rough.y + rough.z, sky.sh[0].x + sky.sh[0].y + sky.sh[0].z,
