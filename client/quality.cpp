@@ -47,6 +47,7 @@ QualityLevel qualityLevel(QualityTier tier) {
     switch (tier) {
     case QualityTier::Low:
         q.shadowMapSize = 1024;
+        q.fitShadowToView = false;  // a software GL pays for every redraw of the map
         q.shadowGrid = 2;
         q.iblSpecular = false;
         q.fogFromSky = false;

@@ -15,7 +15,8 @@ enum class QualityChoice { Auto = 0, Low = 1, Medium = 2, High = 3 };
 // What a tier sets.
 struct QualityLevel {
     QualityTier tier = QualityTier::High;
-    int shadowMapSize = 2048;   // texels each way, over the whole map
+    int shadowMapSize = 2048;   // texels each way
+    bool fitShadowToView = true;  // the map over the ground ahead of the camera (else over the whole map, drawn once)
     int shadowGrid = 4;         // shadow taps: grid × grid bilinear comparisons (a soft ramp of ~grid + 1 texels)
     bool iblSpecular = true;    // reflections from the sky's blurred levels (else from its diffuse light)
     bool fogFromSky = true;     // fog coloured by the sky in each direction (else its horizon's average)
