@@ -2,7 +2,7 @@
 // figures and the far ground: the sun (shadowed where the view has the map),
 // the sky's light (9 spherical-harmonic coefficients of diffuse light; its
 // blurred levels for reflections on IBL_SPECULAR, else its diffuse light),
-// fog towards the sky's colour, then exposure, a filmic curve and sRGB.
+// fog towards the sky's colour, then exposure, a filmic curve and the display's curve.
 // Tier defines: SHADOW_GRID (taps each way), IBL_SPECULAR, FOG_FROM_SKY,
 // SH_LINEAR (the first 4 coefficients only), DISPLAY_DITHER.
 uniform vec3 uCamPos;
