@@ -17,14 +17,17 @@ struct QualityLevel {
     QualityTier tier = QualityTier::High;
     int shadowMapSize = 2048;   // texels each way
     bool fitShadowToView = true;  // the map over the ground ahead of the camera (else over the whole map, drawn once)
-    int shadowGrid = 4;         // shadow taps: grid × grid bilinear comparisons (a soft ramp of ~grid + 1 texels)
+    int shadowGrid = 4;         // shadow taps: grid × grid bilinear comparisons (a soft ramp about grid texels wide)
     bool iblSpecular = true;    // reflections from the sky's blurred levels (else from its diffuse light)
     bool fogFromSky = true;     // fog coloured by the sky in each direction (else its horizon's average)
     bool fullSH = true;         // all 9 coefficients of the sky's diffuse light (else the first 4)
     bool dither = true;         // surfaces dithered under one step against banding (the sky always is)
-    float effectsDensity = 1;   // share of particles spawned (the effects system may read it)
-    bool skinnedFigures = true; // Renderer::skinnedFigures
-    // Renderers flags wired by the lead at merge (other branches add them):
+    // >>> QUALITY: the share of particles spawned, for the effects system to read.
+    float effectsDensity = 1;
+    // >>> QUALITY: Renderer::skinnedFigures (today off unless DUSKWARD_FIGURES=skinned).
+    bool skinnedFigures = true;
+    // The renderer's flags that other branches add, wired at the merge (each
+    // marked ">>> QUALITY", as the spot in Renderer::init is):
     // >>> QUALITY: Renderer::worldModels (static world models) — true on medium and high.
     bool worldModels = true;
     // >>> QUALITY: figure detail level (0 coarsest) for the skinned figures.

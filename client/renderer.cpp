@@ -373,6 +373,8 @@ bool Renderer::init(std::string* error, bool es) {
     }
     I.quality = qualityLevel(resolveQuality(qualityOverride_ != QualityChoice::Auto ? qualityOverride_ : qualityChoice_,
                                             detectedTier_));
+    // >>> QUALITY: the tier's renderer flags (I.quality: skinnedFigures, worldModels,
+    // figureDetail, effectsDensity) are applied here once their branches are in.
     if (!compileLit(error)) return false;
     if (!compileProgram(shaders::flatVert, shaders::flatFrag, es, I.flatProgram.put(), error)) return false;
     I.uFlatMatrix = u(I.flatProgram, "uMatrix");
