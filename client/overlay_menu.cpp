@@ -115,7 +115,7 @@ void OverlayMenu::build() {
         }
         case Page::Settings: {
             // Three columns of four cells, each a label over its control: the
-            // title's cell first, Done's last, so a phone held sideways shows
+            // title over Done first, so a phone held sideways shows
             // every setting at a thumb's size without scrolling.
             struct Row { const char* id; const char* label; Kind kind; };
             const Row rows[] = {
@@ -124,6 +124,7 @@ void OverlayMenu::build() {
                 {ps::kFieldOfView, "Field of view", Kind::Slider},    {ps::kTouchControls, "Touch controls", Kind::Choice},
                 {ps::kResolutionScale, "Resolution scale", Kind::Slider}, {ps::kFullscreen, "Full screen", Kind::Toggle},
                 {ps::kFrameCap, "Frame cap", Kind::Choice},           {ps::kAimAssist, "Aim assist (touch)", Kind::Toggle},
+                {ps::kQuality, "Quality", Kind::Choice},
             };
             float control = std::max(56 * s, (kMinTargetMm + 0.3f) * mm), rowGap = std::max(14 * s, (kTargetGapMm + 0.3f) * mm);
             float label = std::max(34 * s, textPx(20) * 1.6f), edge = std::max(16 * s, 1.2f * mm);
@@ -146,7 +147,8 @@ void OverlayMenu::build() {
                 const Rect c = cell(static_cast<int>(i) + 1);
                 items_.push_back({rows[i].id, rows[i].label, rows[i].kind, {c.x, c.y, c.w, control}, c});
             }
-            const Rect d = cell(11);
+            // Done under the title, in the first cell.
+            const Rect d = cell(0);
             items_.push_back({"done", "Done", Kind::Button, {d.x, d.y, d.w, control}, d});
             break;
         }
@@ -207,6 +209,8 @@ OverlayMenu::Action OverlayMenu::activate(size_t index, int step) {
             if (it.id == ps::kTouchControls) {
                 int t = (static_cast<int>(settings.touch) + dir + 3) % 3;
                 settings.touch = static_cast<TouchMode>(t);
+            } else if (it.id == ps::kQuality) {
+                settings.quality = static_cast<QualityChoice>((static_cast<int>(settings.quality) + dir + 4) % 4);
             } else {
                 const int n = static_cast<int>(std::size(kFrameCaps));
                 int at = 2;
@@ -306,6 +310,8 @@ std::string OverlayMenu::valueText(const std::string& id) const {
         return settings.aimAssist ? "On" : "Off";
     } else if (id == ps::kTouchControls) {
         return settings.touch == TouchMode::On ? "On" : settings.touch == TouchMode::Off ? "Off" : "Auto";
+    } else if (id == ps::kQuality) {
+        return qualityName(settings.quality);
     } else if (id == ps::kFrameCap) {
         if (settings.frameCap <= 0) return "None";
         std::snprintf(buf, sizeof buf, "%d fps", settings.frameCap);
@@ -323,10 +329,10 @@ void OverlayMenu::draw(Painter& p, Vec2 pointer, float) const {
     p.rect(panel_, kPanel);
     p.frame(panel_, std::max(1.0f, 2 * s), {1, 1, 1, 0.22f});
     if (page_ == Page::Settings) {
-        // The title takes the first cell of the grid, above the first setting's.
-        const Rect& first = items_[0].row;
-        const float step = items_[0].row.y - items_[1].row.y;
-        p.text("Settings", {first.x, first.y + step, first.w, first.h}, textPx(40), TextAlign::Left, kText);
+        // The title is the first cell's label, over Done.
+        const Item& done = items_.back();
+        const Rect band{done.row.x, done.rect.y + done.rect.h, done.row.w, done.row.h - done.rect.h};
+        p.text("Settings", band, std::min(textPx(40), band.h * 0.8f), TextAlign::Left, kText);
     } else {
         const float band = std::max(84 * s, textPx(40) * 1.9f);
         const Rect titleBox{panel_.x, panel_.y + panel_.h - band, panel_.w, band};

@@ -4,6 +4,8 @@
 
 // The names the player's choices are kept under between runs (the settings
 // screen changes them).
+#include "client/quality.h"
+
 namespace dw::playersettings {
 
 inline constexpr const char* kMasterVolume = "master_volume";      // 0..1
@@ -17,6 +19,7 @@ inline constexpr const char* kFullscreen = "fullscreen";           // 0 or 1
 inline constexpr const char* kFrameCap = "frame_cap";              // frames a second, 0 = none
 inline constexpr const char* kAimAssist = "aim_assist";            // 0 or 1: help a finger's aim
 inline constexpr const char* kHintsSeen = "hints_seen";            // 0..7: the first match's hints already shown
+inline constexpr const char* kQuality = "quality";                 // auto, low, medium or high (client/quality.h)
 
 }  // namespace dw::playersettings
 
@@ -36,6 +39,7 @@ struct PlayerSettings {
     int frameCap = 120;            // frames a second, 0 = none
     bool aimAssist = true;         // with the touch controls only
     int hintsSeen = 0;             // the first match's hints shown (client/first_hints.h)
+    QualityChoice quality = QualityChoice::Auto;
     bool operator==(const PlayerSettings&) const = default;
 };
 

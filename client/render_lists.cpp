@@ -219,7 +219,7 @@ void Renderer::Impl::addLook(Frame& f) {
     if (cam.valid && cam.outdoors && !shadowFailed) {
         if (!shadow.ready()) {
             std::string err;
-            if (!shadow.init(kShadowSize, es, &err)) {
+            if (!shadow.init(quality.shadowMapSize, es, &err)) {
                 std::fprintf(stderr, "duskward: no shadows (%s)\n", err.c_str());
                 shadowFailed = true;
                 return;
@@ -227,12 +227,31 @@ void Renderer::Impl::addLook(Frame& f) {
         }
         shadowCamera = f.main;
         sunNow = lookOf(*f.main).air.sunDir;
-        // One frame over the whole map.
+        // One frame over the whole map; on the tiers that fit it to the view, a
+        // tighter one over the ground ahead of the camera, moved in steps of a
+        // quarter of it (each step draws the map again; texel-snapped, so shadows
+        // that stay in it do not move).
         Vec3 lo, hi;
         look.groundBounds(lo, hi);
-        const Vec3 centre = (lo + hi) * 0.5f;
-        const float radius = 0.5f * std::sqrt((hi.x - lo.x) * (hi.x - lo.x) + (hi.z - lo.z) * (hi.z - lo.z));
-        shadowLight = shadowMatrix(sunNow, centre, radius, kShadowSize);
+        Vec3 centre = (lo + hi) * 0.5f;
+        float radius = 0.5f * std::sqrt((hi.x - lo.x) * (hi.x - lo.x) + (hi.z - lo.z) * (hi.z - lo.z));
+        constexpr float kViewRadius = 45.0f;
+        if (quality.fitShadowToView && radius > kViewRadius * 1.2f) {
+            Vec3 ahead{cam.forward.x, 0, cam.forward.z};
+            const float flat = ahead.length();
+            ahead = flat > 1e-3f ? ahead / flat : Vec3{0, 0, 1};
+            const Vec3 from = look.hasPlayer() ? look.heroPosition() : cam.position;
+            const Vec3 focus = from + ahead * (kViewRadius * 0.5f);
+            const float step = kViewRadius * 0.25f;
+            centre = {std::round(focus.x / step) * step, look.groundHeight(), std::round(focus.z / step) * step};
+            radius = kViewRadius;
+            uint32_t c[2];
+            std::memcpy(&c[0], &centre.x, sizeof c[0]);
+            std::memcpy(&c[1], &centre.z, sizeof c[1]);
+            casterSignature = (casterSignature ^ c[0] ^ (uint64_t(c[1]) << 32)) * 1099511628211ull;
+        }
+        shadowLight = shadowMatrix(sunNow, centre, radius, shadow.size());
+        shadowTexelMetres = 2.0f * radius / static_cast<float>(shadow.size());
         uint32_t u[3];
         std::memcpy(u, &sunNow, sizeof u);
         casterSignature = (casterSignature ^ u[0] ^ (uint64_t(u[1]) << 21) ^ (uint64_t(u[2]) << 42)) * 1099511628211ull;

@@ -121,16 +121,21 @@ void Renderer::Impl::drawWorld(Frame& f, const CameraItem& ci) {
 // The lit mesh shader's view of a camera: its matrix and place, the sun, the
 // sky's light, the fog and the shadow's matrix (the program in use).
 void Renderer::Impl::setCameraUniforms(const MeshProgram& m, const CameraItem& ci, const Atmosphere& a) {
-    glUniformMatrix4fv(m.uViewProj, 1, GL_FALSE, ci.viewProj.m);
+    static const SurfaceLight none;
+    const SurfaceLight& s = light ? *light : none;
+    if (m.uViewProj >= 0) glUniformMatrix4fv(m.uViewProj, 1, GL_FALSE, ci.viewProj.m);
     glUniform3f(m.uCamPos, ci.position.x, ci.position.y, ci.position.z);
     glUniform3f(m.uSunDir, a.sunDir.x, a.sunDir.y, a.sunDir.z);
-    glUniform3f(m.uSunColor, a.sun.r, a.sun.g, a.sun.b);
-    glUniform3f(m.uSkyAmbient, a.ambientSky.r, a.ambientSky.g, a.ambientSky.b);
-    glUniform3f(m.uGroundAmbient, a.ambientGround.r, a.ambientGround.g, a.ambientGround.b);
-    glUniform3f(m.uFogColor, a.fog.r, a.fog.g, a.fog.b);
+    glUniform3f(m.uSunColor, s.sun.x, s.sun.y, s.sun.z);
+    glUniform3fv(m.uSH, 9, &s.sh[0].x);
+    glUniform3f(m.uFogColor, s.fog.x, s.fog.y, s.fog.z);
     glUniform1f(m.uFogDensity, a.fogDensity);
     glUniform1f(m.uFogStart, a.fogStart);
+    glUniform1f(m.uExposure, s.exposure);
+    glUniform1f(m.uReflect, s.reflect);
     if (m.uLight >= 0) glUniformMatrix4fv(m.uLight, 1, GL_FALSE, shadow.matrix().m);
+    if (m.uShadowTexel >= 0)
+        glUniform2f(m.uShadowTexel, 1.0f / static_cast<float>(std::max(1, shadow.size())), shadowTexelMetres);
 }
 
 void Renderer::Impl::drawMeshes(Frame& f, const CameraItem& ci, const CameraLook& l) {
@@ -143,11 +148,14 @@ void Renderer::Impl::drawMeshes(Frame& f, const CameraItem& ci, const CameraLook
     glFrontFace(GL_CW);  // our meshes wind outwards, which the left-handed view sees clockwise
     glDisable(GL_BLEND);
     const bool shadowed = &ci == shadowCamera;
+    light = &l.light;
     if (shadowed) {
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, shadow.texture());
-        glActiveTexture(GL_TEXTURE0);
     }
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, l.light.skyTexture);
+    glActiveTexture(GL_TEXTURE0);
     bool ready[kMeshPrograms] = {};
     int current = -1;
     auto use = [&](int i) {

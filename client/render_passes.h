@@ -19,9 +19,11 @@
 #include "client/mesh.h"
 #include "client/paint.h"
 #include "client/portraits.h"
+#include "client/quality.h"
 #include "client/render_effects.h"
 #include "client/renderer.h"
 #include "client/scene_look.h"
+#include "client/sky_image.h"
 #include "client/skinned_figures.h"
 #include "client/ui_layout.h"
 #include "client/world_look.h"
@@ -119,6 +121,16 @@ struct CharacterItem {
 
 // ------------------------------------------------------------------ GL state
 
+// The lit surface's light for a camera (chunks/surface.glsl), linear.
+struct SurfaceLight {
+    Vec3 sh[9];          // diffuse light of the sky without its sun
+    Vec3 sun;            // on a surface facing it
+    Vec3 fog;            // the horizon's average
+    float exposure = 1;
+    float reflect = 0;   // 1: the sky's picture reflects (an image sky)
+    GLuint skyTexture = 0;
+};
+
 struct Renderer::Impl {
     bool es = false;
     GlProgram copyProgram, pictureProgram;
@@ -131,33 +143,38 @@ struct Renderer::Impl {
     GLint windowFbo = 0;  // where the frame goes (the window or a screenshot's target)
     struct MeshProgram {
         GlProgram id;
-        GLint uViewProj = -1, uCamPos = -1, uSunDir = -1, uSunColor = -1, uSkyAmbient = -1, uGroundAmbient = -1,
-              uFogColor = -1, uFogDensity = -1, uFogStart = -1, uLight = -1, uShadowMap = -1;
-        // Finds the lit mesh shader's uniforms (the plain and the skinned programs share them)
-        // and points the shadow map at texture unit 1; leaves the program in use.
+        GLint uViewProj = -1, uCamPos = -1, uSunDir = -1, uSunColor = -1, uSH = -1, uFogColor = -1, uFogDensity = -1,
+              uFogStart = -1, uExposure = -1, uReflect = -1, uSkyMap = -1, uLight = -1, uShadowMap = -1,
+              uShadowTexel = -1;
+        // Finds the lit surface's uniforms (chunks/surface.glsl: the plain and the skinned
+        // programs and the sky share them), points the shadow map at texture unit 1 and the
+        // sky's picture at unit 2; leaves the program in use.
         void locate() {
             auto u = [this](const char* n) { return glGetUniformLocation(id, n); };
             uViewProj = u("uViewProj");
             uCamPos = u("uCamPos");
             uSunDir = u("uSunDir");
             uSunColor = u("uSunColor");
-            uSkyAmbient = u("uSkyAmbient");
-            uGroundAmbient = u("uGroundAmbient");
+            uSH = u("uSH");
             uFogColor = u("uFogColor");
             uFogDensity = u("uFogDensity");
             uFogStart = u("uFogStart");
+            uExposure = u("uExposure");
+            uReflect = u("uReflect");
+            uSkyMap = u("uSkyMap");
             uLight = u("uLight");
             uShadowMap = u("uShadowMap");
+            uShadowTexel = u("uShadowTexel");
             glUseProgram(id);
             if (uShadowMap >= 0) glUniform1i(uShadowMap, 1);
+            if (uSkyMap >= 0) glUniform1i(uSkyMap, 2);
         }
     };
     MeshProgram meshPrograms[kMeshPrograms];
     struct SkyProgram {
-        GlProgram id;
+        MeshProgram surface;  // the lit surface's uniforms (the far ground, fog and the display's curve)
         GLint uBand = -1, uForward = -1, uRight = -1, uUp = -1, uTan = -1, uZenith = -1, uHorizon = -1, uGround = -1,
-              uSun = -1, uSunColor = -1, uSunDisc = -1, uEye = -1, uGroundY = -1, uGroundLit = -1, uFog = -1,
-              uFogDensity = -1, uFogStart = -1;
+              uSun = -1, uSunColor = -1, uSunDisc = -1, uGroundY = -1, uGroundColour = -1;
     };
     SkyProgram skyPrograms[2];  // the sky alone; the sky with the far ground below the horizon
     GlProgram flatProgram;
@@ -180,7 +197,22 @@ struct Renderer::Impl {
     Vec3 sunNow{0, 1, 0};
     GlBuffer casterBuffer;
     size_t casterCapacity = 0;
-    static constexpr int kShadowSize = 2048;
+    float shadowTexelMetres = 0.05f;  // a shadow map texel's size in the world
+    // The device's quality tier and what it sets (client/quality.h).
+    QualityLevel quality = qualityLevel(QualityTier::High);
+    std::string qualityDefines() const { return quality.shaderDefines(); }
+    // The image skies (content/skies), read and uploaded at the first frame.
+    struct Sky {
+        SkyImage image;  // its sun and coefficients (the picture is in the texture)
+        Vec3 horizon;
+        GlTexture texture;
+        bool ok = false;
+    };
+    Sky skies[2];  // dusk, day
+    bool skiesTried = false;
+    bool duskScene = false;  // the wave yard's: dusk whatever its cameras' backgrounds
+    void prepareSkies(const Engine& engine);
+    const SurfaceLight* light = nullptr;  // the camera's being drawn (setCameraUniforms)
     GlTexture atlasTexture;
     // The heroes' portraits, drawn once from their figures.
     PortraitAtlas portraits;
@@ -354,6 +386,7 @@ struct Renderer::Impl {
 
     // Sky (render_sky.cpp).
     struct CameraLook {
+        SurfaceLight light;
         Color zenith, horizon, groundHaze;
         Vec3 forward, right, up;
         Atmosphere air;

@@ -2,10 +2,62 @@
 #include "client/render_passes.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace dw::client {
 
-// A view over a map gets the scene's sky and air (sun, fog by the map's reach);
+namespace {
+
+Vec3 linear(Color c) {
+    auto f = [](float v) { return v * v; };  // as chunks/surface.glsl's linearColour
+    return {f(c.r), f(c.g), f(c.b)};
+}
+
+// Each image sky's exposure and the sun's strength against the image's: a
+// dusk is dim, and its low sun would leave the fight in shadow without help.
+struct SkyTuning {
+    const char* file;
+    float exposure, sunGain, minElevation;  // the lit sun no lower than this (radians)
+};
+constexpr SkyTuning kSkies[2] = {{"dusk.sky", 1.3f, 4.0f, 0.35f}, {"day.sky", 0.85f, 0.75f, 0.0f}};
+
+}  // namespace
+
+void Renderer::Impl::prepareSkies(const Engine& engine) {
+    if (skiesTried) return;
+    skiesTried = true;
+    for (int i = 0; i < 2; ++i) {
+        Sky& k = skies[i];
+        std::string error;
+        if (!k.image.load(engine.contentDir() / "skies" / kSkies[i].file, &error)) {
+            std::fprintf(stderr, "duskward: no image sky (%s)\n", error.c_str());
+            continue;
+        }
+        k.texture = GlTexture::make();
+        glBindTexture(GL_TEXTURE_2D, k.texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+        const int levels = static_cast<int>(k.image.levels.size());
+        for (int l = 0; l < levels; ++l)
+            glTexImage2D(GL_TEXTURE_2D, l, GL_RGB16F, k.image.width >> l, k.image.height >> l, 0, GL_RGB,
+                         GL_HALF_FLOAT, k.image.levels[static_cast<size_t>(l)].data());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        // The GL has the picture now: only the numbers the light needs stay.
+        k.horizon = k.image.horizon();
+        k.image.levels.clear();
+        k.image.levels.shrink_to_fit();
+        k.ok = true;
+    }
+}
+
+// A view over a map gets the scene's sky and air (sun, fog by the map's reach):
+// an image sky where one is loaded, dusk or day by the scene's background;
 // other views (menus, stages) keep a plain studio light.
 Renderer::Impl::CameraLook Renderer::Impl::lookOf(const CameraItem& ci) const {
     CameraLook l;
@@ -22,18 +74,48 @@ Renderer::Impl::CameraLook Renderer::Impl::lookOf(const CameraItem& ci) const {
         l.zenith = l.air.zenith;
         l.horizon = l.air.horizon;
         l.groundHaze = l.air.ground;
-        return l;
+        const float lum = 0.3f * bg.r + 0.59f * bg.g + 0.11f * bg.b;
+        const int which = duskScene || lum < 0.45f ? 0 : 1;
+        const Sky& sky = skies[which];
+        if (sky.ok) {
+            const SkyTuning& t = kSkies[which];
+            SurfaceLight& s = l.light;
+            for (int i = 0; i < 9; ++i) s.sh[i] = sky.image.sh[i];
+            s.sun = sky.image.sunColour * t.sunGain;
+            s.fog = sky.horizon;
+            s.exposure = t.exposure;
+            s.reflect = 1;
+            s.skyTexture = sky.texture;
+            // The image's sun lights the scene, raised where it is too low to light a fight.
+            Vec3 d = sky.image.sunDir;
+            const float flat = std::sqrt(d.x * d.x + d.z * d.z);
+            const float elevation = std::max(std::atan2(d.y, flat), t.minElevation);
+            const float k = flat > 1e-4f ? std::cos(elevation) / flat : 0.0f;
+            l.air.sunDir = Vec3{d.x * k, std::sin(elevation), d.z * k}.normalized();
+            l.sunDisc = false;  // the image has its own
+            return l;
+        }
+    } else {
+        l.zenith = scaled(bg, 0.82f);
+        l.horizon = mixColor(bg, {1, 1, 1, 1}, 0.45f);
+        l.groundHaze = mixColor(l.horizon, {0.35f, 0.38f, 0.36f, 1}, 0.5f);
+        Atmosphere& a = l.air;
+        a.sunDir = Vec3{-0.45f, 0.8f, -0.4f}.normalized();
+        a.sun = {0.78f, 0.74f, 0.66f, 1};
+        a.ambientSky = {0.50f, 0.55f, 0.64f, 1};
+        a.ambientGround = {0.30f, 0.28f, 0.26f, 1};
+        a.fog = l.horizon;
+        a.fogDensity = ci.camera->orthographic ? 0.0f : 0.006f;
     }
-    l.zenith = scaled(bg, 0.82f);
-    l.horizon = mixColor(bg, {1, 1, 1, 1}, 0.45f);
-    l.groundHaze = mixColor(l.horizon, {0.35f, 0.38f, 0.36f, 1}, 0.5f);
-    Atmosphere& a = l.air;
-    a.sunDir = Vec3{-0.45f, 0.8f, -0.4f}.normalized();
-    a.sun = {0.78f, 0.74f, 0.66f, 1};
-    a.ambientSky = {0.50f, 0.55f, 0.64f, 1};
-    a.ambientGround = {0.30f, 0.28f, 0.26f, 1};
-    a.fog = l.horizon;
-    a.fogDensity = ci.camera->orthographic ? 0.0f : 0.006f;
+    // No image: the hemisphere of sky and ground colours as light, as the display shows them.
+    const Atmosphere& a = l.air;
+    SurfaceLight& s = l.light;
+    const Vec3 sky = linear(a.ambientSky), ground = linear(a.ambientGround);
+    s.sh[0] = (sky + ground) * 0.5f;
+    s.sh[1] = (sky - ground) * 0.5f;
+    s.sun = linear(a.sun);
+    s.fog = linear(a.fog);
+    s.exposure = 1.6f;
     return l;
 }
 
@@ -48,10 +130,15 @@ void Renderer::Impl::drawSky(const CameraItem& ci, const CameraLook& l) {
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
+    glActiveTexture(GL_TEXTURE2);
+    glBindTexture(GL_TEXTURE_2D, l.light.skyTexture);
+    glActiveTexture(GL_TEXTURE0);
     const float ty = std::tan(ci.fov * 0.5f * kDeg2Rad);
     const bool far = l.farGround;
     auto draw = [&](const SkyProgram& k, float bottom, float top) {
-        glUseProgram(k.id);
+        glUseProgram(k.surface.id);
+        light = &l.light;
+        setCameraUniforms(k.surface, ci, l.air);
         glUniform2f(k.uBand, bottom, top);
         glUniform3f(k.uForward, l.forward.x, l.forward.y, l.forward.z);
         glUniform3f(k.uRight, l.right.x, l.right.y, l.right.z);
@@ -63,17 +150,10 @@ void Renderer::Impl::drawSky(const CameraItem& ci, const CameraLook& l) {
         glUniform3f(k.uSun, l.air.sunDir.x, l.air.sunDir.y, l.air.sunDir.z);
         glUniform3f(k.uSunColor, l.air.sun.r, l.air.sun.g, l.air.sun.b);
         glUniform1f(k.uSunDisc, l.sunDisc ? 1.0f : 0.0f);
-        if (k.uEye >= 0) {
-            const Atmosphere& a = l.air;
+        if (k.uGroundY >= 0) {
             const Color g = look.groundColour();
-            const float sun = std::max(0.0f, a.sunDir.y);
-            glUniform3f(k.uEye, ci.position.x, ci.position.y, ci.position.z);
             glUniform1f(k.uGroundY, look.groundHeight());
-            glUniform3f(k.uGroundLit, g.r * (a.ambientSky.r + a.sun.r * sun), g.g * (a.ambientSky.g + a.sun.g * sun),
-                        g.b * (a.ambientSky.b + a.sun.b * sun));
-            glUniform3f(k.uFog, a.fog.r, a.fog.g, a.fog.b);
-            glUniform1f(k.uFogDensity, a.fogDensity);
-            glUniform1f(k.uFogStart, a.fogStart);
+            glUniform3f(k.uGroundColour, g.r, g.g, g.b);
         }
         glBindVertexArray(skyVao);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);

@@ -9,7 +9,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <vector>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "client/render_passes.h"
 #include "client/shaders.h"
@@ -28,6 +33,8 @@ namespace {
 // driver or a changed shader compiles afresh.
 std::string gProgramCache;  // the folder; empty: no cache
 int gFromCache = 0;
+// The quality tier's defines, before every program's own (client/quality.h).
+std::string gTierDefines;
 
 uint64_t fnv1a(uint64_t h, const std::string& s) {
     for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
@@ -37,6 +44,31 @@ uint64_t fnv1a(uint64_t h, const std::string& s) {
 std::string glText(GLenum e) {
     const GLubyte* s = glGetString(e);
     return s ? reinterpret_cast<const char*>(s) : "";
+}
+
+#ifdef __EMSCRIPTEN__
+// A browser names its GL "WebKit WebGL"; the chip's own name (SwiftShader, a
+// phone's GPU) is behind an extension that most browsers grant.
+EM_JS(void, webglUnmaskedRenderer, (char* out, int size), {
+    var s = "";
+    try {
+        var gl = GLctx;
+        var ext = gl && gl.getExtension("WEBGL_debug_renderer_info");
+        if (ext) s = String(gl.getParameter(ext.UNMASKED_RENDERER_WEBGL) || "");
+    } catch (e) {
+    }
+    stringToUTF8(s, out, size);
+});
+#endif
+
+// The GL's renderer, by the chip's name where the browser hides it.
+std::string rendererName() {
+#ifdef __EMSCRIPTEN__
+    char unmasked[256] = {};
+    webglUnmaskedRenderer(unmasked, sizeof unmasked);
+    if (unmasked[0]) return unmasked;
+#endif
+    return glText(GL_RENDERER);
 }
 
 #ifdef __EMSCRIPTEN__
@@ -166,7 +198,8 @@ void Renderer::abandonContext() {
     Impl& I = *impl_;
     for (GlProgram* p : {&I.copyProgram, &I.pictureProgram, &I.flatProgram}) p->release();
     for (auto& m : I.meshPrograms) m.id.release();
-    for (auto& s : I.skyPrograms) s.id.release();
+    for (auto& s : I.skyPrograms) s.surface.id.release();
+    for (auto& k : I.skies) k.texture.release();
     I.lowFbo.release();
     I.lowColor.release();
     I.lowDepth.release();
@@ -218,7 +251,7 @@ const char* Renderer::skyFarGroundDefines() { return kSkyDefines[1]; }
 bool Renderer::compileProgram(const char* vs, const char* fs, bool es, unsigned& program, std::string* error,
                               const char* defines) {
     GLuint v = 0, f = 0;
-    const std::string head = header(es) + (defines ? defines : "");
+    const std::string head = header(es) + gTierDefines + (defines ? defines : "");
     const std::string vsText = head + vs, fsText = head + fs;
     std::filesystem::path cached;
     uint64_t sources = 0;
@@ -261,6 +294,67 @@ bool Renderer::compileProgram(const char* vs, const char* fs, bool es, unsigned&
     return true;
 }
 
+// The programs of the lit path, built with the tier's defines: the meshes', the
+// figures' and the sky's.
+bool Renderer::compileLit(std::string* error) {
+    Impl& I = *impl_;
+    const bool es = I.es;
+    gTierDefines = I.quality.shaderDefines();
+    auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
+    bool ok = true;
+    for (int i = 0; ok && i < kMeshPrograms; ++i) {
+        Impl::MeshProgram& m = I.meshPrograms[i];
+        ok = compileProgram(shaders::meshVert, shaders::meshFrag, es, m.id.put(), error, kMeshDefines[i]);
+        if (ok) m.locate();
+    }
+    glUseProgram(0);
+    ok = ok && I.initSkinned(error);
+    for (int i = 0; ok && i < 2; ++i) {
+        Impl::SkyProgram& k = I.skyPrograms[i];
+        ok = compileProgram(shaders::skyVert, shaders::skyFrag, es, k.surface.id.put(), error, kSkyDefines[i]);
+        if (!ok) break;
+        k.surface.locate();
+        const GLuint id = k.surface.id;
+        k.uBand = u(id, "uBand");
+        k.uForward = u(id, "uForward");
+        k.uRight = u(id, "uRight");
+        k.uUp = u(id, "uUp");
+        k.uTan = u(id, "uTan");
+        k.uZenith = u(id, "uZenith");
+        k.uHorizon = u(id, "uHorizon");
+        k.uGround = u(id, "uGround");
+        k.uSun = u(id, "uSkySun");
+        k.uSunColor = u(id, "uSkySunColor");
+        k.uSunDisc = u(id, "uSkySunDisc");
+        k.uGroundY = u(id, "uGroundY");
+        k.uGroundColour = u(id, "uGroundColour");
+    }
+    glUseProgram(0);
+    gTierDefines.clear();
+    return ok;
+}
+
+QualityTier Renderer::qualityTier() const { return impl_->quality.tier; }
+
+void Renderer::setQuality(QualityChoice choice) {
+    qualityChoice_ = choice;
+    Impl& I = *impl_;
+    const QualityTier tier =
+        resolveQuality(qualityOverride_ != QualityChoice::Auto ? qualityOverride_ : choice, detectedTier_);
+    if (tier == I.quality.tier || !I.copyProgram) {
+        I.quality = qualityLevel(tier);
+        return;
+    }
+    I.quality = qualityLevel(tier);
+    std::string error;
+    if (!compileLit(&error)) std::fprintf(stderr, "duskward: the %s tier's shaders: %s\n", tierName(tier), error.c_str());
+    // A map of the new size, drawn again at the next frame.
+    I.shadow.~ShadowMap();
+    new (&I.shadow) ShadowMap();
+    I.shadowFailed = false;
+    I.shadowSignature = 0;
+}
+
 bool Renderer::init(std::string* error, bool es) {
     Impl& I = *impl_;
     I.es = es;
@@ -269,38 +363,22 @@ bool Renderer::init(std::string* error, bool es) {
     if (!compileProgram(shaders::copyVert, shaders::copyFrag, es, I.copyProgram.put(), error)) return false;
     if (!compileProgram(shaders::flatVert, shaders::pictureFrag, es, I.pictureProgram.put(), error)) return false;
     auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-    for (int i = 0; i < kMeshPrograms; ++i) {
-        Impl::MeshProgram& m = I.meshPrograms[i];
-        if (!compileProgram(shaders::meshVert, shaders::meshFrag, es, m.id.put(), error, kMeshDefines[i])) return false;
-        m.locate();
+    const char* figures = std::getenv("DUSKWARD_FIGURES");
+    if (figures) skinnedFigures = std::string(figures) == "skinned";
+    detectedTier_ = detectQuality(rendererName(), glText(GL_VENDOR));
+    if (const char* q = std::getenv("DUSKWARD_QUALITY")) {
+        QualityChoice c;
+        if (parseQualityChoice(q, c)) qualityOverride_ = c;
+        else std::fprintf(stderr, "duskward: DUSKWARD_QUALITY=%s is none of auto, low, medium, high\n", q);
     }
-    glUseProgram(0);
-    if (!I.initSkinned(error)) return false;
-    if (const char* figures = std::getenv("DUSKWARD_FIGURES")) skinnedFigures = std::string(figures) == "skinned";
+    I.quality = qualityLevel(resolveQuality(qualityOverride_ != QualityChoice::Auto ? qualityOverride_ : qualityChoice_,
+                                            detectedTier_));
+    // >>> QUALITY: the tier's renderer flags (I.quality: skinnedFigures, worldModels,
+    // figureDetail, effectsDensity) are applied here once their branches are in.
+    if (!compileLit(error)) return false;
     if (!compileProgram(shaders::flatVert, shaders::flatFrag, es, I.flatProgram.put(), error)) return false;
     I.uFlatMatrix = u(I.flatProgram, "uMatrix");
     I.uAtlas = u(I.flatProgram, "uAtlas");
-    for (int i = 0; i < 2; ++i) {
-        Impl::SkyProgram& k = I.skyPrograms[i];
-        if (!compileProgram(shaders::skyVert, shaders::skyFrag, es, k.id.put(), error, kSkyDefines[i])) return false;
-        k.uBand = u(k.id, "uBand");
-        k.uForward = u(k.id, "uForward");
-        k.uRight = u(k.id, "uRight");
-        k.uUp = u(k.id, "uUp");
-        k.uTan = u(k.id, "uTan");
-        k.uZenith = u(k.id, "uZenith");
-        k.uHorizon = u(k.id, "uHorizon");
-        k.uGround = u(k.id, "uGround");
-        k.uSun = u(k.id, "uSkySun");
-        k.uSunColor = u(k.id, "uSkySunColor");
-        k.uSunDisc = u(k.id, "uSkySunDisc");
-        k.uEye = u(k.id, "uSkyEye");
-        k.uGroundY = u(k.id, "uGroundY");
-        k.uGroundLit = u(k.id, "uGroundLit");
-        k.uFog = u(k.id, "uSkyFog");
-        k.uFogDensity = u(k.id, "uSkyFogDensity");
-        k.uFogStart = u(k.id, "uSkyFogStart");
-    }
     I.uPictureMatrix = u(I.pictureProgram, "uMatrix");
     I.uPicture = u(I.pictureProgram, "uPicture");
     glUseProgram(I.pictureProgram);
@@ -366,6 +444,8 @@ void Renderer::render(Engine& engine, int width, int height, const OverlayState&
     I.drawCalls = 0;
     I.portraitsDrawn = 0;
 
+    I.prepareSkies(engine);
+    I.duskScene = f.scene && f.scene->name().rfind("wave", 0) == 0;
     I.look.skinned = skinnedFigures && I.prepareSkinned(engine) ? &I.skinned : nullptr;
     I.collect(f);
     I.setUpCameras(f);

@@ -14,6 +14,7 @@
 
 #include "client/font.h"
 #include "client/gfx_math.h"
+#include "client/quality.h"
 #include "engine/core/engine.h"
 
 namespace dw::client {
@@ -73,6 +74,13 @@ public:
     // look). DUSKWARD_FIGURES=skinned in the environment turns it on.
     bool skinnedFigures = false;
 
+    // The quality tier: the device's (from the GL's renderer string, at init),
+    // unless the player's choice or DUSKWARD_QUALITY (which wins) says otherwise.
+    // Set before init, or later (the lit programs are built again).
+    void setQuality(QualityChoice choice);
+    QualityTier qualityTier() const;
+    QualityTier detectedQuality() const { return detectedTier_; }
+
     // The frame just drawn, top row first, RGB.
     bool readPixels(int width, int height, std::vector<uint8_t>& rgb) const;
     const Font& font() const { return font_; }
@@ -101,6 +109,9 @@ private:
     Font font_;
     FrameStats stats_;
     int fromCache_ = 0;
+    QualityChoice qualityChoice_ = QualityChoice::Auto, qualityOverride_ = QualityChoice::Auto;
+    QualityTier detectedTier_ = QualityTier::High;
+    bool compileLit(std::string* error);
 };
 
 // An offscreen colour + depth target: screenshots, tests and benchmarks draw

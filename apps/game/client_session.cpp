@@ -57,6 +57,13 @@ std::string programCacheFor(const Host& host) {
     return (std::filesystem::path(store).parent_path() / "programs").string();
 }
 
+// --quality for this run, else the player's setting.
+client::QualityChoice qualityFor(const ClientOptions& o, const client::PlayerSettings& ps) {
+    client::QualityChoice c = ps.quality;
+    if (!o.quality.empty()) client::parseQualityChoice(o.quality, c);
+    return c;
+}
+
 }  // namespace
 
 ClientSession::Opened ClientSession::open(Host& host, const Configuration& config, const ClientOptions& o) {
@@ -69,6 +76,7 @@ ClientSession::Opened ClientSession::open(Host& host, const Configuration& confi
     if (!screen->window.open(o.width, o.height, policy->windowVisible(), policy->fullscreen(full), true, &err))
         return {nullptr, policy->on() ? "cannot render the screenshot: " + err : err, !policy->on()};
     screen->renderer->programCache = programCacheFor(host);
+    screen->renderer->setQuality(qualityFor(o, playerSettingsFrom(config)));
     if (!screen->renderer->init(&err, screen->window.es()))
         return {nullptr, "OpenGL set-up failed: " + err, !policy->on()};
     if (!policy->createTarget(&err)) return {nullptr, err, false};
@@ -188,6 +196,7 @@ void ClientSession::applySettings() {
     host_.engine().input().aimAssist = input_.touch.enabled && ps.aimAssist;
     screen_->renderer->fieldOfViewScale = ps.fieldOfView / 60.0f;
     screen_->renderer->resolutionScale = ps.resolutionScale * resolution_.scale();
+    screen_->renderer->setQuality(qualityFor(options_, ps));
     if (input_.touch.enabled && host_.engine().scene()) dropKeyHints(*host_.engine().scene());
     options_.fpsCap = ps.frameCap;
     if (ps.fullscreen != fullscreen_ && !policy_->on()) setFullscreen(ps.fullscreen);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/command_line.h"
+#include "client/quality.h"
 
 namespace dw::client {
 
@@ -33,6 +34,7 @@ CommandLine commandLine(ClientOptions& o) {
         .number("--fps", "N", "frame cap for this run (default: the frame_cap setting; 0 = none)", o.fpsCap, 0, 1000)
         .flag("--no-vsync", "do not wait for the display's refresh", o.vsync, false)
         .flag("--stats", "show frame statistics (F3 toggles)", o.stats)
+        .text("--quality", "TIER", "auto, low, medium or high for this run (default: the quality setting)", o.quality)
         .number("--dpi", "D", "the display's density (dots an inch) in place of the one it reports", o.dpi, 1, 4000)
         .custom("--safe-area", "L,T,R,B", "keep the layout out of these edges (pixels), as a phone's notch",
                 [&o](const std::string& v) -> std::string {
@@ -66,6 +68,10 @@ bool parseOptions(int argc, char** argv, ClientOptions& o, std::string& error) {
     if (!o.screenshot.empty() && o.frames < 0) o.frames = 60;
     if (o.screenshot.empty() && o.frames == 0) {
         error = "--frames must be at least 1";
+        return false;
+    }
+    if (QualityChoice q; !o.quality.empty() && !parseQualityChoice(o.quality, q)) {
+        error = "--quality must be auto, low, medium or high";
         return false;
     }
     return true;

@@ -27,6 +27,7 @@ struct ClientOptions {
     bool vsync = true;
     bool help = false;
     float dpi = 0;            // the display's density in dots an inch; 0 = as the display says
+    std::string quality;      // auto, low, medium or high for this run; empty = the player's setting
     bool safeAreaGiven = false;
     SafeArea safeArea;        // insets in window pixels, as a phone's notch and gesture bar take
     // Presses made, one a frame from the second frame on, as a player would: a

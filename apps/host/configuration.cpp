@@ -109,6 +109,8 @@ Verdict check(const std::string& name, const std::string& value) {
     if (name == ss::kCaCert && !value.empty())
         if (std::string problem = fileProblem(value, kMaxCaFileBytes, plainText(value) ? "" : "the file"); !problem.empty())
             return {true, "names a CA file that cannot be used: " + problem + "; the score server will not be trusted"};
+    if (client::QualityChoice q; name == ps::kQuality && !client::parseQualityChoice(value, q))
+        return {false, "is not auto, low, medium or high"};
     if (name == ps::kTouchControls && value != "auto" && value != "on" && value != "off")
         return {false, "is not auto, on or off"};
     return {};
@@ -142,6 +144,8 @@ const std::vector<SettingInfo>& Configuration::settings() {
         {ps::kFrameCap, "DUSKWARD_FRAME_CAP", "120", "frames a second at most, 0 = no cap"},
         {ps::kAimAssist, "DUSKWARD_AIM_ASSIST", "1",
          "1: with the touch controls, the aim leans gently towards the nearest enemy in sight; 0: never"},
+        {ps::kQuality, "DUSKWARD_QUALITY", "auto",
+         "the look's quality: auto (from the graphics chip: a software GL gets low), low, medium or high"},
         {ps::kHintsSeen, "DUSKWARD_HINTS_SEEN", "0", "the first match's hints already shown (move 1, aim 2, heal 4); 0 shows them again"},
     };
     return table;

@@ -1,5 +1,6 @@
 #include "apps/host/player_settings.h"
 
+#include <cctype>
 #include <cmath>
 #include <sstream>
 
@@ -32,6 +33,7 @@ PlayerSettings playerSettingsFrom(const Configuration& c) {
     p.frameCap = static_cast<int>(std::lround(c.number(ps::kFrameCap)));
     p.aimAssist = c.get(ps::kAimAssist) != "0";
     p.hintsSeen = static_cast<int>(std::lround(c.number(ps::kHintsSeen)));
+    if (!client::parseQualityChoice(c.get(ps::kQuality), p.quality)) p.quality = client::QualityChoice::Auto;
     return p;
 }
 
@@ -48,13 +50,16 @@ void storePlayerSettings(const PlayerSettings& p, Configuration& c) {
     c.set(ps::kFrameCap, text(p.frameCap), from);
     c.set(ps::kAimAssist, p.aimAssist ? "1" : "0", from);
     c.set(ps::kHintsSeen, text(p.hintsSeen), from);
+    std::string q = client::qualityName(p.quality);
+    for (char& ch : q) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    c.set(ps::kQuality, q, from);
 }
 
 const std::vector<std::string>& playerSettingNames() {
     static const std::vector<std::string> n = {ps::kMasterVolume,  ps::kMusicVolume,     ps::kLookSensitivity,
                                                ps::kInvertLook,    ps::kFieldOfView,     ps::kTouchControls,
                                                ps::kResolutionScale, ps::kFullscreen,    ps::kFrameCap,
-                                               ps::kAimAssist, ps::kHintsSeen};
+                                               ps::kAimAssist, ps::kHintsSeen, ps::kQuality};
     return n;
 }
 

@@ -6,6 +6,8 @@ layout(location = 6) in vec4 iColor;
 layout(location = 7) in vec4 iParams;
 uniform mat4 uViewProj;
 uniform mat4 uLight;
+uniform vec3 uSunDir;
+uniform vec2 uShadowTexel;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vLight;
@@ -22,6 +24,10 @@ void main() {
     vColor = iColor;
     vEmissive = iParams.x;
     vGround = iParams.y;
-    vLight = uLight * w;
+    // The scenery is in the shadow map itself: pushed along its normal by about
+    // a texel, more where the sun grazes, it does not shadow itself (no acne)
+    // and a bias this small leaves no gap where things meet the ground.
+    vec3 n = normalize(vNormal);
+    vLight = uLight * vec4(w.xyz + n * (uShadowTexel.y * (0.5 + 1.5 * (1.0 - abs(dot(n, uSunDir))))), 1.0);
     gl_Position = uViewProj * w;
 }

@@ -133,7 +133,7 @@ TEST_F(Menu, EveryPageFitsTheScreenWithoutOverlapAndDrawsItsValues) {
         input.menu.draw(paint, {}, uiScale(w, h));
         int values = 0;
         for (const auto& l : paint.labels) values += l.text == "100%" || l.text == "Auto" || l.text == "120 fps";
-        EXPECT_EQ(values, 4) << "master volume, resolution, touch controls and frame cap show their values";
+        EXPECT_EQ(values, 5) << "master volume, resolution, touch controls, frame cap and quality show their values";
     }
 }
 

@@ -360,9 +360,9 @@ TEST_F(GlFixture, AFightDrawnWithItsEffectsPlaysTheSameMatch) {
     EXPECT_EQ(drawn, headless);
 }
 
-TEST_F(GlFixture, ShadersAlsoBuildAsOpenGlEs3) {
-    if (!win.es() && !epoxy_has_gl_extension("GL_ARB_ES3_compatibility"))
-        GTEST_SKIP() << "this OpenGL cannot compile ES 3.0 shaders";
+// Every program in both dialects (GL 3.3 and ES 3.0) with every quality tier's
+// defines, as init and the tier's change build them.
+TEST_F(GlFixture, EveryProgramBuildsInBothDialectsAtEveryTier) {
     struct Pair { const char* vs; const char* fs; };
     const Pair pairs[] = {{Renderer::meshVertexShader(), Renderer::meshFragmentShader()},
                           {Renderer::flatVertexShader(), Renderer::flatFragmentShader()},
@@ -372,18 +372,137 @@ TEST_F(GlFixture, ShadersAlsoBuildAsOpenGlEs3) {
                           {Renderer::flatVertexShader(), Renderer::pictureFragmentShader()},
                           {PortraitAtlas::vertexShader(), PortraitAtlas::fragmentShader()},
                           {shaders::effectVert, shaders::effectFrag}};
-    auto build = [](const char* vs, const char* fs, const char* defines) {
+    const bool esToo = win.es() || epoxy_has_gl_extension("GL_ARB_ES3_compatibility");
+    for (bool es : {false, true}) {
+        if (es && !esToo) continue;  // this OpenGL cannot compile ES 3.0 shaders
+        if (!es && win.es()) continue;
+        for (QualityTier tier : {QualityTier::Low, QualityTier::Medium, QualityTier::High}) {
+            const std::string tierDefines = qualityLevel(tier).shaderDefines();
+            auto build = [&](const char* vs, const char* fs, const char* defines) {
+                unsigned prog = 0;
+                std::string err;
+                const std::string all = tierDefines + defines;
+                EXPECT_TRUE(Renderer::compileProgram(vs, fs, es, prog, &err, all.c_str()))
+                    << (es ? "ES 3.0, " : "GL 3.3, ") << all << err;
+                if (prog) glDeleteProgram(prog);
+            };
+            for (auto& p : pairs) build(p.vs, p.fs, "");
+            for (int i = 0; i < Renderer::meshProgramCount(); ++i)
+                build(Renderer::meshVertexShader(), Renderer::meshFragmentShader(), Renderer::meshProgramDefines(i));
+            build(Renderer::skyVertexShader(), Renderer::skyFragmentShader(), Renderer::skyFarGroundDefines());
+            for (const char* defines : {"", "#define LOOK_SHADOW 1\n"})
+                build(Renderer::skinnedVertexShader(), Renderer::meshFragmentShader(), defines);
+        }
+    }
+}
+
+// A shadow's edge through the lit shader: a ground facing the sun, half of it
+// behind an occluder in a shadow map of one texel a pixel. Each tier's taps
+// ramp the edge over several pixels; a single comparison steps in one.
+TEST_F(GlFixture, ShadowEdgesRampAtEveryTierWhereOneTapSteps) {
+    constexpr int kSize = 128;
+    std::string err;
+    ASSERT_TRUE(target.create(kSize, kSize, &err)) << err;
+    // The map: the left half's occluder nearer the sun than the ground (depth 0.5), the right half clear.
+    std::vector<float> depth(kSize * kSize);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) depth[static_cast<size_t>(y * kSize + x)] = x < kSize / 2 ? 0.2f : 1.0f;
+    GlTexture map = GlTexture::make();
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, map);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, kSize, kSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glActiveTexture(GL_TEXTURE0);
+    // A quad over the view at depth 0.5 in the light's clip space too (both matrices the identity).
+    GlVertexArray vao = GlVertexArray::make();
+    GlBuffer vbo = GlBuffer::make();
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    const float quad[] = {-1, -1, 0, 1, -1, 0, -1, 1, 0, 1, 1, 0};
+    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    auto rampWidth = [&](const std::string& defines) {
         unsigned prog = 0;
-        std::string err;
-        EXPECT_TRUE(Renderer::compileProgram(vs, fs, true, prog, &err, defines)) << defines << err;
-        if (prog) glDeleteProgram(prog);
+        std::string error;
+        const std::string all = defines + "#define LOOK_SHADOW 1\n";
+        EXPECT_TRUE(Renderer::compileProgram(Renderer::meshVertexShader(), Renderer::meshFragmentShader(), win.es(), prog,
+                                             &error, all.c_str()))
+            << error;
+        if (!prog) return -1;
+        glUseProgram(prog);
+        auto u = [&](const char* n) { return glGetUniformLocation(prog, n); };
+        glUniformMatrix4fv(u("uViewProj"), 1, GL_FALSE, identity);
+        glUniformMatrix4fv(u("uLight"), 1, GL_FALSE, identity);
+        glUniform1i(u("uShadowMap"), 1);
+        glUniform2f(u("uShadowTexel"), 1.0f / kSize, 0.0f);
+        glUniform3f(u("uCamPos"), 0, 0, -5);
+        glUniform3f(u("uSunDir"), 0, 0, -1);
+        glUniform3f(u("uSunColor"), 1, 1, 1);
+        glUniform1f(u("uExposure"), 1);
+        glVertexAttrib3f(1, 0, 0, -1);  // facing the sun and the eye
+        glVertexAttrib4f(2, 1, 0, 0, 0);
+        glVertexAttrib4f(3, 0, 1, 0, 0);
+        glVertexAttrib4f(4, 0, 0, 1, 0);
+        glVertexAttrib4f(5, 0, 0, 0, 1);
+        glVertexAttrib4f(6, 0.9f, 0.9f, 0.9f, 1);
+        glVertexAttrib4f(7, 0, 0, 0, 0);
+        target.bind();
+        glViewport(0, 0, kSize, kSize);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        std::vector<uint8_t> row(kSize * 4);
+        glReadPixels(0, kSize / 2, kSize, 1, GL_RGBA, GL_UNSIGNED_BYTE, row.data());
+        glDeleteProgram(prog);
+        const int dark = row[static_cast<size_t>(kSize / 4) * 4], lit = row[static_cast<size_t>(kSize * 3 / 4) * 4];
+        EXPECT_GT(lit - dark, 100) << all << "lit " << lit << ", in shadow " << dark;
+        int between = 0;  // pixels round the edge neither lit nor in shadow: the ramp
+        for (int x = kSize / 4; x < kSize * 3 / 4; ++x) {
+            const int v = row[static_cast<size_t>(x) * 4];
+            between += v > dark + 6 && v < lit - 6;
+        }
+        return between;
     };
-    for (auto& p : pairs) build(p.vs, p.fs, "");
-    for (int i = 0; i < Renderer::meshProgramCount(); ++i)
-        build(Renderer::meshVertexShader(), Renderer::meshFragmentShader(), Renderer::meshProgramDefines(i));
-    build(Renderer::skyVertexShader(), Renderer::skyFragmentShader(), Renderer::skyFarGroundDefines());
-    for (const char* defines : {"", "#define LOOK_SHADOW 1\n"})
-        build(Renderer::skinnedVertexShader(), Renderer::meshFragmentShader(), defines);
+    EXPECT_EQ(rampWidth("#define SHADOW_GRID 1\n"), 0) << "one tap a texel: a hard step";
+    for (QualityTier tier : {QualityTier::Low, QualityTier::Medium, QualityTier::High}) {
+        const QualityLevel q = qualityLevel(tier);
+        // grid × grid taps a texel apart: a ramp grid texels wide, its inside pixels neither lit nor dark.
+        EXPECT_GE(rampWidth(q.shaderDefines()), std::max(2, q.shadowGrid) - 1) << tierName(tier) << ": a soft ramp";
+    }
+    glUseProgram(0);
+    glBindVertexArray(0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    RenderTarget::bindWindow();
+}
+
+// Each tier draws the battle with its image sky: a renderer told its tier
+// before init, and again after (the lit programs rebuilt), draws without errors.
+TEST_F(GlFixture, TheTiersDrawTheBattleAndSwitchWhileRunning) {
+    ASSERT_TRUE(drawAt(320, 180));
+    ASSERT_TRUE(loadScene("gameplay"));
+    engine.setScreenSize(320, 180);
+    r->setQuality(QualityChoice::Low);
+    EXPECT_EQ(r->qualityTier(), QualityTier::Low);
+    for (QualityChoice c : {QualityChoice::Low, QualityChoice::High, QualityChoice::Medium}) {
+        r->setQuality(c);
+        step(30);
+        engine.takeSounds();
+        target.bind();
+        r->render(engine, 320, 180);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << qualityName(c);
+    }
+    EXPECT_EQ(r->qualityTier(), QualityTier::Medium);
+    RenderTarget::bindWindow();
 }
 
 }  // namespace

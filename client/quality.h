@@ -1,0 +1,72 @@
+#pragma once
+// Quality tiers: how much of the look a device pays for. Chosen from the GL's
+// own renderer and vendor strings (a software GL, which pays for every pixel
+// on the CPU, and low-end phone GPUs get the low tier), else the player's
+// setting or DUSKWARD_QUALITY / --quality decide.
+#include <string>
+#include <string_view>
+
+namespace dw::client {
+
+enum class QualityTier { Low = 0, Medium = 1, High = 2 };
+// The player's choice: Auto leaves it to the device.
+enum class QualityChoice { Auto = 0, Low = 1, Medium = 2, High = 3 };
+
+// What a tier sets.
+struct QualityLevel {
+    QualityTier tier = QualityTier::High;
+    int shadowMapSize = 2048;   // texels each way
+    bool fitShadowToView = true;  // the map over the ground ahead of the camera (else over the whole map, drawn once)
+    int shadowGrid = 4;         // shadow taps: grid × grid bilinear comparisons (a soft ramp about grid texels wide)
+    bool iblSpecular = true;    // reflections from the sky's blurred levels (else from its diffuse light)
+    bool fogFromSky = true;     // fog coloured by the sky in each direction (else its horizon's average)
+    bool fullSH = true;         // all 9 coefficients of the sky's diffuse light (else the first 4)
+    bool dither = true;         // surfaces dithered under one step against banding (the sky always is)
+    // >>> QUALITY: the share of particles spawned, for the effects system to read.
+    float effectsDensity = 1;
+    // >>> QUALITY: Renderer::skinnedFigures (today off unless DUSKWARD_FIGURES=skinned).
+    bool skinnedFigures = true;
+    // The renderer's flags that other branches add, wired at the merge (each
+    // marked ">>> QUALITY", as the spot in Renderer::init is):
+    // >>> QUALITY: Renderer::worldModels (static world models) — true on medium and high.
+    bool worldModels = true;
+    // >>> QUALITY: figure detail level (0 coarsest) for the skinned figures.
+    int figureDetail = 1;
+    // The defines the lit shaders are compiled with.
+    std::string shaderDefines() const;
+};
+
+QualityLevel qualityLevel(QualityTier tier);
+// The tier a GL of these strings gets.
+QualityTier detectQuality(std::string_view renderer, std::string_view vendor);
+// The choice applied to the detected tier.
+QualityTier resolveQuality(QualityChoice choice, QualityTier detected);
+const char* tierName(QualityTier t);
+
+// Written here so that the settings' files and screens need no more than this header.
+inline const char* qualityName(QualityChoice c) {
+    switch (c) {
+    case QualityChoice::Low: return "Low";
+    case QualityChoice::Medium: return "Medium";
+    case QualityChoice::High: return "High";
+    case QualityChoice::Auto: break;
+    }
+    return "Auto";
+}
+
+// "auto", "low", "medium", "high" (any case); false for anything else.
+inline bool parseQualityChoice(std::string_view text, QualityChoice& out) {
+    for (QualityChoice c : {QualityChoice::Auto, QualityChoice::Low, QualityChoice::Medium, QualityChoice::High}) {
+        const std::string_view name = qualityName(c);
+        bool same = text.size() == name.size();
+        for (size_t i = 0; same && i < text.size(); ++i)
+            same = (text[i] | 0x20) == (name[i] | 0x20);
+        if (same) {
+            out = c;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace dw::client
