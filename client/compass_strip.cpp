@@ -56,8 +56,10 @@ void drawCompassStrip(Painter& p, const Rect& r, float u0, float uw, Color tint,
         const float th = major ? r.h * 0.35f : r.h * 0.18f;
         p.rect({x - std::max(1.0f, s), r.y, 2 * std::max(1.0f, s), th}, withAlpha(tint, 0.85f * tint.a * fade));
         if (major) {
-            // North's red light enough to read on the dark backing (4.5:1 and more).
-            Color c = north ? Color{1, 0.62f, 0.56f, tint.a * fade} : withAlpha(tint, tint.a * fade);
+            // The names fade less than the marks: each still reads 4.5:1 on the
+            // dark backing at the ends, north's red too.
+            const float letters = std::max(fade, 0.8f);
+            Color c = north ? Color{1, 0.62f, 0.56f, tint.a * letters} : withAlpha(tint, tint.a * letters);
             p.text(label, {x - 30 * s, r.y + th, 60 * s, r.h - th}, textPixels(r.h * 0.5f, 1, displayShape().pixelsPerMm),
                    TextAlign::Centre, c);
         }
