@@ -109,7 +109,7 @@ void Renderer::Impl::drawCharacterOverlays(Frame& f) {
         if (n.alpha <= 0) break;  // the drawn ones come first
         const CharacterView& v = characters[static_cast<size_t>(n.source)].view;
         const float k = scaleAt(n.distance), a = n.alpha;
-        const Rect bar{n.box.x + n.box.w * 0.5f - 45 * k, n.box.y + 1.5f * k, 90 * k, 9 * k};
+        const Rect bar = plateBar({n.box.x + n.box.w * 0.5f, n.box.y + 1.5f * k}, k);
         bool friendly = v.player || (v.hasSide && v.side == ours);
         Color fill = friendly ? Color{0.25f, 0.85f, 0.35f, a} : Color{0.9f, 0.22f, 0.18f, a};
         rect({bar.x - 1.5f * k, bar.y - 1.5f * k, bar.w + 3 * k, bar.h + 3 * k}, {0, 0, 0, 0.7f * a});

@@ -2,9 +2,8 @@
 // and real matches drawn at a phone's shape, where no two drawn plates cover
 // each other by more than a small share and the player's own never shows.
 // The matches are skipped, saying why, where no OpenGL context can be made.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
-
-#include <algorithm>
 
 #include "client/nameplates.h"
 #include "client/renderer.h"
@@ -75,6 +74,9 @@ class PlatesInAMatch : public ::testing::TestWithParam<Case> {
 protected:
     GlWindow win;
     void SetUp() override {
+        // Mesa's software rasteriser stays loaded: its unloading at exit would
+        // read as leaks to LeakSanitizer.
+        dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
         preferOffscreenWithoutDisplay();
         std::string err;
         if (!win.open(kWidth, kHeight, false, false, false, &err))
