@@ -22,7 +22,7 @@ shots=(
   "team|menu|1|120|--press Canvas/Home/MenuPanel/Equip|suportehero0=1 suportehero1=2 suportehero2=3"
   "wave|wave0|5|2100|--touch --autoplay|"
   "battle|gameplay|1|1450|--touch --autoplay|"
-  "death|gameplayzombie|1|1056|--touch --autoplay|"
+  "death|gameplayzombie|3|1308|--touch --autoplay|"
   "board|rank|1|60||CurrentScore=120 CurrentScore2=1"
 )
 shapes=("2400 1080 400 " "844 390 153 phone-")
