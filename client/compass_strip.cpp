@@ -47,7 +47,7 @@ float compassHeadingAt(const Rect& r, float u0, float uw, float x) {
 }
 
 void drawCompassStrip(Painter& p, const Rect& r, float u0, float uw, Color tint, float s) {
-    p.rect(r, {0.05f * tint.r, 0.06f * tint.g, 0.08f * tint.b, 0.85f * tint.a});  // dark enough for its letters on a bright sky
+    p.rect(r, {0.05f * tint.r, 0.06f * tint.g, 0.08f * tint.b, 0.9f * tint.a});  // dark enough for its letters on a bright sky
     p.frame(r, std::max(1.0f, s), withAlpha(tint, 0.35f * tint.a));
     // Marks fade towards the ends, so the centre reads first.
     forEachMark(r, u0, uw, [&](float x, bool major, const char* label, bool north) {
@@ -56,7 +56,10 @@ void drawCompassStrip(Painter& p, const Rect& r, float u0, float uw, Color tint,
         const float th = major ? r.h * 0.35f : r.h * 0.18f;
         p.rect({x - std::max(1.0f, s), r.y, 2 * std::max(1.0f, s), th}, withAlpha(tint, 0.85f * tint.a * fade));
         if (major) {
-            Color c = north ? Color{1, 0.5f, 0.45f, tint.a * fade} : withAlpha(tint, tint.a * fade);
+            // The names fade less than the marks: each still reads 4.5:1 on the
+            // dark backing at the ends, north's red too.
+            const float letters = std::max(fade, 0.8f);
+            Color c = north ? Color{1, 0.62f, 0.56f, tint.a * letters} : withAlpha(tint, tint.a * letters);
             p.text(label, {x - 30 * s, r.y + th, 60 * s, r.h - th}, textPixels(r.h * 0.5f, 1, displayShape().pixelsPerMm),
                    TextAlign::Centre, c);
         }

@@ -268,12 +268,18 @@ void Renderer::Impl::cullAndBatch(Frame& f) {
     packed.clear();
     batches.clear();
     std::vector<int>(&keys)[2] = batchKeys;
+    size_t all = 0;
     for (int pass = 0; pass < 2; ++pass) {
         keys[pass].clear();
-        for (auto& [k, v] : pass == 0 ? opaque : transparent)
+        for (auto& [k, v] : pass == 0 ? opaque : transparent) {
             if (!v.empty()) keys[pass].push_back(k);
+            all += v.size();
+        }
         std::sort(keys[pass].begin(), keys[pass].end());
     }
+    // Room for every camera seeing everything: the buffer grows with the
+    // scene, never because a view turned towards more of it.
+    packed.reserve(all * cameras.size());
     for (CameraItem& ci : cameras) {
         Frustum fr(ci.viewProj);
         const Camera& cam = *ci.camera;

@@ -15,14 +15,8 @@ namespace dw::client {
 
 // ------------------------------------------------------------------ character overlays
 
-
-// A health bar and the name over every standing character the main camera
-// sees (not under an inset), green for the player's side, red for the others.
-// The player's crosshair, hit marker and hurt flash, over the world.
-void Renderer::Impl::drawFeedback(Frame& f) {
-    hud.clear();
-    const float W = static_cast<float>(f.width), H = static_cast<float>(f.height);
-    Vec2 aim{W * 0.5f, H * 0.5f};
+Vec2 Renderer::Impl::aimOnScreen(const Frame& f) const {
+    Vec2 aim{f.width * 0.5f, f.height * 0.5f};
     Vec3 at;
     if (f.main && look.aimPoint(at) && f.main->viewProj.clipW(at) > 0.1f) {
         Vec3 ndc = f.main->viewProj.transformPoint(at);
@@ -30,7 +24,14 @@ void Renderer::Impl::drawFeedback(Frame& f) {
         if (std::fabs(ndc.x) < 1 && std::fabs(ndc.y) < 1)
             aim = {vp.x + (ndc.x * 0.5f + 0.5f) * vp.w, vp.y + (ndc.y * 0.5f + 0.5f) * vp.h};
     }
-    look.screen(aim, W, H, f.s, hud);
+    return aim;
+}
+
+// The player's crosshair, hit marker and hurt flash, over the world.
+void Renderer::Impl::drawFeedback(Frame& f) {
+    hud.clear();
+    const float W = static_cast<float>(f.width), H = static_cast<float>(f.height);
+    look.screen(aimOnScreen(f), W, H, f.s, hud);
     for (const ScreenShape& sh : hud) {
         switch (sh.kind) {
             case ScreenShape::Rect: rect({sh.x, sh.y, sh.w, sh.h}, sh.color); break;
@@ -47,16 +48,32 @@ void Renderer::Impl::drawFeedback(Frame& f) {
     }
 }
 
+const std::vector<Nameplate>& Renderer::nameplates() const { return impl_->plates; }
+
+namespace {
+// A plate's bar at its scale `k`, its top centre at `at` (window pixels, y up).
+Rect plateBar(Vec2 at, float k) { return {at.x - 45 * k, at.y, 90 * k, 9 * k}; }
+}  // namespace
+
+// A health bar with the name over it above every standing character the main
+// camera sees (not under an inset), green for the player's side, red for the
+// others; decluttered (client/nameplates.h).
 void Renderer::Impl::drawCharacterOverlays(Frame& f) {
+    plates.clear();
     if (!f.main) return;
+    plates.reserve(characters.size());  // grows with the scene only
     const CameraItem& main = *f.main;
     const float s = f.s;
+    const float perMm = displayShape().pixelsPerMm;
     int playerSide = 0;
     bool havePlayerSide = false;
     for (const CharacterItem& c : characters)
         if (c.view.player && c.view.hasSide) { playerSide = c.view.side; havePlayerSide = true; }
     // Without a player in the scene, side 1 (the houses' and heroes') is ours.
     const int ours = havePlayerSide ? playerSide : 1;
+    const Vec2 aim = aimOnScreen(f);
+    auto scaleAt = [&](float dist) { return std::clamp(10.0f / std::max(dist, 0.1f), 0.55f, 1.0f) * s; };
+    auto namePixels = [&](float k) { return std::max(11.0f, textPixels(17, k, perMm)); };
     for (const CharacterItem& c : characters) {
         const CharacterView& v = c.view;
         // The player's own health is on the HUD; over the hero it would sit on the crosshair.
@@ -68,17 +85,39 @@ void Renderer::Impl::drawCharacterOverlays(Frame& f) {
         if (std::fabs(ndc.x) > 1.1f || std::fabs(ndc.y) > 1.1f || ndc.z > 1.0f) continue;
         Vec2 p{main.vp.x + (ndc.x * 0.5f + 0.5f) * main.vp.w, main.vp.y + (ndc.y * 0.5f + 0.5f) * main.vp.h};
         if (std::any_of(insets.begin(), insets.end(), [&](const Rect& r) { return r.contains(p); })) continue;
-        float dist = (anchor - main.position).length();
-        float k = std::clamp(10.0f / std::max(dist, 0.1f), 0.55f, 1.0f) * s;
-        Rect bar{p.x - 45 * k, p.y, 90 * k, 9 * k};
+        const float dist = (anchor - main.position).length();
+        const float k = scaleAt(dist);
+        const Rect bar = plateBar(p, k);
+        const float px = namePixels(k);
+        const float nameW = v.name.empty() ? 0.0f : font->advance(v.name, px);
+        Nameplate& n = plates.emplace_back();
+        n.box.x = std::min(bar.x, p.x - nameW * 0.5f) - 1.5f * k;
+        n.box.w = std::max(bar.w, nameW) + 3 * k;
+        n.box.y = bar.y - 1.5f * k;
+        n.box.h = bar.h + 3.5f * k + (v.name.empty() ? 0.0f : px * 1.15f);
+        n.distance = dist;
+        n.who = c.object;
+        n.source = static_cast<int>(&c - characters.data());
+        // Under the aim: the crosshair between the plate and the character's feet.
+        Vec3 feet = main.viewProj.transformPoint(c.position);
+        const float feetY = main.vp.y + (feet.y * 0.5f + 0.5f) * main.vp.h;
+        n.aimed = std::fabs(aim.x - p.x) < std::max(bar.w * 0.5f, 3 * perMm) && aim.y <= n.box.y + n.box.h &&
+                  aim.y >= std::min(feetY, p.y);
+    }
+    declutterNameplates(plates);
+    for (const Nameplate& n : plates) {
+        if (n.alpha <= 0) break;  // the drawn ones come first
+        const CharacterView& v = characters[static_cast<size_t>(n.source)].view;
+        const float k = scaleAt(n.distance), a = n.alpha;
+        const Rect bar = plateBar({n.box.x + n.box.w * 0.5f, n.box.y + 1.5f * k}, k);
         bool friendly = v.player || (v.hasSide && v.side == ours);
-        Color fill = friendly ? Color{0.25f, 0.85f, 0.35f, 1} : Color{0.9f, 0.22f, 0.18f, 1};
-        rect({bar.x - 1.5f * k, bar.y - 1.5f * k, bar.w + 3 * k, bar.h + 3 * k}, {0, 0, 0, 0.7f});
-        rect(bar, {0.15f, 0.15f, 0.15f, 0.8f});
+        Color fill = friendly ? Color{0.25f, 0.85f, 0.35f, a} : Color{0.9f, 0.22f, 0.18f, a};
+        rect({bar.x - 1.5f * k, bar.y - 1.5f * k, bar.w + 3 * k, bar.h + 3 * k}, {0, 0, 0, 0.7f * a});
+        rect(bar, {0.15f, 0.15f, 0.15f, 0.8f * a});
         rect({bar.x, bar.y, bar.w * std::clamp(v.fraction(), 0.0f, 1.0f), bar.h}, fill);
         if (!v.name.empty())
-            text(v.name, {bar.x - 60 * k, bar.y + bar.h + 2 * k, bar.w + 120 * k, 20 * k}, std::max(11.0f, textPixels(17, k, displayShape().pixelsPerMm)), 1,
-                 {1, 1, 1, 1}, false);
+            text(v.name, {bar.x - 60 * k, bar.y + bar.h + 2 * k, bar.w + 120 * k, 20 * k}, namePixels(k), 1,
+                 {1, 1, 1, a}, false);
     }
 }
 

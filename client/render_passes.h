@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "client/font.h"
+#include "client/nameplates.h"
 #include "client/gl_objects.h"
 #include "client/mesh.h"
 #include "client/paint.h"
@@ -452,6 +453,9 @@ struct Renderer::Impl {
     // Overlays (render_overlays.cpp).
     void drawFeedback(Frame& f);
     void drawCharacterOverlays(Frame& f);
+    std::vector<Nameplate> plates;  // this frame's character plates, the drawn ones first
+    // Where the aim meets the world on screen, else the middle of the window.
+    Vec2 aimOnScreen(const Frame& f) const;
     void drawClientOverlays(Frame& f);
     void drawTouchControls(const TouchControls& tc, float s);
     void drawPause(const InputMapper& input, const Frame& f);

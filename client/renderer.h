@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "client/font.h"
+#include "client/nameplates.h"
 #include "client/gfx_math.h"
 #include "client/quality.h"
 #include "engine/core/engine.h"
@@ -64,6 +65,9 @@ public:
     void abandonContext();
     void render(Engine& engine, int width, int height, const OverlayState& overlay = {});
     const FrameStats& stats() const { return stats_; }
+    // The character plates of the frame just drawn (client/nameplates.h), those
+    // drawn first; the others have alpha 0.
+    const std::vector<Nameplate>& nameplates() const;
     // Waits for the GL at the end of each frame to time it (benchmarks).
     bool measureGpu = false;
     // The player's settings: the match view's field of view against the scene's

@@ -29,6 +29,8 @@ SPAWN_EDGES = [  # name, centre, size (thin strips drawn on the ground)
 ]
 HOUSES = [("Casa1", [2.0, 0.0, 6.0]), ("Casa2", [35.0, 0.0, 8.0]), ("Casa3", [17.5, 0.0, 42.0])]
 HERO_START = [17.5, 0.0, 12.0]
+# The match camera behind the hero: arm length, eye height and look height (metres).
+WAVE_CAMERA = (4.0, 2.25, 1.85)
 OPENING_ENEMIES = [[10.0, 0.0, -28.0], [50.0, 0.0, 20.0], [30.0, 0.0, 57.0], [-13.0, 0.0, 30.0]]
 
 # Each hero's colour on the HUD: the roster's, as the hero wears it.
@@ -423,9 +425,12 @@ def scene(mode):
             obj("NovaCam", [{"type": "Camera", "fieldOfView": 55, "depth": 0}], tag="MainCamera",
                 position=[18.0, 38.0, -30.0], rotation=[45, 0, 0], comment="the opening view, for 6 s"),
             obj("Match", active=False, comment="the match cameras", children=[
+                # Close and looking over the head: on a phone's wide, low screen
+                # the hero stands large in the lower half, the way ahead above it.
                 obj("MainCamera", [{"type": "Camera", "fieldOfView": 60, "depth": 0},
-                                   {"type": "KitCamera", "distance": 6.0, "height": 2.5}],
-                    tag="MainCamera", position=[HERO_START[0], 2.5, HERO_START[2] - 6])]),
+                                   {"type": "KitCamera", "distance": WAVE_CAMERA[0], "height": WAVE_CAMERA[1],
+                                    "lookHeight": WAVE_CAMERA[2]}],
+                    tag="MainCamera", position=[HERO_START[0], WAVE_CAMERA[1], HERO_START[2] - WAVE_CAMERA[0]])]),
         ]),
         obj("MiniMapCamera", [{"type": "Camera", "fieldOfView": 60, "orthographic": True,
                                "orthographicSize": 22, "viewport": [0.8, 0.36, 0.184, 0.328],

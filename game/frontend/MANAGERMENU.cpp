@@ -125,7 +125,11 @@ void MANAGERMENU::update() {
     setActive(modojogo1, modo == 0);
     setActive(modojogo2, modo == 1);
 
-    for (int n = 1; n <= 7; ++n) setActive(figure(n), n == hero);
+    // A save that has had no first-run grant yet stands the hero the grant
+    // gives on the pedestal; a team left without a hero shows none.
+    const bool fresh = hero == 0 && ownership(1) != 2;
+    const int standing = fresh ? 1 : hero;
+    for (int n = 1; n <= 7; ++n) setActive(figure(n), n == standing);
     if (hero >= 1 && hero <= 7) {
         const RosterEntry& r = roster[hero - 1];
         setText(nametx, r.name);

@@ -83,9 +83,6 @@ TEST(Layout, EveryPressTargetOfThePathIsAThumbsSizeApartAndInTheSafeArea) {
         for (const Shape& sh : kShapes) {
             const std::string at = std::string(screen.name) + " at " + std::to_string(sh.w) + "x" +
                                    std::to_string(sh.h) + (*sh.safe ? " with insets " + std::string(sh.safe) : "");
-            // The score board's 3D keyboard fills the height between its tabs and
-            // its buttons: a gesture bar's inset leaves no 2 mm under its keys yet.
-            if (std::string(screen.name) == "score board keyboard" && std::string(sh.safe).ends_with(",21")) continue;
             dw::Driver d;
             d.handle({{"cmd", "set"}, {"key", "hero"}, {"value", 1}});
             for (const json& c : screen.reach) ASSERT_TRUE(d.handle(c)["ok"]) << at << ": " << c.dump();

@@ -8,9 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "client/audio.h"
 #include "client/input_map.h"
@@ -23,96 +21,45 @@
 #include "tests/support/code_owner.h"
 #include "tests/support/played.h"
 
-
 namespace {
 using dwtest::inDriver;
 using dwtest::inProgram;
-thread_local bool counting = false;
-thread_local bool inside = false;  // backtrace and dladdr run inside the count
 thread_local long long ours = 0;
 constexpr int kStacksKept = 8;
 constexpr int kDepth = 24;
 thread_local void* stacks[kStacksKept][kDepth];
 thread_local int depths[kStacksKept];
 thread_local int kept = 0;
-thread_local long long every = 0;  // every allocation of this thread, counted or not
 
-void note() {
-    if (!counting || inside) return;
-    inside = true;
+// Watches each allocation while a frame is counted.
+void noteOurs(const void* caller) {
     void* frames[kDepth];
     const int n = backtrace(frames, kDepth);
-    // frames[0] is here, frames[1] the operator new below.
+    // The stack from the caller of operator new on; the frames above it are
+    // the counting's own.
+    int from = 0;
+    while (from < n && frames[from] != caller) ++from;
+    if (from == n) from = n < 3 ? n : 3;  // not found: past the usual three
     bool driver = false, program = false;
-    for (int i = 2; i < n && !driver; ++i) {
+    for (int i = from; i < n && !driver; ++i) {
         if (inProgram(frames[i])) program = true;
         else driver = inDriver(frames[i]);
     }
     if (program && !driver) {
         // One stack kept per place that allocates (its caller and theirs).
+        const int depth = n - from;
         bool known = false;
         for (int k = 0; k < kept && !known; ++k)
-            known = depths[k] == n && stacks[k][2] == frames[2] && stacks[k][3] == frames[3];
+            known = depths[k] == depth && depth > 1 && stacks[k][0] == frames[from] &&
+                    stacks[k][1] == frames[from + 1];
         if (!known && kept < kStacksKept) {
-            std::memcpy(stacks[kept], frames, sizeof frames);
-            depths[kept++] = n;
+            std::memcpy(stacks[kept], frames + from, sizeof(void*) * depth);
+            depths[kept++] = depth;
         }
         ++ours;
     }
-    inside = false;
-}
-
-void* allocate(std::size_t n) {
-    ++every;
-    note();
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* allocateAligned(std::size_t n, std::align_val_t a) {
-    ++every;
-    note();
-    std::size_t al = static_cast<std::size_t>(a);
-    if (void* p = std::aligned_alloc(al, (n + al - 1) / al * al)) return p;
-    throw std::bad_alloc();
 }
 }  // namespace
-
-long long dwtest::allocationsSoFar() { return every; }
-
-void* operator new(std::size_t n) { return allocate(n); }
-void* operator new[](std::size_t n) { return allocate(n); }
-void* operator new(std::size_t n, std::align_val_t a) { return allocateAligned(n, a); }
-void* operator new[](std::size_t n, std::align_val_t a) { return allocateAligned(n, a); }
-// The driver's libraries ask with the nothrow forms too; every form must meet
-// the same delete.
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    note();
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    note();
-    return std::malloc(n ? n : 1);
-}
-void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept {
-    note();
-    std::size_t al = static_cast<std::size_t>(a);
-    return std::aligned_alloc(al, (n + al - 1) / al * al);
-}
-void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t& t) noexcept {
-    return operator new(n, a, t);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace dw::client {
 namespace {
@@ -186,9 +133,9 @@ TEST_P(SteadyClientFrames, AllocateNothingOfOurOwn) {
     int firstFrame = -1;
     for (int i = 0; i < 600; ++i) {
         const long long before = ours;
-        counting = true;
+        dwtest::watchAllocations(noteOurs);
         frame();
-        counting = false;
+        dwtest::watchAllocations(nullptr);
         if (ours > before && firstFrame < 0) firstFrame = i;
     }
     for (int k = 0; k < kept; ++k) {

@@ -1,65 +1,33 @@
 // Steady match frames allocate nothing: a frame that creates, loads or removes
 // nothing must not reach the heap (a frame's allocations are its hitches on a
 // phone, and the web build's heap only grows). Every operator new of this test
-// program is counted while a window is open on the main thread.
+// program is counted (tests/support/allocations.h) over a frame on the main
+// thread.
 #include <gtest/gtest.h>
 
 #include <execinfo.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <new>
-
 #include "game/match/KitCharacter.h"
 #include "game/match/waves.h"
 #include "kit/health.h"
 #include "kit/weapons.h"
+#include "tests/support/allocations.h"
 #include "tests/support/played.h"
 
 namespace {
-thread_local bool counting = false;
-thread_local long long allocations = 0;
 thread_local bool traced = false;  // the stack of a window's first allocation, once
 
-void note() {
-    if (!counting) return;
-    if (++allocations == 1 && !traced) {
-        traced = true;
-        counting = false;
-        void* frames[32];
-        int n = backtrace(frames, 32);
-        static const char kHead[] = "first allocation of a steady frame:\n";
-        (void)!write(2, kHead, sizeof kHead - 1);
-        backtrace_symbols_fd(frames, n, 2);
-        counting = true;
-    }
-}
-
-void* allocate(std::size_t n) {
-    note();
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* allocateAligned(std::size_t n, std::align_val_t a) {
-    note();
-    std::size_t al = static_cast<std::size_t>(a);
-    if (void* p = std::aligned_alloc(al, (n + al - 1) / al * al)) return p;
-    throw std::bad_alloc();
+void traceFirst(const void*) {
+    if (traced) return;
+    traced = true;
+    void* frames[32];
+    int n = backtrace(frames, 32);
+    static const char kHead[] = "first allocation of a steady frame:\n";
+    (void)!write(2, kHead, sizeof kHead - 1);
+    backtrace_symbols_fd(frames, n, 2);
 }
 }  // namespace
-
-void* operator new(std::size_t n) { return allocate(n); }
-void* operator new[](std::size_t n) { return allocate(n); }
-void* operator new(std::size_t n, std::align_val_t a) { return allocateAligned(n, a); }
-void* operator new[](std::size_t n, std::align_val_t a) { return allocateAligned(n, a); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -76,10 +44,11 @@ Count countFrames(dwtest::Played& p, int frames) {
     traced = false;
     Count c;
     for (int i = 0; i < frames; ++i) {
-        allocations = 0;
-        counting = true;
+        dwtest::watchAllocations(traceFirst);
+        const long long before = dwtest::allocationsSoFar();
         p.step();
-        counting = false;
+        const long long allocations = dwtest::allocationsSoFar() - before;
+        dwtest::watchAllocations(nullptr);
         if (allocations && c.firstFrame < 0) c.firstFrame = i;
         c.total += allocations;
     }

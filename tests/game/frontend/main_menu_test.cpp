@@ -275,6 +275,13 @@ TEST_F(Menu, LeavingTheTeamScreenWithAreaZeroEmptyLeavesNoHero) {
     EXPECT_EQ(shownFigure(), 0);
 }
 
+TEST_F(Menu, AFreshSaveStandsTheFirstHeroOnThePedestal) {
+    open();
+    step();
+    EXPECT_EQ(shownFigure(), 1);
+    EXPECT_EQ(store().getInt("hero"), 0) << "shown, not chosen";
+}
+
 TEST_F(Menu, ModeButtonsMarkersAndHighlight) {
     granted();
     open();
