@@ -40,19 +40,18 @@ bool Renderer::Impl::prepareSkinned(const Engine& engine) {
         SkinnedVertex v;
         float part;
     };
-    for (const SkinnedAsset& a : skinned.assets())
-        for (int lod = 0; lod < 2; ++lod) {
-            bool hasFar = false;
-            for (const SkinnedMesh& m : a.meshes) hasFar |= m.lod == 1;
-            // A figure without a far copy is drawn whole at every distance.
-            const int want = hasFar ? lod : 0;
+    // A buffer per variant (near or far, which hair), so a figure is still one draw.
+    for (size_t ai = 0; ai < skinned.assets().size(); ++ai)
+        for (int variant = 0; variant < kSkinVariants; ++variant) {
+            const SkinnedAsset& a = skinned.assets()[ai];
+            const std::vector<int>& parts = skinned.parts(static_cast<int>(ai), variant);
             std::vector<PartVertex> vertices;
             std::vector<uint32_t> indices;
-            for (size_t p = 0; p < a.meshes.size(); ++p) {
-                if (a.meshes[p].lod != want) continue;
+            for (size_t p = 0; p < parts.size(); ++p) {
+                const SkinnedMesh& m = a.meshes[static_cast<size_t>(parts[p])];
                 const auto base = static_cast<uint32_t>(vertices.size());
-                for (const SkinnedVertex& v : a.meshes[p].vertices) vertices.push_back({v, static_cast<float>(p)});
-                for (uint32_t i : a.meshes[p].indices) indices.push_back(base + i);
+                for (const SkinnedVertex& v : m.vertices) vertices.push_back({v, static_cast<float>(p)});
+                for (uint32_t i : m.indices) indices.push_back(base + i);
             }
             GpuMesh& g = skinnedMeshes.emplace_back();
             g.vao = GlVertexArray::make();
@@ -114,16 +113,18 @@ void Renderer::Impl::drawSkinned(Frame& f, const CameraItem& ci, const CameraLoo
         Mat4 c = d.world * Mat4::trs({0, 1.0f, 0}, Quat::identity(), Vec3{1.9f, 1.9f, 1.9f});
         std::copy_n(c.m, 16, sphere);
         if (!frustum.sees(sphere)) continue;
-        const GpuMesh& g = skinnedMeshes[static_cast<size_t>(d.asset * 2 + (d.lod > 0 ? 1 : 0))];
+        const GpuMesh& g = skinnedMeshes[static_cast<size_t>(d.asset * kSkinVariants + d.variant)];
+        const std::vector<int>& parts = skinned.parts(d.asset, d.variant);
         const SkinnedAsset& asset = skinned.assets()[static_cast<size_t>(d.asset)];
         glUniformMatrix4fv(s.uModel, 1, GL_FALSE, d.world.m);
         glUniformMatrix4fv(s.uJoints, static_cast<GLsizei>(asset.joints.size()), GL_FALSE,
                            skinned.skin()[d.firstJoint].m);
         float colours[4 * kSkinParts] = {};
-        for (size_t i = 0; i < d.colors.size() && i < static_cast<size_t>(kSkinParts); ++i) {
-            colours[i * 4] = d.colors[i].r;
-            colours[i * 4 + 1] = d.colors[i].g;
-            colours[i * 4 + 2] = d.colors[i].b;
+        for (size_t i = 0; i < parts.size() && i < static_cast<size_t>(kSkinParts); ++i) {
+            const Color& c = d.colors[static_cast<size_t>(parts[i])];
+            colours[i * 4] = c.r;
+            colours[i * 4 + 1] = c.g;
+            colours[i * 4 + 2] = c.b;
             colours[i * 4 + 3] = d.alpha;
         }
         glUniform4fv(s.uColor, kSkinParts, colours);

@@ -276,7 +276,7 @@ bool Renderer::init(std::string* error, bool es) {
     }
     glUseProgram(0);
     if (!I.initSkinned(error)) return false;
-    if (const char* figures = std::getenv("DUSKWARD_FIGURES")) skinnedFigures = std::string(figures) == "skinned";
+    if (const char* figures = std::getenv("DUSKWARD_FIGURES")) skinnedFigures = std::string(figures) != "articulated";
     if (!compileProgram(shaders::flatVert, shaders::flatFrag, es, I.flatProgram.put(), error)) return false;
     I.uFlatMatrix = u(I.flatProgram, "uMatrix");
     I.uAtlas = u(I.flatProgram, "uAtlas");
@@ -367,6 +367,7 @@ void Renderer::render(Engine& engine, int width, int height, const OverlayState&
     I.portraitsDrawn = 0;
 
     I.look.skinned = skinnedFigures && I.prepareSkinned(engine) ? &I.skinned : nullptr;
+    I.skinned.detail = figureDetail;
     I.collect(f);
     I.setUpCameras(f);
     I.addLook(f);

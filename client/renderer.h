@@ -69,9 +69,12 @@ public:
     // own (1 = as the scene says), and the 3D view's share of the window's pixels.
     float fieldOfViewScale = 1.0f;
     float resolutionScale = 1.0f;
-    // Zombies drawn as the skinned figures of content/art/ (off: the articulated
-    // look). DUSKWARD_FIGURES=skinned in the environment turns it on.
-    bool skinnedFigures = false;
+    // Characters drawn as the skinned figures of content/art/ (off: the
+    // articulated look). DUSKWARD_FIGURES=articulated in the environment turns it off.
+    bool skinnedFigures = true;
+    // The skinned figures' meshes: 0 the far copies only (a third of the
+    // triangles), 1 near or far by their size on screen. For quality tiers.
+    int figureDetail = 1;
 
     // The frame just drawn, top row first, RGB.
     bool readPixels(int width, int height, std::vector<uint8_t>& rgb) const;

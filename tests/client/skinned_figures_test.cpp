@@ -33,7 +33,7 @@ protected:
             for (Zombie* z : {&a, &b}) {
                 z->view.position += z->view.velocity * (1.0f / 30);
                 z->anim.update(motionOf(z->view, false, false), 1.0f / 30);
-                figures.add(z, Style::Zombie, z->anim, z->view, look, {});
+                figures.add(z, Style::Zombie, z->anim, z->view, look, skeleton, {}, {}, parts);
             }
             figures.end();
         }
@@ -52,6 +52,8 @@ protected:
     }
     SkinnedFigures figures;
     FigureLook look;
+    Skeleton skeleton = makeSkeleton(look.build);
+    DrawList parts;
     Zombie a, b;
 };
 
@@ -62,8 +64,8 @@ TEST_F(SkinnedFiguresTest, ClipsFollowTheStateAndTheBodyStaysOnTheGround) {
     b.view.moveSpeed = 2.0f;
     play(1.0f);
     ASSERT_EQ(figures.draws().size(), 2u);
-    EXPECT_GT(figures.blendOf(&a)->w[0], 0.95f) << "standing: idle";
-    EXPECT_GT(figures.blendOf(&b)->w[1] + figures.blendOf(&b)->w[2], 0.95f) << "moving: walk or run";
+    EXPECT_GT(figures.blendOf(&a)->w[SkinnedFigures::Idle], 0.95f) << "standing: idle";
+    EXPECT_GT(figures.blendOf(&b)->w[SkinnedFigures::Walk] + figures.blendOf(&b)->w[SkinnedFigures::Run], 0.95f) << "moving: walk or run";
     for (size_t i = 0; i < 2; ++i) EXPECT_NEAR(measure(i).first, 0.0f, 0.04f) << "feet on the ground, figure " << i;
     const float standingHips = measure(0).second;
     EXPECT_GT(standingHips, 0.7f);
@@ -71,7 +73,7 @@ TEST_F(SkinnedFiguresTest, ClipsFollowTheStateAndTheBodyStaysOnTheGround) {
     a.view.health = 0;
     a.view.dead = true;
     play(2.0f);
-    EXPECT_GT(figures.blendOf(&a)->w[3], 0.95f) << "dead: the death clip";
+    EXPECT_GT(figures.blendOf(&a)->w[SkinnedFigures::Death], 0.95f) << "dead: the death clip";
     auto [low, hips] = measure(0);
     EXPECT_NEAR(low, 0.0f, 0.04f) << "lying on the ground, not sunk into it";
     EXPECT_LT(hips, 0.4f * standingHips) << "fallen, not standing (nor in a rest pose)";
