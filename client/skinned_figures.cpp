@@ -9,8 +9,8 @@
 
 namespace dw::client {
 
-const char* const kFigureClips[] = {"idle", "walk", "run", "strafe", "aim", "aim_pistol", "fire", "fire_pistol",
-                                    "fire_large", "reload", "melee", "hit_front", "hit_back", "hit_left",
+const char* const kFigureClips[] = {"idle", "walk", "run", "strafe", "carry", "carry_melee", "aim", "aim_pistol",
+                                    "fire", "fire_pistol", "fire_large", "reload", "melee", "hit_front", "hit_back", "hit_left",
                                     "hit_right", "death", "death_front", "death_side", "drop_fall", "drop_land"};
 const int kFigureClipCount = static_cast<int>(std::size(kFigureClips));
 
@@ -138,6 +138,7 @@ bool SkinnedFigures::load(const std::filesystem::path& contentDir, std::string* 
                               j.name.starts_with("foot");
             f.upper.push_back(!legs);
             f.torso.push_back(j.name == "spine" || j.name == "chest" || j.name == "neck" || j.name == "head");
+            f.rightArm.push_back(j.name.ends_with(".R") && !legs);
         }
         // The right hand at rest, turned so that its -Y (a held weapon's
         // length, as the articulated hand holds it) runs along the hand.
@@ -187,7 +188,7 @@ void SkinnedFigures::begin(float dt) {
     dt_ = std::clamp(dt, 0.0f, 0.25f);
     ++frame_;
     time_ += dt_;
-    draws_.clear();
+    drawn_ = 0;
     skin_.clear();
 }
 
@@ -291,12 +292,19 @@ void SkinnedFigures::add(const void* who, Style style, const Animator& anim, con
         b.upperW = std::max(0.0f, b.upperW - dt_ * (down ? 4 : 1) * kBlendRate);
     }
 
+    // A weapon held: the right arm carries it, under whatever the upper body does.
+    const bool carrying = style == Style::Human && v.weapon != HeldWeapon::None && !down;
+    b.carry = v.weapon == HeldWeapon::Melee ? clip(fig, "carry_melee") : clip(fig, "carry");
+    b.carryW = fresh ? (carrying ? 1.0f : 0.0f)
+                     : std::clamp(b.carryW + (carrying ? 1.0f : -1.0f) * dt_ * kBlendRate, 0.0f, 1.0f);
+
     mix(a, fig, b, anim, who);
     poseMatrices(a, pose_, global_, one_);
 
     const BodyBuild& build = look.build;
     const Vec3 bodyScale{scale * (0.6f * build.shoulders + 0.4f * build.girth), scale, scale * build.girth};
-    SkinnedDraw& d = draws_.emplace_back();
+    if (drawn_ == draws_.size()) draws_.emplace_back();
+    SkinnedDraw& d = draws_[drawn_++];
     d.who = who;
     d.asset = ai;
     d.world = Mat4::trs(v.position, yaw, bodyScale);
@@ -304,11 +312,12 @@ void SkinnedFigures::add(const void* who, Style style, const Animator& anim, con
     d.variant = skinVariant(detail == 0 || how.detail >= 1 ? 1 : 0, std::clamp(look.hairStyle, 0, kHairStyles - 1));
     d.firstJoint = skin_.size();
     skin_.insert(skin_.end(), one_.begin(), one_.end());
-    for (const auto& m : a.meshes) {
-        Color c = meshColour(m.name, look, m.baseColor);
+    d.colors.resize(a.meshes.size());
+    for (size_t m = 0; m < a.meshes.size(); ++m) {
+        Color c = meshColour(a.meshes[m].name, look, a.meshes[m].baseColor);
         // The hit flash: towards white for a moment.
         c = {c.r + (1 - c.r) * how.flash * 0.7f, c.g + (1 - c.g) * how.flash * 0.7f, c.b + (1 - c.b) * how.flash * 0.7f, 1};
-        d.colors.push_back(c);
+        d.colors[m] = c;
     }
 
     // A frame of the figure's: where the skin carries a rest frame (in the file's units), unscaled in the world.
@@ -381,6 +390,11 @@ void SkinnedFigures::mix(const SkinnedAsset& a, const Figure& fig, const Blend& 
     }
     if (total == 0) samplePose(a, a.clips[static_cast<size_t>(clip(fig, "idle"))], idleAt, true, pose_);
 
+    if (b.carry >= 0 && b.carryW > 0.01f) {
+        samplePose(a, a.clips[static_cast<size_t>(b.carry)], time_, true, part_);
+        for (size_t j = 0; j < pose_.size(); ++j)
+            if (fig.rightArm[j]) pose_[j].r = nlerp(pose_[j].r, part_[j].r, b.carryW);
+    }
     // The upper body's clip over the gait's, joint by joint.
     if (b.upper >= 0 && b.upperW > 0.01f) {
         const Clip& c = a.clips[static_cast<size_t>(b.upper)];

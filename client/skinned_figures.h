@@ -11,6 +11,7 @@
 // tests can pose figures headless.
 #include <array>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -66,7 +67,7 @@ public:
     // Forgets characters not seen for a while.
     void end();
 
-    const std::vector<SkinnedDraw>& draws() const { return draws_; }
+    std::span<const SkinnedDraw> draws() const { return {draws_.data(), drawn_}; }
     const std::vector<Mat4>& skin() const { return skin_; }
     const std::vector<SkinnedAsset>& assets() const { return assets_; }
     // The meshes of an asset a variant draws, in the order its parts are numbered.
@@ -81,6 +82,8 @@ public:
         float cycle = 0;      // walk/run/strafe phase, 0..1
         float strafeSign = 1; // which way the side steps go (+1: to the right)
         int death = -1;       // the death clip chosen (a clip index), once dead
+        int carry = -1;       // the right arm's clip while it holds a weapon
+        float carryW = 0;
         int upper = -1;       // the upper body's clip (a clip index), -1: none yet
         float upperW = 0, upperT = 0;
         int hit = -1;         // the hit reaction's clip, -1: none
@@ -95,7 +98,7 @@ private:
     struct Figure {
         std::vector<int> clip;           // by kFigureClips' order
         std::array<int, kBoneCount> bone;  // the skin's joint for each articulated bone
-        std::vector<bool> upper, torso;  // joints the upper layer and a hit's jolt move
+        std::vector<bool> upper, torso, rightArm;  // joints the upper layer, a hit's jolt and a weapon's carry move
         Mat4 handRest;                   // the right hand's rest frame as a held weapon takes it
         int hand = -1;
     };
@@ -107,7 +110,8 @@ private:
     std::vector<std::array<std::vector<int>, kSkinVariants>> parts_;
     int human_ = -1, zombie_ = -1;
     std::unordered_map<const void*, Blend> blends_;
-    std::vector<SkinnedDraw> draws_;
+    std::vector<SkinnedDraw> draws_;  // kept from frame to frame with their colours' room: a steady frame allocates nothing
+    size_t drawn_ = 0;
     std::vector<Mat4> skin_, global_, one_;
     std::vector<JointPose> pose_, part_, mixed_, base_;
     std::array<Mat4, kBoneCount> restJoints_;

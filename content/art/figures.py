@@ -46,7 +46,8 @@ LIMITS = {
 # Locomotion loops, upper-body clips (the client lays them over the legs'
 # gait), hit reactions by the side the hit came from, three deaths and the
 # drop's fall and landing.
-CLIPS = ["idle", "walk", "run", "strafe", "aim", "aim_pistol", "fire", "fire_pistol", "fire_large", "reload",
+CLIPS = ["idle", "walk", "run", "strafe", "carry", "carry_melee", "aim", "aim_pistol", "fire", "fire_pistol",
+         "fire_large", "reload",
          "melee", "hit_front", "hit_back", "hit_left", "hit_right", "death", "death_front", "death_side",
          "drop_fall", "drop_land"]
 # Clips in the air: their lowest point is not pinned to the ground.
@@ -429,6 +430,16 @@ def pose_at(clip, t, style):
             add(pose, "thigh." + side, (-16 * lift, -s * 13 * open_, 0))
             add(pose, "shin." + side, (30 * lift + 3, 0, 0))
         add(pose, "spine", (2, 3 * math.sin(ph), 0))
+    elif clip == "carry":
+        # A gun held low and ready in the right hand (the client lays it over the gait's arm).
+        pose["upper_arm.R"] = (-22 + 2 * math.sin(tau * t / 2.0), 0, 10)
+        pose["forearm.R"] = (-58, 0, 0)
+        pose["hand.R"] = (-6, 0, 0)
+    elif clip == "carry_melee":
+        # A blade held up before the body.
+        pose["upper_arm.R"] = (-18 + 2 * math.sin(tau * t / 2.0), 0, 6)
+        pose["forearm.R"] = (-82, 0, 0)
+        pose["hand.R"] = (-12, 0, 0)
     elif clip in ("aim", "fire"):
         k = math.exp(-t * 30) * (1 - math.exp(-t * 200)) if clip == "fire" else 0.0
         arms = dict(AIM_LONG)
@@ -591,7 +602,7 @@ def pose_at(clip, t, style):
     return pose
 
 
-CLIP_LENGTH = {"idle": 2.0, "walk": 1.0, "run": 0.64, "strafe": 0.9, "aim": 1.0, "aim_pistol": 1.0, "fire": 0.25,
+CLIP_LENGTH = {"idle": 2.0, "walk": 1.0, "run": 0.64, "strafe": 0.9, "carry": 2.0, "carry_melee": 2.0, "aim": 1.0, "aim_pistol": 1.0, "fire": 0.25,
                "fire_pistol": 0.2, "fire_large": 0.4, "reload": 1.3, "melee": 0.6, "hit_front": 0.45,
                "hit_back": 0.45, "hit_left": 0.45, "hit_right": 0.45, "death": 1.4, "death_front": 1.5,
                "death_side": 1.5, "drop_fall": 1.0, "drop_land": 0.75}

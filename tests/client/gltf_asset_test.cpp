@@ -92,12 +92,17 @@ TEST(GltfAsset, EveryFigureHasItsClipsAndKeepsItsJointsAndFeet) {
                 }
                 last = measure(a, pose);
                 // Feet (or, once fallen, the body) on the ground: not sunk, not floating.
-                if (!inAir) EXPECT_NEAR(last.lowest, rest.lowest, 0.03f) << "at " << t << " s";
+                if (!inAir) {
+                    EXPECT_NEAR(last.lowest, rest.lowest, 0.03f) << "at " << t << " s";
+                }
             }
             // A death ends lying on the ground, not standing and not in the rest pose;
             // everything else ends on its feet.
-            if (death) EXPECT_LT(last.highestHips, 0.4f * rest.highestHips);
-            else EXPECT_GT(last.highestHips, 0.75f * rest.highestHips);
+            if (death) {
+                EXPECT_LT(last.highestHips, 0.4f * rest.highestHips);
+            } else {
+                EXPECT_GT(last.highestHips, 0.75f * rest.highestHips);
+            }
         }
     }
 }

@@ -109,7 +109,9 @@ TEST_F(HeroLooks, EveryFigureOfAHeroHasTheRostersLookInEveryScene) {
                                           : part == "body"     ? &want.skin
                                           : part.starts_with("hair") ? &want.hair
                                                                : nullptr;
-                    if (should) EXPECT_TRUE(near(got, *should)) << who << ", " << part;
+                    if (should) {
+                        EXPECT_TRUE(near(got, *should)) << who << ", " << part;
+                    }
                     shirts += part == "shirt";
                 }
                 EXPECT_GT(shirts, 0) << who;
