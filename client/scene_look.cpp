@@ -198,7 +198,7 @@ void SceneLook::build(const LookCamera& cam, DrawList& out) {
                         if (miss < best && way.length() > 1e-3f) best = miss, hitFrom = way.normalized();
                     }
                 }
-                skinned->add(met_[i].object, style, fig->anim, v, fig->look, fig->skeleton, how, hitFrom, out,
+                skinned->add(fig->skin, met_[i].object, style, fig->anim, v, fig->look, fig->skeleton, how, hitFrom, out,
                              gun ? &muzzle : nullptr);
             } else {
                 solvePose(fig->skeleton, fig->anim.pose(style, h), root, joints);

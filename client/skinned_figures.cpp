@@ -195,6 +195,12 @@ void SkinnedFigures::begin(float dt) {
 void SkinnedFigures::add(const void* who, Style style, const Animator& anim, const CharacterView& v,
                          const FigureLook& look, const Skeleton& skeleton, const FigureDraw& how, Vec3 hitFrom,
                          DrawList& out, Vec3* muzzle) {
+    add(blends_[who], who, style, anim, v, look, skeleton, how, hitFrom, out, muzzle);
+}
+
+void SkinnedFigures::add(Blend& b, const void* who, Style style, const Animator& anim, const CharacterView& v,
+                         const FigureLook& look, const Skeleton& skeleton, const FigureDraw& how, Vec3 hitFrom,
+                         DrawList& out, Vec3* muzzle) {
     const int ai = style == Style::Zombie ? zombie_ : human_;
     if (ai < 0) return;
     const SkinnedAsset& a = assets_[static_cast<size_t>(ai)];
@@ -205,8 +211,7 @@ void SkinnedFigures::add(const void* who, Style style, const Animator& anim, con
     const float speed = std::sqrt(lv.x * lv.x + lv.z * lv.z) / std::max(scale, 0.1f);
     const Quat yaw = Quat::angleAxis(v.yaw, Vec3::up());
 
-    auto [it, fresh] = blends_.try_emplace(who);
-    Blend& b = it->second;
+    const bool fresh = b.seen == 0 || frame_ - b.seen > 30;
     b.seen = frame_;
     const bool down = st.override_ == Override::Death || st.override_ == Override::Lying;
 
@@ -306,6 +311,7 @@ void SkinnedFigures::add(const void* who, Style style, const Animator& anim, con
     if (drawn_ == draws_.size()) draws_.emplace_back();
     SkinnedDraw& d = draws_[drawn_++];
     d.who = who;
+    d.blend = &b;
     d.asset = ai;
     d.world = Mat4::trs(v.position, yaw, bodyScale);
     d.alpha = how.alpha;

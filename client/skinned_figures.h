@@ -45,6 +45,7 @@ struct SkinnedDraw {
     size_t firstJoint = 0;      // its skin matrices in SkinnedFigures::skin()
     std::vector<Color> colors;  // one per mesh of the asset
     float alpha = 1;
+    const void* blend = nullptr;  // its SkinnedFigures::Blend
 };
 
 class SkinnedFigures {
@@ -91,6 +92,11 @@ public:
         uint32_t seen = 0;
     };
     const Blend* blendOf(const void* who) const;
+    static const Blend& blendOf(const SkinnedDraw& d) { return *static_cast<const Blend*>(d.blend); }
+    // The same, the blend kept by the caller (a steady frame then allocates nothing for a new character).
+    void add(Blend& blend, const void* who, Style style, const Animator& anim, const CharacterView& v,
+             const FigureLook& look, const Skeleton& skeleton, const FigureDraw& how, Vec3 hitFrom, DrawList& out,
+             Vec3* muzzle = nullptr);
     // The clip a figure of `asset` plays by that name, or -1.
     int clipIndex(int asset, const char* name) const;
 

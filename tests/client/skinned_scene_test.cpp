@@ -68,8 +68,7 @@ void play(const char* scene, double seconds, Watch& w) {
             const float turn = largestTurn(figures, d);
             EXPECT_GT(turn, 10.0f) << static_cast<const SceneObject*>(d.who)->path() << (v->dead ? " (dead)" : "")
                                    << " drawn in its bind pose at " << e.time() << " s";
-            const SkinnedFigures::Blend* b = figures.blendOf(d.who);
-            ASSERT_NE(b, nullptr);
+            const SkinnedFigures::Blend* b = &SkinnedFigures::blendOf(d);
             if (v->dead) {
                 ++w.dead;
                 if (b->death >= 0) w.deaths.insert(b->death);
