@@ -187,6 +187,12 @@ void Renderer::abandonContext() {
     }
     I.meshes.clear();
     for (auto& sp : I.skinnedPrograms) sp.m.id.release();
+    for (auto& m : I.cpuSkinnedPrograms) m.id.release();
+    for (auto& m : I.skinnedStream) {
+        m.vao.release();
+        m.vbo.release();
+        m.ibo.release();
+    }
     for (auto& m : I.skinnedMeshes) {
         m.vao.release();
         m.vbo.release();
@@ -277,6 +283,11 @@ bool Renderer::init(std::string* error, bool es) {
     glUseProgram(0);
     if (!I.initSkinned(error)) return false;
     if (const char* figures = std::getenv("DUSKWARD_FIGURES")) skinnedFigures = std::string(figures) != "articulated";
+    {
+        const std::string gl = glText(GL_RENDERER);
+        skinFiguresOnCpu = gl.find("llvmpipe") != std::string::npos || gl.find("softpipe") != std::string::npos ||
+                           gl.find("SwiftShader") != std::string::npos;
+    }
     if (!compileProgram(shaders::flatVert, shaders::flatFrag, es, I.flatProgram.put(), error)) return false;
     I.uFlatMatrix = u(I.flatProgram, "uMatrix");
     I.uAtlas = u(I.flatProgram, "uAtlas");
@@ -368,6 +379,8 @@ void Renderer::render(Engine& engine, int width, int height, const OverlayState&
 
     I.look.skinned = skinnedFigures && I.prepareSkinned(engine) ? &I.skinned : nullptr;
     I.skinned.detail = figureDetail;
+    I.skinOnCpu = skinFiguresOnCpu;
+    ++I.renderSerial;
     I.collect(f);
     I.setUpCameras(f);
     I.addLook(f);

@@ -75,6 +75,9 @@ public:
     // The skinned figures' meshes: 0 the far copies only (a third of the
     // triangles), 1 near or far by their size on screen. For quality tiers.
     int figureDetail = 1;
+    // Skinned on the CPU and drawn in one batch a pass: set by init() on a
+    // software GL (whose vertex stage is the dearest part of the frame).
+    bool skinFiguresOnCpu = false;
 
     // The frame just drawn, top row first, RGB.
     bool readPixels(int width, int height, std::vector<uint8_t>& rgb) const;

@@ -26,6 +26,7 @@ constexpr float kHitSeconds = 0.45f;
 
 Color meshColour(std::string_view part, const FigureLook& look, Color own) {
     if (part.ends_with("_far")) part.remove_suffix(4);
+    if (part.ends_with("_tiny")) part.remove_suffix(5);
     if (part == "body") return look.skin;
     if (part == "shirt") return look.shirt;
     if (part == "sleeves") return look.sleeves;
@@ -39,6 +40,7 @@ Color meshColour(std::string_view part, const FigureLook& look, Color own) {
 // Which hair a mesh is (1 short, 2 long, 3 crest), 0: not hair.
 int hairOf(std::string_view name) {
     if (name.ends_with("_far")) name.remove_suffix(4);
+    if (name.ends_with("_tiny")) name.remove_suffix(5);
     if (name == "hair") return 1;
     if (name == "hair_long") return 2;
     if (name == "hair_crest") return 3;
@@ -153,14 +155,18 @@ bool SkinnedFigures::load(const std::filesystem::path& contentDir, std::string* 
                                Vec3::one());
         // The meshes each variant draws: near or far copies, one hair (or none).
         std::array<std::vector<int>, kSkinVariants> parts;
-        bool hasFar = false;
-        for (const SkinnedMesh& m : a.meshes) hasFar |= m.lod == 1;
-        for (int lod = 0; lod < 2; ++lod)
+        bool has[kSkinLods] = {};
+        for (const SkinnedMesh& m : a.meshes)
+            if (m.lod >= 0 && m.lod < kSkinLods) has[m.lod] = true;
+        for (int lod = 0; lod < kSkinLods; ++lod)
             for (int hair = 0; hair < kHairStyles; ++hair) {
                 std::vector<int>& p = parts[static_cast<size_t>(skinVariant(lod, hair))];
+                // A level the file lacks is drawn from the nearest coarser one it has, else the finer.
+                int use = lod;
+                while (use > 0 && !has[use]) --use;
                 for (size_t k = 0; k < a.meshes.size(); ++k) {
                     const SkinnedMesh& m = a.meshes[k];
-                    if (m.lod != (hasFar ? lod : 0)) continue;
+                    if (m.lod != use) continue;
                     const int h = hairOf(m.name);
                     if (h != 0 && h != hair) continue;
                     p.push_back(static_cast<int>(k));
@@ -315,7 +321,8 @@ void SkinnedFigures::add(Blend& b, const void* who, Style style, const Animator&
     d.asset = ai;
     d.world = Mat4::trs(v.position, yaw, bodyScale);
     d.alpha = how.alpha;
-    d.variant = skinVariant(detail == 0 || how.detail >= 1 ? 1 : 0, std::clamp(look.hairStyle, 0, kHairStyles - 1));
+    const int lod = std::clamp(how.detail, detail == 0 ? 1 : 0, kSkinLods - 1);
+    d.variant = skinVariant(lod, std::clamp(look.hairStyle, 0, kHairStyles - 1));
     d.firstJoint = skin_.size();
     skin_.insert(skin_.end(), one_.begin(), one_.end());
     d.colors.resize(a.meshes.size());

@@ -28,10 +28,11 @@ namespace dw::client {
 constexpr int kSkinJoints = 24;
 // The meshes (parts) of one drawn variant the program colours apart.
 constexpr int kSkinParts = 12;
-// A figure's variants: near or far copy, by hair (none, short, long, crest).
+// A figure's variants: near, far or tiny copy, by hair (none, short, long, crest).
 constexpr int kHairStyles = 4;
-constexpr int kSkinVariants = 2 * kHairStyles;
-constexpr int skinVariant(int lod, int hair) { return (lod > 0 ? kHairStyles : 0) + hair; }
+constexpr int kSkinLods = 3;
+constexpr int kSkinVariants = kSkinLods * kHairStyles;
+constexpr int skinVariant(int lod, int hair) { return lod * kHairStyles + hair; }
 
 // Every clip a figure's file must have (the files' own list, content/art/figures.py).
 extern const char* const kFigureClips[];
@@ -56,7 +57,8 @@ public:
     // Whether figures of this style are drawn skinned.
     bool draws(Style style) const;
 
-    // 0: every figure from its far copy; 1: near or far by size on screen (FigureDraw::detail).
+    // 0: never the near copies (far or tiny by size on screen); 1: near, far
+    // or tiny by size (FigureDraw::detail 0, 1, 2).
     int detail = 1;
 
     void begin(float dt);

@@ -164,16 +164,16 @@ def drop_loose(bm):
     bm.normal_update()
 
 
-def make_hair(kind):
+def make_hair(kind, segments=(16, 10), suffix=""):
     """Short (a cap), long (down the nape) or a crest (a ridge front to back): the client shows the look's one."""
     bm = bmesh.new()
-    bmesh.ops.create_uvsphere(bm, u_segments=16, v_segments=10, radius=1.0)
+    bmesh.ops.create_uvsphere(bm, u_segments=segments[0], v_segments=segments[1], radius=1.0)
     if kind == "crest":
         for v in bm.verts:
             v.co = Vector((v.co.x * 0.028, v.co.y * 0.125 + 0.01, v.co.z * 0.075 + 1.75))
         for f in bm.faces:
             f.smooth = True
-        return finish_hair(bm, "hair_crest")
+        return finish_hair(bm, "hair_crest" + suffix)
     long_hair = kind == "long"
     for v in bm.verts:
         v.co = Vector((v.co.x * 0.112, v.co.y * 0.122, v.co.z * (0.1 if not long_hair else 0.13)))
@@ -189,7 +189,7 @@ def make_hair(kind):
     bmesh.ops.delete(bm, geom=drop, context="FACES")
     for f in bm.faces:
         f.smooth = True
-    return finish_hair(bm, "hair_long" if long_hair else "hair")
+    return finish_hair(bm, ("hair_long" if long_hair else "hair") + suffix)
 
 
 def finish_hair(bm, name):
@@ -215,11 +215,11 @@ def make_eyes():
     return obj
 
 
-def far_copy(obj, ratio=0.3):
+def far_copy(obj, ratio=0.3, suffix="_far"):
     """A copy with fewer triangles (edges collapsed; None: as many), named NAME_far."""
     out = obj.copy()
     out.data = obj.data.copy()
-    out.name = out.data.name = obj.name + "_far"
+    out.name = out.data.name = obj.name + suffix
     bpy.context.collection.objects.link(out)
     if ratio:
         dec = out.modifiers.new("fewer", "DECIMATE")
@@ -730,9 +730,15 @@ def build(name, style, out_dir):
     clothed = [body, shirt, sleeves, trousers, shoes]
     far = [far_copy(o) for o in clothed]
     far_hair = [far_copy(h, None) for h in hairs]
-    for obj in clothed + [belt] + far:
+    # And tiny copies for figures a few dozen pixels tall or less (crowds far off, the minimap).
+    tiny = [far_copy(o, 0.1, "_tiny") for o in clothed]
+    tiny_hair = [make_hair(kind, (6, 4), "_tiny") for kind in ("short", "long", "crest")]
+    for h in tiny_hair:
+        h.data.materials.append(material("hair", srgb_to_linear(style["hair_color"]), 0.7))
+        uv_map(h)
+    for obj in clothed + [belt] + far + tiny:
         skin_to(obj, rig)
-    for obj in hairs + far_hair + [eyes]:
+    for obj in hairs + far_hair + tiny_hair + [eyes]:
         skin_to(obj, rig, only="head")
     key_clips(rig, style, [body, shoes, shirt, sleeves, trousers])
     path = os.path.join(out_dir, name + ".glb")
@@ -756,6 +762,8 @@ def stamp(path, figure):
     for mesh in doc.get("meshes", []):
         if mesh.get("name", "").endswith("_far"):
             mesh["extras"] = {"lod": 1}
+        if mesh.get("name", "").endswith("_tiny"):
+            mesh["extras"] = {"lod": 2}
     for node in doc.get("nodes", []):
         base = node.get("name", "").split(".")[0]
         if base in LIMITS:

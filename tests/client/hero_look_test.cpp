@@ -101,6 +101,7 @@ TEST_F(HeroLooks, EveryFigureOfAHeroHasTheRostersLookInEveryScene) {
                 for (size_t m = 0; m < asset.meshes.size(); ++m) {
                     std::string part = asset.meshes[m].name;
                     if (part.ends_with("_far")) part.resize(part.size() - 4);
+                    if (part.ends_with("_tiny")) part.resize(part.size() - 5);
                     const Color got = d.colors[m];
                     const Color* should = part == "shirt"      ? &kRoster[hero].shirt
                                           : part == "sleeves"  ? &want.sleeves

@@ -194,7 +194,8 @@ TEST_F(GlFixture, EverySceneDrawsWithoutErrors) {
 }
 
 // The wave match's characters drawn as skinned figures by default, the
-// articulated ones when the switch is off; the match itself the same either way.
+// articulated ones when the switch is off; skinned on the CPU or by the GL,
+// near copies or only the far ones.
 TEST_F(GlFixture, WaveCharactersAreSkinnedUnlessTurnedOff) {
     ASSERT_TRUE(drawAt(640, 360));
     ASSERT_TRUE(loadScene("wave0"));
@@ -218,6 +219,14 @@ TEST_F(GlFixture, WaveCharactersAreSkinnedUnlessTurnedOff) {
     EXPECT_GT(r->stats().skinnedFigures, 1);
     EXPECT_LE(r->stats().vertices, vertices);
     r->figureDetail = 1;
+    // Skinned by the GL (a GPU's way) as well as on the CPU (a software GL's): the same figures.
+    const bool onCpu = r->skinFiguresOnCpu;
+    const auto figures = r->stats().skinnedFigures;
+    r->skinFiguresOnCpu = !onCpu;
+    draw();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(r->stats().skinnedFigures, figures);
+    r->skinFiguresOnCpu = onCpu;
     RenderTarget::bindWindow();
 }
 
