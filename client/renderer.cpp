@@ -287,6 +287,7 @@ bool Renderer::init(std::string* error, bool es) {
         const std::string gl = glText(GL_RENDERER);
         skinFiguresOnCpu = gl.find("llvmpipe") != std::string::npos || gl.find("softpipe") != std::string::npos ||
                            gl.find("SwiftShader") != std::string::npos;
+        if (const char* where = std::getenv("DUSKWARD_SKINNING")) skinFiguresOnCpu = std::string(where) == "cpu";
     }
     if (!compileProgram(shaders::flatVert, shaders::flatFrag, es, I.flatProgram.put(), error)) return false;
     I.uFlatMatrix = u(I.flatProgram, "uMatrix");
