@@ -16,9 +16,6 @@ const int kFigureClipCount = static_cast<int>(std::size(kFigureClips));
 
 namespace {
 
-// Metres a figure 1.8 m tall covers in one cycle of each clip (two steps),
-// as the files' strides are keyed: the cycle is paced by the ground covered.
-constexpr float kWalkStride = 1.5f, kRunStride = 2.6f, kStrideSideways = 0.8f;
 constexpr float kFigureHeight = 1.8f;
 constexpr float kBlendRate = 6.0f;  // per second: a change of clip settles in about a sixth of a second
 constexpr float kLandSeconds = 0.75f;
@@ -269,7 +266,7 @@ void SkinnedFigures::add(Blend& b, const void* who, Style style, const Animator&
                            ? 0.0f
                            : 1.0f - std::clamp((b.sinceLanding - 0.4f) / (kLandSeconds - 0.4f), 0.0f, 1.0f);
     b.w[Land] = land;
-    const float stride = b.w[Strafe] > std::max(b.w[Walk], b.w[Run]) ? kStrideSideways
+    const float stride = b.w[Strafe] > std::max(b.w[Walk], b.w[Run]) ? kStrafeStride
                          : b.w[Run] > b.w[Walk]                       ? kRunStride
                                                                       : kWalkStride;
     if (std::fabs(lv.x) > 0.05f) b.strafeSign = lv.x > 0 ? 1.0f : -1.0f;
