@@ -17,6 +17,8 @@ const int kFigureClipCount = static_cast<int>(std::size(kFigureClips));
 namespace {
 
 constexpr float kFigureHeight = 1.8f;
+// How far headgear sits lower on these heads than on the articulated one (of the height).
+constexpr float kHeadgearDrop = 0.03f;
 constexpr float kBlendRate = 6.0f;  // per second: a change of clip settles in about a sixth of a second
 constexpr float kLandSeconds = 0.75f;
 constexpr float kHitSeconds = 0.45f;
@@ -347,7 +349,14 @@ void SkinnedFigures::add(Blend& b, const void* who, Style style, const Animator&
             const Mat4 frame = carried(j, restHere, rotationOf(one_[static_cast<size_t>(j)]) * rotationOf(rest));
             Color c = at.color;
             c.a *= how.alpha;
-            out.push_back({at.shape, at.size, frame * at.local, c, how.flash * 0.55f, 0, true});
+            Mat4 local = at.local;
+            const Vec3 size = at.size;
+            if (at.bone == Bone::Head) {
+                // Headgear was fitted to the articulated head, whose crown stands
+                // higher above its brow than this figure's hair: set down onto it.
+                local.at(1, 3) -= kHeadgearDrop * skeleton.build.height;
+            }
+            out.push_back({at.shape, size, frame * local, c, how.flash * 0.55f, 0, true});
         }
     }
     // The weapon in the right hand: along the hand as it swings, along the

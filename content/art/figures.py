@@ -138,10 +138,13 @@ def shell(body, name, keep, push, tear=0.0, seed=0):
     rng = random.Random(seed)
     drop = [f for f in bm.faces if not keep(f.calc_center_median()) or (tear and rng.random() < tear)]
     covered = set(range(len(bm.faces))) - {f.index for f in drop}
+    # Pushed along the whole body's normals, so garments cut from it meet without a crack.
+    bm.normal_update()
+    along = {v: v.normal.copy() for v in bm.verts}
     bmesh.ops.delete(bm, geom=drop, context="FACES")
     drop_loose(bm)
     for v in bm.verts:
-        v.co += v.normal * push
+        v.co += along[v] * push
     bm.to_mesh(obj.data)
     bm.free()
     return obj, covered
