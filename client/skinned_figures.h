@@ -37,7 +37,7 @@ constexpr int skinVariant(int lod, int hair) { return lod * kHairStyles + hair; 
 // Metres a figure 1.8 m tall covers in one cycle of each gait clip (two
 // steps), as the files' strides are keyed: the cycle is paced by the ground
 // covered, so a planted foot stays where it is.
-constexpr float kWalkStride = 1.5f, kRunStride = 2.6f, kStrafeStride = 0.8f;
+constexpr float kWalkStride = 1.5f, kRunStride = 2.5f, kStrafeStride = 0.8f;
 
 // Every clip a figure's file must have (the files' own list, content/art/figures.py).
 extern const char* const kFigureClips[];

@@ -408,7 +408,7 @@ def pose_at(clip, t, style):
     elif clip in ("walk", "run"):
         period = clip_length(clip, style)
         ph = tau * t / period
-        swing, knee, arm, lean = (26, 38, 16, 3) if clip == "walk" else (44, 85, 38, 12)
+        swing, knee, arm, lean = (26, 38, 16, 3) if clip == "walk" else (42, 75, 38, 12)
         for side, s in (("L", 1), ("R", -1)):
             c = math.sin(ph) * s
             add(pose, "thigh." + side, (-swing * c, 0, 0))
@@ -548,7 +548,7 @@ def pose_at(clip, t, style):
     elif clip == "death_front":
         # Dropped to the knees, then pitched forward onto the chest, arms
         # coming up too late to break the fall, the face turned aside.
-        buckle, fall, bounce = fallen(t, 0.3, 0.25, 0.6)
+        buckle, fall, bounce = fallen(t, 0.3, 0.25, 0.65)
         pose = dying_stance(style, fall)
         add(pose, "hips", (86 * fall - 4 * bounce, 0, -8 * fall))
         add(pose, "spine", (10 * buckle - 6 * fall, 0, 0))
