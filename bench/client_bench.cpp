@@ -130,7 +130,7 @@ void waveFrames(benchmark::State& state, int enemies, int percent, bool fight) {
 
     std::vector<double> frame, logic, traversal, submit, gpu;
     for (auto* v : {&frame, &logic, &traversal, &submit, &gpu}) v->reserve(state.max_iterations);  // not the frame's
-    int draws = 0, instances = 0, portraits = 0;
+    int draws = 0, instances = 0, portraits = 0, skinned = 0;
     std::vector<double> effects;
     long long logicAllocs = 0, allocs = 0, ourAllocs = 0;
     for (auto _ : state) {
@@ -157,6 +157,7 @@ void waveFrames(benchmark::State& state, int enemies, int percent, bool fight) {
         draws = st.drawCalls;
         instances = st.instances;
         portraits = st.portraits;
+        skinned = st.skinnedFigures;
         effects.push_back(st.effectQuads);
         engine.takeSounds();
     }
@@ -173,6 +174,7 @@ void waveFrames(benchmark::State& state, int enemies, int percent, bool fight) {
     state.counters["draw_calls"] = draws;
     state.counters["instances_drawn"] = instances;
     state.counters["portraits_drawn"] = portraits;
+    state.counters["skinned_figures"] = skinned;
     state.counters["enemies_at_end"] = alive();
     const double n = static_cast<double>(std::max<int64_t>(1, state.iterations()));
     state.counters["allocs_per_frame"] = static_cast<double>(allocs) / n;
@@ -289,6 +291,13 @@ BENCHMARK(BM_ClientFrame_WaveMatch)
     ->Args({100, 50})
     ->Iterations(240)
     ->Unit(benchmark::kMillisecond);
+// The same with every skinned figure from its far copy (a low tier's figureDetail).
+void BM_ClientFrame_WaveMatchFarFigures(benchmark::State& state) {
+    gl().renderer.figureDetail = 0;
+    waveFrames(state, static_cast<int>(state.range(0)), 100, false);
+    gl().renderer.figureDetail = 1;
+}
+BENCHMARK(BM_ClientFrame_WaveMatchFarFigures)->ArgName("enemies")->Arg(60)->Iterations(240)->Unit(benchmark::kMillisecond);
 
 // Setting the renderer up (programs, font atlas, buffers): compiling every
 // program, or reading them back from the program cache of an earlier run.

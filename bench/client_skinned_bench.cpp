@@ -41,12 +41,16 @@ void BM_SkinnedFigures_PoseCrowd(benchmark::State& state) {
         v.moveSpeed = 2;
     }
     dw::client::FigureLook look;
+    const dw::client::Skeleton skeleton = dw::client::makeSkeleton(look.build);
+    dw::client::DrawList out;
     for (auto _ : state) {
+        out.clear();
         f.begin(1.0f / 60);
         for (int i = 0; i < n; ++i) {
             auto& a = anims[static_cast<size_t>(i)];
             a.update(dw::client::motionOf(views[static_cast<size_t>(i)], false, false), 1.0f / 60);
-            f.add(&views[static_cast<size_t>(i)], dw::client::Style::Zombie, a, views[static_cast<size_t>(i)], look, {});
+            f.add(&views[static_cast<size_t>(i)], dw::client::Style::Zombie, a, views[static_cast<size_t>(i)], look,
+                  skeleton, {}, {}, out);
         }
         f.end();
         benchmark::DoNotOptimize(f.skin().data());

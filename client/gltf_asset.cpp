@@ -285,6 +285,15 @@ bool convert(const tinygltf::Model& model, SkinnedAsset& out, std::string& error
             clip.length = std::max(clip.length, c.times.back());
             clip.channels.push_back(std::move(c));
         }
+        // A clip starts at its first key (exporters often key from frame 1):
+        // else a loop would hold its first pose for a frame each time round.
+        float start = clip.length;
+        for (const ClipChannel& c : clip.channels) start = std::min(start, c.times.front());
+        if (start > 0) {
+            for (ClipChannel& c : clip.channels)
+                for (float& t : c.times) t -= start;
+            clip.length -= start;
+        }
         out.clips.push_back(std::move(clip));
     }
     return true;

@@ -54,9 +54,7 @@ QualityLevel qualityLevel(QualityTier tier) {
         q.fullSH = false;
         q.dither = false;
         q.effectsDensity = 0.5f;
-        q.skinnedFigures = false;
         q.worldModels = false;
-        q.figureDetail = 0;
         break;
     case QualityTier::Medium:
         q.shadowMapSize = 2048;
@@ -64,7 +62,6 @@ QualityLevel qualityLevel(QualityTier tier) {
         q.iblSpecular = false;
         q.fogFromSky = true;
         q.effectsDensity = 0.75f;
-        q.figureDetail = 0;
         break;
     case QualityTier::High:
         break;

@@ -24,14 +24,10 @@ struct QualityLevel {
     bool dither = true;         // surfaces dithered under one step against banding (the sky always is)
     // >>> QUALITY: the share of particles spawned, for the effects system to read.
     float effectsDensity = 1;
-    // >>> QUALITY: Renderer::skinnedFigures (today off unless DUSKWARD_FIGURES=skinned).
-    bool skinnedFigures = true;
-    // The renderer's flags that other branches add, wired at the merge (each
-    // marked ">>> QUALITY", as the spot in Renderer::init is):
-    // >>> QUALITY: Renderer::worldModels (static world models) — true on medium and high.
-    bool worldModels = true;
-    // >>> QUALITY: figure detail level (0 coarsest) for the skinned figures.
-    int figureDetail = 1;
+    // The renderer's flags of the same names (Renderer::applyQualityFlags).
+    bool skinnedFigures = true;  // every tier: a software GL skins them on the CPU, in one batch
+    bool worldModels = true;     // >>> QUALITY: Renderer::worldModels (static world models)
+    int figureDetail = 1;        // 0 the far copies only, 1 near or far by size on screen
     // The defines the lit shaders are compiled with.
     std::string shaderDefines() const;
 };

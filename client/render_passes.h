@@ -410,7 +410,36 @@ struct Renderer::Impl {
     SkinnedProgram skinnedPrograms[2];
     SkinnedFigures skinned;
     bool skinnedTried = false;
-    std::vector<GpuMesh> skinnedMeshes;  // per asset and level of detail (2 each), its meshes in one
+    std::vector<GpuMesh> skinnedMeshes;  // per asset and variant (kSkinVariants each), its meshes in one
+    // Skinning on the CPU (a software GL, whose vertex stage runs on the
+    // submitting thread and pays dearly for the joints' indexing): each
+    // variant's vertices kept here, every figure of a pass skinned into one
+    // stream and drawn at once by a program that only places them.
+    struct SkinnedSource {
+        std::vector<SkinnedVertex> vertices;
+        std::vector<uint8_t> part;
+        std::vector<uint32_t> indices;
+    };
+    struct StreamVertex {
+        float position[3];
+        float normal[3];
+        uint8_t color[4];
+    };
+    std::vector<SkinnedSource> skinnedSources;  // as skinnedMeshes
+    std::vector<StreamVertex> streamVertices;
+    std::vector<uint32_t> streamIndices;
+    std::vector<Mat4> streamJoints;
+    // The solid and the faded figures, skinned once a frame for the first
+    // camera that draws them (the main view); later ones (the minimap) reuse them.
+    GpuMesh skinnedStream[2];
+    unsigned streamFrame[2] = {0, 0};
+    int streamFigures[2] = {0, 0};
+    unsigned renderSerial = 0;
+    MeshProgram cpuSkinnedPrograms[2];
+    bool skinOnCpu = false;
+    void drawSkinnedOnCpu(Frame& f, const CameraItem& ci, const CameraLook& l, bool shadowed, bool faded);
+    // Skins this frame's solid (or faded) figures in view of `ci` into `stream`; how many.
+    int skinIntoStream(const CameraItem& ci, bool faded, GpuMesh& stream);
     bool initSkinned(std::string* error);
     // The figures loaded (once); false when they cannot be, and the articulated look stays.
     bool prepareSkinned(const Engine& engine);

@@ -220,6 +220,12 @@ void Renderer::abandonContext() {
     }
     I.meshes.clear();
     for (auto& sp : I.skinnedPrograms) sp.m.id.release();
+    for (auto& m : I.cpuSkinnedPrograms) m.id.release();
+    for (auto& m : I.skinnedStream) {
+        m.vao.release();
+        m.vbo.release();
+        m.ibo.release();
+    }
     for (auto& m : I.skinnedMeshes) {
         m.vao.release();
         m.vbo.release();
@@ -336,6 +342,13 @@ bool Renderer::compileLit(std::string* error) {
 
 QualityTier Renderer::qualityTier() const { return impl_->quality.tier; }
 
+void Renderer::applyQualityFlags() {
+    const QualityLevel& q = impl_->quality;
+    skinnedFigures = q.skinnedFigures;
+    figureDetail = q.figureDetail;
+    if (const char* figures = std::getenv("DUSKWARD_FIGURES")) skinnedFigures = std::string(figures) != "articulated";
+}
+
 void Renderer::setQuality(QualityChoice choice) {
     qualityChoice_ = choice;
     Impl& I = *impl_;
@@ -343,9 +356,11 @@ void Renderer::setQuality(QualityChoice choice) {
         resolveQuality(qualityOverride_ != QualityChoice::Auto ? qualityOverride_ : choice, detectedTier_);
     if (tier == I.quality.tier || !I.copyProgram) {
         I.quality = qualityLevel(tier);
+        applyQualityFlags();
         return;
     }
     I.quality = qualityLevel(tier);
+    applyQualityFlags();
     std::string error;
     if (!compileLit(&error)) std::fprintf(stderr, "duskward: the %s tier's shaders: %s\n", tierName(tier), error.c_str());
     // A map of the new size, drawn again at the next frame.
@@ -363,8 +378,6 @@ bool Renderer::init(std::string* error, bool es) {
     if (!compileProgram(shaders::copyVert, shaders::copyFrag, es, I.copyProgram.put(), error)) return false;
     if (!compileProgram(shaders::flatVert, shaders::pictureFrag, es, I.pictureProgram.put(), error)) return false;
     auto u = [](GLuint p, const char* n) { return glGetUniformLocation(p, n); };
-    const char* figures = std::getenv("DUSKWARD_FIGURES");
-    if (figures) skinnedFigures = std::string(figures) == "skinned";
     detectedTier_ = detectQuality(rendererName(), glText(GL_VENDOR));
     if (const char* q = std::getenv("DUSKWARD_QUALITY")) {
         QualityChoice c;
@@ -373,9 +386,15 @@ bool Renderer::init(std::string* error, bool es) {
     }
     I.quality = qualityLevel(resolveQuality(qualityOverride_ != QualityChoice::Auto ? qualityOverride_ : qualityChoice_,
                                             detectedTier_));
-    // >>> QUALITY: the tier's renderer flags (I.quality: skinnedFigures, worldModels,
-    // figureDetail, effectsDensity) are applied here once their branches are in.
+    applyQualityFlags();
     if (!compileLit(error)) return false;
+    glUseProgram(0);
+    {
+        const std::string gl = glText(GL_RENDERER);
+        skinFiguresOnCpu = gl.find("llvmpipe") != std::string::npos || gl.find("softpipe") != std::string::npos ||
+                           gl.find("SwiftShader") != std::string::npos;
+        if (const char* where = std::getenv("DUSKWARD_SKINNING")) skinFiguresOnCpu = std::string(where) == "cpu";
+    }
     if (!compileProgram(shaders::flatVert, shaders::flatFrag, es, I.flatProgram.put(), error)) return false;
     I.uFlatMatrix = u(I.flatProgram, "uMatrix");
     I.uAtlas = u(I.flatProgram, "uAtlas");
@@ -447,6 +466,9 @@ void Renderer::render(Engine& engine, int width, int height, const OverlayState&
     I.prepareSkies(engine);
     I.duskScene = f.scene && f.scene->name().rfind("wave", 0) == 0;
     I.look.skinned = skinnedFigures && I.prepareSkinned(engine) ? &I.skinned : nullptr;
+    I.skinned.detail = figureDetail;
+    I.skinOnCpu = skinFiguresOnCpu;
+    ++I.renderSerial;
     I.collect(f);
     I.setUpCameras(f);
     I.addLook(f);

@@ -74,9 +74,15 @@ public:
     // own (1 = as the scene says), and the 3D view's share of the window's pixels.
     float fieldOfViewScale = 1.0f;
     float resolutionScale = 1.0f;
-    // Zombies drawn as the skinned figures of content/art/ (off: the articulated
-    // look). DUSKWARD_FIGURES=skinned in the environment turns it on.
-    bool skinnedFigures = false;
+    // Characters drawn as the skinned figures of content/art/ (off: the
+    // articulated look). DUSKWARD_FIGURES=articulated in the environment turns it off.
+    bool skinnedFigures = true;
+    // The skinned figures' meshes: 0 the far copies only (a third of the
+    // triangles), 1 near or far by their size on screen. For quality tiers.
+    int figureDetail = 1;
+    // Skinned on the CPU and drawn in one batch a pass: set by init() on a
+    // software GL (whose vertex stage is the dearest part of the frame).
+    bool skinFiguresOnCpu = false;
 
     // The quality tier: the device's (from the GL's renderer string, at init),
     // unless the player's choice or DUSKWARD_QUALITY (which wins) says otherwise.
@@ -116,6 +122,8 @@ private:
     QualityChoice qualityChoice_ = QualityChoice::Auto, qualityOverride_ = QualityChoice::Auto;
     QualityTier detectedTier_ = QualityTier::High;
     bool compileLit(std::string* error);
+    // The tier's flags onto the members above; DUSKWARD_FIGURES still has the last word.
+    void applyQualityFlags();
 };
 
 // An offscreen colour + depth target: screenshots, tests and benchmarks draw

@@ -184,7 +184,22 @@ void SceneLook::build(const LookCamera& cam, DrawList& out) {
             const Style style = fig->look.style;
             ++figures_;
             if (skinned && skinned->draws(style)) {
-                skinned->add(met_[i].object, style, fig->anim, v, fig->look, how);
+                // Where a hit came from: the attacker whose shot ended at this body this frame.
+                Vec3 hitFrom;
+                if (hurt) {
+                    hitFrom = v.facing;
+                    float best = v.radius + 1.0f;
+                    for (size_t k = 0; k < seen_.size(); ++k) {
+                        const CharacterView& by = seen_[k].view;
+                        if (k == i || !(flags[k] & kAttacked) || by.shotEnd != ShotEnd::Hit) continue;
+                        const float miss = distance(by.shotTo, v.position + Vec3{0, h * 0.5f, 0});
+                        Vec3 way = by.shotFrom - v.position;
+                        way.y = 0;
+                        if (miss < best && way.length() > 1e-3f) best = miss, hitFrom = way.normalized();
+                    }
+                }
+                skinned->add(fig->skin, met_[i].object, style, fig->anim, v, fig->look, fig->skeleton, how, hitFrom, out,
+                             gun ? &muzzle : nullptr);
             } else {
                 solvePose(fig->skeleton, fig->anim.pose(style, h), root, joints);
                 buildFigure(fig->look, fig->skeleton, joints, how, out);

@@ -110,6 +110,7 @@ private:
         bool drawn = false;   // false: no body found, the scene's meshes stay
         float flash = 0;
         uint32_t seen = 0;
+        SkinnedFigures::Blend skin;  // its clips' weights when drawn skinned
     };
     struct Met {
         const SceneObject* object;

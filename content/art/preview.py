@@ -39,7 +39,7 @@ for shot in argv[2:]:
     clip, frame, view = shot.split(":")
     for track in rig.animation_data.nla_tracks:
         track.mute = True
-    rig.animation_data.action = [a for a in bpy.data.actions if a.name.startswith(clip)][0]
+    rig.animation_data.action = [a for a in bpy.data.actions if a.name.rsplit("_", 1)[0] == clip][0]
     scene.frame_set(int(frame))
     if view == "front":
         cam.location, cam.rotation_euler = (0.6, -3.6, 1.1), (math.radians(88), 0, math.radians(9))

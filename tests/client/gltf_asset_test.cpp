@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/gltf_asset.h"
+#include "client/skinned_figures.h"
 
 namespace dw::client {
 namespace {
@@ -70,15 +71,20 @@ TEST(GltfAsset, EveryFigureHasItsClipsAndKeepsItsJointsAndFeet) {
         ASSERT_GE(a.joint("hips"), 0);
         std::vector<JointPose> pose;
         Posed rest = measure(a, std::vector<JointPose>());
-        for (const char* name : {"idle", "walk", "run", "aim", "fire", "death"}) {
+        // The whole set the game blends, and nothing it does not know.
+        EXPECT_EQ(a.clips.size(), static_cast<size_t>(kFigureClipCount));
+        for (int k = 0; k < kFigureClipCount; ++k) {
+            const std::string name = kFigureClips[k];
             SCOPED_TRACE(name);
             const Clip* c = a.clip(name);
             ASSERT_NE(c, nullptr);
             ASSERT_GT(c->length, 0.1f);
-            bool death = std::string(name) == "death";
+            const bool death = name.starts_with("death"), inAir = name == "drop_fall";
+            const bool loops = name == "idle" || name == "walk" || name == "run" || name == "strafe" ||
+                               name.starts_with("aim") || inAir;
             Posed last;
             for (float t = 0; t <= c->length + 1e-4f; t += 1.0f / 30) {
-                samplePose(a, *c, t, !death, pose);
+                samplePose(a, *c, t, loops, pose);
                 for (size_t j = 0; j < a.joints.size(); ++j) {
                     float deg = 0;
                     EXPECT_TRUE(withinLimit(a, pose, static_cast<int>(j), &deg))
@@ -86,11 +92,16 @@ TEST(GltfAsset, EveryFigureHasItsClipsAndKeepsItsJointsAndFeet) {
                 }
                 last = measure(a, pose);
                 // Feet (or, once fallen, the body) on the ground: not sunk, not floating.
-                EXPECT_NEAR(last.lowest, rest.lowest, 0.03f) << "at " << t << " s";
+                if (!inAir) {
+                    EXPECT_NEAR(last.lowest, rest.lowest, 0.03f) << "at " << t << " s";
+                }
             }
+            // A death ends lying on the ground, not standing and not in the rest pose;
+            // everything else ends on its feet.
             if (death) {
-                // It ends lying on the ground, not standing and not in the rest pose.
                 EXPECT_LT(last.highestHips, 0.4f * rest.highestHips);
+            } else {
+                EXPECT_GT(last.highestHips, 0.75f * rest.highestHips);
             }
         }
     }

@@ -1,6 +1,7 @@
 // Every figure of a hero, in every real scene that shows one (the menus, the
 // wave matches with their support heroes, the battle), is drawn in the
-// roster's colours and looks like the hero's portrait: one hero, one look.
+// roster's colours and looks like the hero's portrait: one hero, one look;
+// and the skinned figure drawn for it wears those colours, part by part.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include "client/combat_events.h"
 #include "client/figure_source.h"
 #include "client/portraits.h"
+#include "client/scene_look.h"
 #include "engine/core/engine.h"
 #include "engine/core/object.h"
 #include "engine/core/scene.h"
@@ -60,8 +62,11 @@ TEST_F(HeroLooks, EveryFigureOfAHeroHasTheRostersLookInEveryScene) {
     for (const auto& e : std::filesystem::directory_iterator(engine.contentDir() / "scenes"))
         scenes.push_back(e.path().stem().string());
     std::sort(scenes.begin(), scenes.end());
-    std::map<std::string, int> met;  // figures of heroes checked, by scene
+    std::map<std::string, int> met, skinnedMet;  // figures of heroes checked, by scene
     std::vector<SeenCharacter> seen;
+    SkinnedFigures skinned;
+    std::string loadError;
+    ASSERT_TRUE(skinned.load(engine.contentDir(), &loadError)) << loadError;
     for (const std::string& scene : scenes)
         for (int n = 1; n <= 7; ++n) {
             SCOPED_TRACE(scene + ", hero " + std::to_string(n));
@@ -75,6 +80,44 @@ TEST_F(HeroLooks, EveryFigureOfAHeroHasTheRostersLookInEveryScene) {
             for (int i = 0; i < 10; ++i) engine.step(1.0f / 60);
             if (!engine.scene() || engine.scene()->name() != scene) continue;  // it moved on by itself
             gatherCharacters(*engine.scene(), seen);
+            // What the renderer draws of them: the skinned figures.
+            SceneLook look;
+            look.skinned = &skinned;
+            look.begin(1.0);
+            for (const SeenCharacter& s : seen) look.addCharacter(*s.object, s.view);
+            DrawList parts;
+            look.build({}, parts);
+            for (const SkinnedDraw& d : skinned.draws()) {
+                const SeenCharacter* s = nullptr;
+                for (const SeenCharacter& c : seen)
+                    if (c.object == d.who) s = &c;
+                ASSERT_NE(s, nullptr);
+                const int hero = heroOf(*s->object, s->view);
+                if (hero == 0) continue;
+                const FigureLook& want = portrait[static_cast<size_t>(hero)];
+                const std::string who = s->object->name + " drawn skinned as " + kRoster[hero].name;
+                const SkinnedAsset& asset = skinned.assets()[static_cast<size_t>(d.asset)];
+                int shirts = 0;
+                for (size_t m = 0; m < asset.meshes.size(); ++m) {
+                    std::string part = asset.meshes[m].name;
+                    if (part.ends_with("_far")) part.resize(part.size() - 4);
+                    if (part.ends_with("_tiny")) part.resize(part.size() - 5);
+                    const Color got = d.colors[m];
+                    const Color* should = part == "shirt"      ? &kRoster[hero].shirt
+                                          : part == "sleeves"  ? &want.sleeves
+                                          : part == "trousers" ? &want.trousers
+                                          : part == "belt"     ? &want.belt
+                                          : part == "body"     ? &want.skin
+                                          : part.starts_with("hair") ? &want.hair
+                                                               : nullptr;
+                    if (should) {
+                        EXPECT_TRUE(near(got, *should)) << who << ", " << part;
+                    }
+                    shirts += part == "shirt";
+                }
+                EXPECT_GT(shirts, 0) << who;
+                ++skinnedMet[scene];
+            }
             for (const SeenCharacter& s : seen) {
                 const int hero = heroOf(*s.object, s.view);
                 if (hero == 0) continue;
@@ -98,6 +141,7 @@ TEST_F(HeroLooks, EveryFigureOfAHeroHasTheRostersLookInEveryScene) {
     EXPECT_GE(met["wave1"], 21);
     EXPECT_GE(met["gameplay"], 7);
     EXPECT_GE(met["menu"], 7);
+    for (const char* scene : {"wave0", "wave1", "gameplay", "menu"}) EXPECT_EQ(skinnedMet[scene], met[scene]) << scene;
 }
 
 }  // namespace

@@ -193,22 +193,40 @@ TEST_F(GlFixture, EverySceneDrawsWithoutErrors) {
     RenderTarget::bindWindow();
 }
 
-// The wave match's zombies drawn as skinned figures once the setting asks,
-// the articulated ones before; the match itself the same either way.
-TEST_F(GlFixture, WaveZombiesAreSkinnedOnlyWhenAsked) {
+// The wave match's characters drawn as skinned figures by default, the
+// articulated ones when the switch is off; skinned on the CPU or by the GL,
+// near copies or only the far ones.
+TEST_F(GlFixture, WaveCharactersAreSkinnedUnlessTurnedOff) {
     ASSERT_TRUE(drawAt(640, 360));
     ASSERT_TRUE(loadScene("wave0"));
     engine.setScreenSize(640, 360);
     step(600);
     engine.takeSounds();
+    EXPECT_TRUE(r->skinnedFigures);
+    r->skinnedFigures = false;
     draw();
     EXPECT_EQ(r->stats().skinnedFigures, 0);
     const std::vector<uint8_t> articulated = pic.rgb;
     r->skinnedFigures = true;
     draw();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    EXPECT_GT(r->stats().skinnedFigures, 0) << "the zombies in view";
+    EXPECT_GT(r->stats().skinnedFigures, 1) << "the hero and the zombies in view";
     EXPECT_NE(pic.rgb, articulated);
+    // The far copies only (a low tier): still drawn, with no more vertices.
+    const auto vertices = r->stats().vertices;
+    r->figureDetail = 0;
+    draw();
+    EXPECT_GT(r->stats().skinnedFigures, 1);
+    EXPECT_LE(r->stats().vertices, vertices);
+    r->figureDetail = 1;
+    // Skinned by the GL (a GPU's way) as well as on the CPU (a software GL's): the same figures.
+    const bool onCpu = r->skinFiguresOnCpu;
+    const auto figures = r->stats().skinnedFigures;
+    r->skinFiguresOnCpu = !onCpu;
+    draw();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(r->stats().skinnedFigures, figures);
+    r->skinFiguresOnCpu = onCpu;
     RenderTarget::bindWindow();
 }
 
