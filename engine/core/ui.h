@@ -43,9 +43,6 @@ public:
     static void describe(ScriptInfo<Text>& s);
 };
 
-// Sets a label's text; a label the scene leaves out is skipped. Scripts set
-// their labels every frame and most frames they read the same, so the forms
-// below compare in place and build a string only when the text changes.
 namespace detail {
 // Labels are short: compared here byte by byte, inline, rather than by a call
 // to memcmp, which the WebAssembly build's C library does byte by byte anyway.
@@ -56,6 +53,10 @@ inline bool sameText(std::string_view a, std::string_view b) {
     return true;
 }
 }  // namespace detail
+
+// Sets a label's text; a label the scene leaves out is skipped. Scripts set
+// their labels every frame and most frames they read the same, so the forms
+// below compare in place and build a string only when the text changes.
 inline void setText(const Ref<Text>& label, std::string text) {
     if (Text* t = label.get(); t && !detail::sameText(t->text, text)) t->text = std::move(text);
 }
