@@ -6,12 +6,15 @@
 #                                 fingerprint matches byte for byte like the native one,
 #                                 and headless Chromium plays matches in the page
 #   bash scripts/web.sh bench     whole autoplay matches, wasm against native
+#                                 (five rounds, their median), then the page's figures
+#   bash scripts/web.sh bench matches   the match timing alone
 # Installs the missing Debian packages (apt-get, as root or through sudo) and the
 # browser test's npm packages (web/test/package-lock.json). SDL2 and
 # SQLite are built from Debian's source packages once and kept in BUILD/third_party.
 # Settings: DUSKWARD_WEB_BUILD (BUILD, default build-web), DUSKWARD_WEB_PORT,
 # DUSKWARD_NATIVE_DRIVER (a native duskward-driver to compare with; default:
-# built in BUILD/native), DUSKWARD_JOBS, DUSKWARD_CHROMIUM.
+# built in BUILD/native), DUSKWARD_JOBS, DUSKWARD_CHROMIUM, DUSKWARD_BENCH_CORES
+# (taskset cores the match timing runs on).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${DUSKWARD_WEB_BUILD:-$here/build-web}"
@@ -133,6 +136,7 @@ case "$what" in
   test) run_tests ;;
   bench)
     bash "$here/bench/web/wasm_vs_native.sh" "$(native_driver)" "$build/wasm/apps/duskward-driver.js"
+    [[ "${2:-}" == matches ]] && exit 0
     install_missing chromium
     browser_test_modules
     NODE_PATH="$build/browser-test/node_modules:$NODE_PATH" node "$here/bench/web/page_bench.js" "$build/site"

@@ -1,8 +1,8 @@
 #include "engine/core/ui.h"
 
 #include <algorithm>
-#include <charconv>
 
+#include "base/decimal.h"
 #include "engine/core/engine.h"
 
 namespace dw {
@@ -11,18 +11,20 @@ void setText(const Ref<Text>& label, long long number) {
     Text* t = label.get();
     if (!t) return;
     char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    const std::string_view text(digits, static_cast<size_t>(end - digits));
-    if (t->text != text) t->text.assign(text);
+    const std::string_view text = decimal(number, digits);
+    if (!detail::sameText(t->text, text)) t->text.assign(text);
 }
 
 void setText(const Ref<Text>& label, std::initializer_list<std::string_view> parts) {
     Text* t = label.get();
     if (!t) return;
+    // Inline, not std::string::compare: that is out of line in the
+    // WebAssembly build's library.
+    const std::string_view now(t->text);
     size_t at = 0;
     bool same = true;
     for (std::string_view p : parts) {
-        if (t->text.compare(at, p.size(), p) != 0) { same = false; break; }
+        if (now.size() - at < p.size() || !detail::sameText(now.substr(at, p.size()), p)) { same = false; break; }
         at += p.size();
     }
     if (same && at == t->text.size()) return;

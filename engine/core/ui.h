@@ -43,11 +43,22 @@ public:
     static void describe(ScriptInfo<Text>& s);
 };
 
+namespace detail {
+// Labels are short: compared here byte by byte, inline, rather than by a call
+// to memcmp, which the WebAssembly build's C library does byte by byte anyway.
+inline bool sameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+}  // namespace detail
+
 // Sets a label's text; a label the scene leaves out is skipped. Scripts set
 // their labels every frame and most frames they read the same, so the forms
 // below compare in place and build a string only when the text changes.
 inline void setText(const Ref<Text>& label, std::string text) {
-    if (Text* t = label.get(); t && t->text != text) t->text = std::move(text);
+    if (Text* t = label.get(); t && !detail::sameText(t->text, text)) t->text = std::move(text);
 }
 // A whole number in plain decimal ("-12").
 void setText(const Ref<Text>& label, long long number);

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "base/decimal.h"
+
 namespace dw::format {
 
 namespace {
@@ -30,7 +32,8 @@ std::string hashes(double value, std::string_view pattern) {
     if (!all(pattern, '#')) throw std::invalid_argument("not a '#' pattern: " + std::string(pattern));
     long long n = roundAway(value);
     if (n == 0) return {};
-    return std::to_string(n);
+    char digits[24];
+    return std::string(decimal(n, digits));
 }
 
 std::string zeros(double value, std::string_view pattern) {

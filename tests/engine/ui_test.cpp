@@ -26,6 +26,12 @@ TEST(Labels, NumbersAndPartsReadAsTheTextBuiltWhole) {
         {"7", [&] { setText(label, -12); }, "-12"},
         {"-12", [&] { setText(label, -12); }, "-12"},
         {"", [&] { setText(label, LLONG_MIN); }, std::to_string(LLONG_MIN)},
+        {"", [&] { setText(label, LLONG_MAX); }, std::to_string(LLONG_MAX)},
+        // Either side of where the digits switch to 32-bit steps.
+        {"", [&] { setText(label, 4294967295LL); }, "4294967295"},
+        {"", [&] { setText(label, 4294967296LL); }, "4294967296"},
+        {"", [&] { setText(label, -4294967296LL); }, "-4294967296"},
+        {"", [&] { setText(label, 10000000000LL); }, "10000000000"},
         // The parts' start equals the old text, or the old text runs on past them.
         {"Next Wave in 1", [&] { setText(label, {"Next Wave in ", "12", " seconds"}); }, "Next Wave in 12 seconds"},
         {"Next Wave in 12 seconds!", [&] { setText(label, {"Next Wave in ", "12", " seconds"}); },
