@@ -107,6 +107,8 @@ public:
     void awakeTree(SceneObject* root);
     void registerComponent(Component* c);
     const std::vector<Collider*>& colliders() const { return colliders_; }
+    // Changes whenever a collider joins or leaves the list (unique across scenes).
+    uint64_t colliderVersion() const { return colliderVersion_; }
 
 private:
     friend class SceneBuilder;
@@ -129,6 +131,8 @@ private:
     AwakeScratch awakeScratch_;
     int awakeDepth_ = 0;
     std::vector<Collider*> colliders_;
+    uint64_t colliderVersion_ = nextColliderVersion();
+    static uint64_t nextColliderVersion() { static uint64_t n = 0; return ++n; }
     struct PendingDestroy { std::weak_ptr<SceneObject> o; double at; };
     std::vector<PendingDestroy> destroys_;
     bool live_ = false;
