@@ -124,10 +124,7 @@ void World::rebuild(long long frame) {
     moverCx_.resize(n);
     moverCz_.resize(n);
     gridCell_.resize(n);
-    gridX_.resize(n);
-    gridZ_.resize(n);
-    gridR_.resize(n);
-    gridMover_.resize(n);
+    grid_.resize(n);
     int minX = 0, maxX = -1, minZ = 0, maxZ = -1;
     for (size_t i = 0; i < n; ++i) {
         int cx = cellOf(movers_[i].x, invCell_), cz = cellOf(movers_[i].z, invCell_);
@@ -146,6 +143,7 @@ void World::rebuild(long long frame) {
         boxX_ = minX;
         boxZ_ = minZ;
         boxDepth_ = maxZ - minZ + 1;
+        boxWidth_ = maxX - minX + 1;
         slots = static_cast<size_t>(boxCells);
         for (size_t i = 0; i < n; ++i)
             bucketOf_[i] = static_cast<uint32_t>((moverCx_[i] - minX) * boxDepth_ + (moverCz_[i] - minZ));
@@ -165,10 +163,7 @@ void World::rebuild(long long frame) {
         const Entry& m = movers_[i];
         uint32_t at = next_[bucketOf_[i]]++;
         gridCell_[at] = cellKey(moverCx_[i], moverCz_[i]);
-        gridX_[at] = m.x;
-        gridZ_[at] = m.z;
-        gridR_[at] = m.radius;
-        gridMover_[at] = static_cast<uint32_t>(i);
+        grid_[at] = {m.x, m.z, m.radius, static_cast<uint32_t>(i)};
     }
 }
 
@@ -178,9 +173,9 @@ World::Push World::separation(const Character& self, float x, float z, float rad
     Push push;
     if (movers_.empty()) return push;
     int pushes = 0;
-    // One body's share of an overlap with the body at (ex, ez); false once enough.
     const uint32_t me = self.moverIndex_;
     const Entry* entries = movers_.data();
+    // One body's share of an overlap with the body at (ex, ez); false once enough.
     auto part = [&](float ex, float ez, float er, uint32_t other) {
         float dx = x - ex, dz = z - ez;
         float rr = radius + er;
@@ -210,11 +205,11 @@ World::Push World::separation(const Character& self, float x, float z, float rad
         }
         return push;
     }
-    const float* gx = gridX_.data();
-    const float* gz = gridZ_.data();
-    const float* gr = gridR_.data();
-    const uint32_t* which = gridMover_.data();
-    visitCells(x0, x1, z0, z1, [&](uint32_t i) { return part(gx[i], gz[i], gr[i], which[i]); });
+    const GridBody* grid = grid_.data();
+    visitCells(x0, x1, z0, z1, [&](uint32_t i) {
+        const GridBody& b = grid[i];
+        return part(b.x, b.z, b.r, b.mover);
+    });
     return push;
 }
 

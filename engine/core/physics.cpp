@@ -218,12 +218,26 @@ std::optional<RaycastHit> Physics::raycastEveryCollider(const Scene& scene, Ray 
     return best;
 }
 
+namespace {
+// Grows with room to spare: a crowd spreading over more cells from frame to
+// frame then does not allocate at every rebuild.
+template <class T> void fit(std::vector<T>& v, size_t n) {
+    if (n > v.capacity()) v.reserve(n + n / 2);
+}
+}  // namespace
+
 void Physics::buildRays(const Scene& scene) const {
     RayGrid& g = rays_;
     g.scene = &scene;
     g.version = scene.colliderVersion();
+    const size_t n = scene.colliders().size();
+    fit(g.colliders, n);
+    fit(g.proxies, n);
+    fit(g.always, n);
+    fit(g.loose, n);
+    fit(g.stamp, 4 * n + 64);
+    fit(g.cellStart, 4 * n + 65);
     g.colliders.assign(scene.colliders().begin(), scene.colliders().end());
-    const size_t n = g.colliders.size();
     g.proxies.resize(n);
     g.always.clear();
     g.loose.clear();
@@ -299,6 +313,7 @@ void Physics::buildRays(const Scene& scene) const {
     for (uint32_t pass = 0; pass < 2; ++pass) {
         if (pass == 1) {
             for (size_t b = 0; b < cells; ++b) g.cellStart[b + 1] += g.cellStart[b];
+            fit(g.cellItems, g.cellStart[cells]);
             g.cellItems.resize(g.cellStart[cells]);
             g.stamp.assign(cells, 0);  // scratch: fill cursor per cell
         }
