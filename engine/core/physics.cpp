@@ -438,8 +438,13 @@ std::optional<RaycastHit> Physics::raycast(const Scene& scene, Ray ray, float ma
         clip(o.z, d.z, g.z0, hiZ);
         if (t0 <= t1) {
             float px = o.x + d.x * t0, pz = o.z + d.z * t0;
-            int cx = std::clamp(static_cast<int>(std::floor((px - g.x0) * g.inv)), 0, g.columns - 1);
-            int cz = std::clamp(static_cast<int>(std::floor((pz - g.z0) * g.inv)), 0, g.rows - 1);
+            // Clamped as floats: a far origin must not overflow the conversion.
+            auto cellAt = [](float v, int count) {
+                float f = std::floor(v);
+                return f >= 0 ? static_cast<int>(std::min(f, static_cast<float>(count - 1))) : 0;
+            };
+            int cx = cellAt((px - g.x0) * g.inv, g.columns);
+            int cz = cellAt((pz - g.z0) * g.inv, g.rows);
             const float inf = std::numeric_limits<float>::infinity();
             int sx = d.x > 1e-12f ? 1 : (d.x < -1e-12f ? -1 : 0);
             int sz = d.z > 1e-12f ? 1 : (d.z < -1e-12f ? -1 : 0);

@@ -2,6 +2,7 @@
 // however far a trigger reaches.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <string>
 
@@ -210,6 +211,16 @@ TEST(Raycast, FindsWhatTheScanOverEveryColliderFindsWhileBodiesMove) {
             h.step();
             for (int k = 0; k < 10; ++k) spawn(nullptr);
         }
+    }
+    // Odd rays: from far away, without a direction, of no length or a huge one.
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const Vec3 inside = bodies[0]->position();
+    struct Odd { Vec3 origin, direction; float length; };
+    for (const Odd& odd : {Odd{{1e30f, 1, 0}, {-1, 0, 0}, 1e6f}, Odd{{1e7f, 1, 3}, {-1, 0, 0}, 2e7f},
+                           Odd{inside, {0, 0, 0}, 10}, Odd{inside, {nan, 0, 1}, 10}, Odd{{0, 1, 0}, {1, 0, 1}, inf},
+                           Odd{inside, {1, 0, 0}, 0}, Odd{inside, {1, 0, 0}, -1}, Odd{inside, {1, 0, 0}, nan}}) {
+        check({odd.origin, odd.direction}, odd.length, true, nullptr);
+        if (HasFatalFailure()) return;
     }
     // The rays met something often and missed often.
     EXPECT_GT(check.hits, check.rays / 4);
