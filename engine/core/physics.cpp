@@ -237,6 +237,7 @@ void Physics::buildRays(const Scene& scene) const {
     fit(g.loose, n);
     fit(g.stamp, 4 * n + 64);
     fit(g.cellStart, 4 * n + 65);
+    fit(g.cellItems, 8 * n + 64);  // a body is listed in about four cells
     g.colliders.assign(scene.colliders().begin(), scene.colliders().end());
     g.proxies.resize(n);
     g.always.clear();
