@@ -1,6 +1,7 @@
 #pragma once
 // A running scene: its objects in creation order, its templates, and the lists
 // the frame loop walks.
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -132,7 +133,10 @@ private:
     int awakeDepth_ = 0;
     std::vector<Collider*> colliders_;
     uint64_t colliderVersion_ = nextColliderVersion();
-    static uint64_t nextColliderVersion() { static uint64_t n = 0; return ++n; }
+    static uint64_t nextColliderVersion() {
+        static std::atomic<uint64_t> n{0};  // engines may run on threads of their own
+        return ++n;
+    }
     struct PendingDestroy { std::weak_ptr<SceneObject> o; double at; };
     std::vector<PendingDestroy> destroys_;
     bool live_ = false;
