@@ -172,28 +172,23 @@ World::Push World::separation(const Character& self, float x, float z, float rad
     ++queries;
     Push push;
     if (movers_.empty()) return push;
-    int pushes = 0;
     const uint32_t me = self.moverIndex_;
     const Entry* entries = movers_.data();
-    // One body's share of an overlap with the body at (ex, ez); false once enough.
-    auto part = [&](float ex, float ez, float er, uint32_t other) {
-        float dx = x - ex, dz = z - ez;
-        float rr = radius + er;
-        float d2 = dx * dx + dz * dz;
-        if (d2 >= rr * rr || other == me) return true;
-        float d = std::sqrt(d2);
-        float nx = 0, nz = 0, overlap = 0;
-        if (d < 1e-4f) {  // on top of each other: split by registration order
-            nx = self.ticket() > entries[other].c->ticket() ? 1.0f : -1.0f;
-            overlap = rr * 0.5f;
-        } else {
-            nx = dx / d;
-            nz = dz / d;
-            overlap = (rr - d) * 0.5f;
-        }
-        push.x += nx * overlap;
-        push.z += nz * overlap;
-        return ++pushes < kMaxPushes;  // a crowd settles over a few frames anyway
+    // First the overlapping bodies, in visiting order, found without a branch on
+    // each test (in a crowd the outcome is a coin toss); then their pushes. The
+    // scan stops at the same body the push loop would stop at.
+    struct Overlap { float dx, dz, d2, rr; uint32_t other; };
+    Overlap found[kMaxPushes];
+    int count = 0;
+    auto test = [&](float ex, float ez, float er, uint32_t other) {
+        Overlap& o = found[count];
+        o.dx = x - ex;
+        o.dz = z - ez;
+        o.rr = radius + er;
+        o.d2 = o.dx * o.dx + o.dz * o.dz;
+        o.other = other;
+        count += static_cast<int>(!(o.d2 >= o.rr * o.rr) & (other != me));
+        return count < kMaxPushes;  // a crowd settles over a few frames anyway
     };
     float r = radius + maxRadius_;
     int x0 = cellOf(x - r, invCell_), x1 = cellOf(x + r, invCell_);
@@ -201,15 +196,31 @@ World::Push World::separation(const Character& self, float x, float z, float rad
     if (wide(x0, x1, z0, z1)) {
         for (uint32_t i = 0; i < movers_.size(); ++i) {
             ++candidates;
-            if (!part(entries[i].x, entries[i].z, entries[i].radius, i)) break;
+            if (!test(entries[i].x, entries[i].z, entries[i].radius, i)) break;
         }
-        return push;
+    } else {
+        const GridBody* grid = grid_.data();
+        visitCells(x0, x1, z0, z1, [&](uint32_t i) {
+            const GridBody& b = grid[i];
+            return test(b.x, b.z, b.r, b.mover);
+        });
     }
-    const GridBody* grid = grid_.data();
-    visitCells(x0, x1, z0, z1, [&](uint32_t i) {
-        const GridBody& b = grid[i];
-        return part(b.x, b.z, b.r, b.mover);
-    });
+    // One body's share of each overlap, half each way.
+    for (int k = 0; k < count; ++k) {
+        const Overlap& o = found[k];
+        float d = std::sqrt(o.d2);
+        float nx = 0, nz = 0, overlap = 0;
+        if (d < 1e-4f) {  // on top of each other: split by registration order
+            nx = self.ticket() > entries[o.other].c->ticket() ? 1.0f : -1.0f;
+            overlap = o.rr * 0.5f;
+        } else {
+            nx = o.dx / d;
+            nz = o.dz / d;
+            overlap = (o.rr - d) * 0.5f;
+        }
+        push.x += nx * overlap;
+        push.z += nz * overlap;
+    }
     return push;
 }
 
