@@ -124,10 +124,7 @@ void World::rebuild(long long frame) {
     moverCx_.resize(n);
     moverCz_.resize(n);
     gridCell_.resize(n);
-    gridX_.resize(n);
-    gridZ_.resize(n);
-    gridR_.resize(n);
-    gridMover_.resize(n);
+    grid_.resize(n);
     int minX = 0, maxX = -1, minZ = 0, maxZ = -1;
     for (size_t i = 0; i < n; ++i) {
         int cx = cellOf(movers_[i].x, invCell_), cz = cellOf(movers_[i].z, invCell_);
@@ -146,6 +143,7 @@ void World::rebuild(long long frame) {
         boxX_ = minX;
         boxZ_ = minZ;
         boxDepth_ = maxZ - minZ + 1;
+        boxWidth_ = maxX - minX + 1;
         slots = static_cast<size_t>(boxCells);
         for (size_t i = 0; i < n; ++i)
             bucketOf_[i] = static_cast<uint32_t>((moverCx_[i] - minX) * boxDepth_ + (moverCz_[i] - minZ));
@@ -165,10 +163,7 @@ void World::rebuild(long long frame) {
         const Entry& m = movers_[i];
         uint32_t at = next_[bucketOf_[i]]++;
         gridCell_[at] = cellKey(moverCx_[i], moverCz_[i]);
-        gridX_[at] = m.x;
-        gridZ_[at] = m.z;
-        gridR_[at] = m.radius;
-        gridMover_[at] = static_cast<uint32_t>(i);
+        grid_[at] = {m.x, m.z, m.radius, static_cast<uint32_t>(i)};
     }
 }
 
@@ -177,28 +172,23 @@ World::Push World::separation(const Character& self, float x, float z, float rad
     ++queries;
     Push push;
     if (movers_.empty()) return push;
-    int pushes = 0;
-    // One body's share of an overlap with the body at (ex, ez); false once enough.
     const uint32_t me = self.moverIndex_;
     const Entry* entries = movers_.data();
-    auto part = [&](float ex, float ez, float er, uint32_t other) {
-        float dx = x - ex, dz = z - ez;
-        float rr = radius + er;
-        float d2 = dx * dx + dz * dz;
-        if (d2 >= rr * rr || other == me) return true;
-        float d = std::sqrt(d2);
-        float nx = 0, nz = 0, overlap = 0;
-        if (d < 1e-4f) {  // on top of each other: split by registration order
-            nx = self.ticket() > entries[other].c->ticket() ? 1.0f : -1.0f;
-            overlap = rr * 0.5f;
-        } else {
-            nx = dx / d;
-            nz = dz / d;
-            overlap = (rr - d) * 0.5f;
-        }
-        push.x += nx * overlap;
-        push.z += nz * overlap;
-        return ++pushes < kMaxPushes;  // a crowd settles over a few frames anyway
+    // First the overlapping bodies, in visiting order, found without a branch on
+    // each test (in a crowd the outcome is a coin toss); then their pushes. The
+    // scan stops at the same body the push loop would stop at.
+    struct Overlap { float dx, dz, d2, rr; uint32_t other; };
+    Overlap found[kMaxPushes];
+    int count = 0;
+    auto test = [&](float ex, float ez, float er, uint32_t other) {
+        Overlap& o = found[count];
+        o.dx = x - ex;
+        o.dz = z - ez;
+        o.rr = radius + er;
+        o.d2 = o.dx * o.dx + o.dz * o.dz;
+        o.other = other;
+        count += static_cast<int>(!(o.d2 >= o.rr * o.rr) & (other != me));
+        return count < kMaxPushes;  // a crowd settles over a few frames anyway
     };
     float r = radius + maxRadius_;
     int x0 = cellOf(x - r, invCell_), x1 = cellOf(x + r, invCell_);
@@ -206,15 +196,31 @@ World::Push World::separation(const Character& self, float x, float z, float rad
     if (wide(x0, x1, z0, z1)) {
         for (uint32_t i = 0; i < movers_.size(); ++i) {
             ++candidates;
-            if (!part(entries[i].x, entries[i].z, entries[i].radius, i)) break;
+            if (!test(entries[i].x, entries[i].z, entries[i].radius, i)) break;
         }
-        return push;
+    } else {
+        const GridBody* grid = grid_.data();
+        visitCells(x0, x1, z0, z1, [&](uint32_t i) {
+            const GridBody& b = grid[i];
+            return test(b.x, b.z, b.r, b.mover);
+        });
     }
-    const float* gx = gridX_.data();
-    const float* gz = gridZ_.data();
-    const float* gr = gridR_.data();
-    const uint32_t* which = gridMover_.data();
-    visitCells(x0, x1, z0, z1, [&](uint32_t i) { return part(gx[i], gz[i], gr[i], which[i]); });
+    // One body's share of each overlap, half each way.
+    for (int k = 0; k < count; ++k) {
+        const Overlap& o = found[k];
+        float d = std::sqrt(o.d2);
+        float nx = 0, nz = 0, overlap = 0;
+        if (d < 1e-4f) {  // on top of each other: split by registration order
+            nx = self.ticket() > entries[o.other].c->ticket() ? 1.0f : -1.0f;
+            overlap = o.rr * 0.5f;
+        } else {
+            nx = o.dx / d;
+            nz = o.dz / d;
+            overlap = (o.rr - d) * 0.5f;
+        }
+        push.x += nx * overlap;
+        push.z += nz * overlap;
+    }
     return push;
 }
 

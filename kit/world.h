@@ -102,7 +102,7 @@ private:
     static constexpr uint32_t kMinBuckets = 16, kWideCells = 128, kDensePerMover = 8;
     uint32_t buckets_ = kMinBuckets;  // hashed: a power of two
     bool dense_ = false;
-    int boxX_ = 0, boxZ_ = 0, boxDepth_ = 0;  // dense: the first cell and the cells along z
+    int boxX_ = 0, boxZ_ = 0, boxDepth_ = 0, boxWidth_ = 0;  // dense: the first cell, the cells along z and x
     // Calls f(i) with the grid index of each mover in the cells [x0, x1] × [z0, z1]
     // until f returns false; the count of entries looked at goes to candidates.
     template <class F> void visitCells(int x0, int x1, int z0, int z1, F&& f);
@@ -122,8 +122,12 @@ private:
     // parallel arrays so the neighbour scan reads only what it tests.
     std::vector<uint32_t> bucketStart_;  // one offset per bucket or cell, and the end
     std::vector<uint64_t> gridCell_;
-    std::vector<float> gridX_, gridZ_, gridR_;
-    std::vector<uint32_t> gridMover_;    // index into movers_
+    // What the push test reads of each mover, together: one stream of 16 bytes.
+    struct GridBody {
+        float x, z, r;
+        uint32_t mover;  // index into movers_
+    };
+    std::vector<GridBody> grid_;
     std::vector<uint32_t> bucketOf_;     // scratch: bucket of each mover
     std::vector<int> moverCx_, moverCz_; // scratch: cell of each mover
     std::vector<uint32_t> next_;         // scratch: fill cursor per bucket
@@ -146,8 +150,8 @@ template <class F> void World::forMoversNear(float x, float z, float r, F&& f) {
         return;
     }
     const Entry* entries = movers_.data();
-    const uint32_t* which = gridMover_.data();
-    visitCells(x0, x1, z0, z1, [&](uint32_t i) { return f(entries[which[i]]); });
+    const GridBody* grid = grid_.data();
+    visitCells(x0, x1, z0, z1, [&](uint32_t i) { return f(entries[grid[i].mover]); });
 }
 
 template <class F> void World::visitCells(int x0, int x1, int z0, int z1, F&& f) {
@@ -155,9 +159,8 @@ template <class F> void World::visitCells(int x0, int x1, int z0, int z1, F&& f)
     uint64_t seen = 0;  // counted aside: the loop then keeps its bounds in registers
     if (dense_) {
         int zLo = std::max(z0 - boxZ_, 0), zHi = std::min(z1 - boxZ_, boxDepth_ - 1);
-        int columns = static_cast<int>((bucketStart_.size() - 1) / static_cast<size_t>(boxDepth_));
         if (zLo <= zHi)
-            for (int cx = std::max(x0 - boxX_, 0), xe = std::min(x1 - boxX_, columns - 1); cx <= xe; ++cx) {
+            for (int cx = std::max(x0 - boxX_, 0), xe = std::min(x1 - boxX_, boxWidth_ - 1); cx <= xe; ++cx) {
                 size_t col = static_cast<size_t>(cx) * static_cast<size_t>(boxDepth_);
                 uint32_t i = starts[col + zLo], end = starts[col + zHi + 1];
                 seen += end - i;

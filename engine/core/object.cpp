@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/engine.h"
+#include "engine/core/physics.h"
 #include "engine/core/scene.h"
 
 namespace dw {
@@ -35,9 +36,13 @@ void SceneObject::refreshActive(bool parentActive) {
 
 void SceneObject::markStale() {
     worldStale_ = true;
+    if (rayProxy_ != ~0u) reportMove();
     for (auto* c : children_)
         if (!c->worldStale_) c->markStale();
 }
+
+// Ray casts follow a collider's object through its moves (see Physics::moved).
+void SceneObject::reportMove() { scene_->engine().physics().moved(*this); }
 
 // Recomputes the stale objects from the nearest fresh ancestor down, with the
 // same steps (in the same order) as a walk from the root.

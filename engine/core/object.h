@@ -1,5 +1,6 @@
 #pragma once
 // Scene objects: a named, tagged node with a transform, components and children.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,6 +29,7 @@ class SceneObject : public std::enable_shared_from_this<SceneObject> {
     bool isTemplate_ = false;
     bool destroyPending_ = false;
     bool awoken_ = false;
+    uint32_t rayProxy_ = ~0u;  // the physics' ray grid follows this object's moves while set
     mutable Vec3 worldPos_;
     mutable Quat worldRot_;
     mutable Vec3 worldScale_ = Vec3::one();
@@ -111,11 +113,16 @@ public:
 private:
     friend class Scene;
     friend class SceneBuilder;
+    friend class Physics;
     void refreshActive(bool parentActive);
     // The world transform is kept until this object or an ancestor moves. A stale
     // object's descendants are all stale too, so marking stops at the first one.
-    void moved() { if (!worldStale_) markStale(); }
+    void moved() {
+        if (!worldStale_) markStale();
+        else if (rayProxy_ != ~0u) reportMove();
+    }
     void markStale();
+    void reportMove();
     void refreshWorld() const;
     Vec3 parentedPosition() const;
     void setParentedPosition(Vec3 world);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/scene.h"
 
@@ -162,21 +163,320 @@ void Collider::bounds(Vec3& lo, Vec3& hi) const {
     hi = s.hi;
 }
 
-std::optional<RaycastHit> Physics::raycast(const Scene& scene, Ray ray, float maxDistance, bool hitTriggers,
-                                           const SceneObject* ignore) const {
+namespace {
+
+constexpr uint32_t kNone = ~0u;
+
+bool rayHits(const Collider& c, Vec3 o, Vec3 d, float& t) {
+    Shape s = shapeOf(c);
+    return s.box ? rayBox(o, d, s, t) : (s.a == s.b ? raySphere(o, d, s.a, s.r, t) : rayCapsule(o, d, s, t));
+}
+
+bool skipped(const Collider& c, bool hitTriggers, const SceneObject* ignore) {
+    if (!c.isActiveAndEnabled() || (c.isTrigger && !hitTriggers)) return true;
+    return ignore && (c.object() == ignore || c.object()->isDescendantOf(ignore));
+}
+
+// How far the bounds reach across the ground from the object's position at
+// scale 1 (the centre turned any way), or -1 where no bound holds.
+float reachOf(const Collider& c) {
+    float across = 0;
+    switch (c.shape) {
+        case ColliderShape::Box: across = 0.5f * std::max(std::fabs(c.size.x), std::fabs(c.size.z)); break;
+        case ColliderShape::Sphere:
+        case ColliderShape::Capsule: across = std::fabs(c.radius); break;
+    }
+    float r = c.center.length() + across;
+    return std::isfinite(r) ? r : -1.0f;
+}
+
+// The scale of a root object's bounds, or -1 where its rotation may stretch.
+float reachScale(const SceneObject& o) {
+    Quat q = o.localRotation();
+    float qq = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+    if (!(std::fabs(qq - 1.0f) < 1e-3f)) return -1.0f;
+    Vec3 s = o.localScale();
+    return 1.001f * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+}
+
+// Kept between a followed body's bounds and the edge of its cells: rounding in
+// the cell walk cannot then step past a body the ray meets.
+constexpr float kEdge = 0.05f;
+
+}  // namespace
+
+std::optional<RaycastHit> Physics::raycastEveryCollider(const Scene& scene, Ray ray, float maxDistance,
+                                                        bool hitTriggers, const SceneObject* ignore) const {
     Vec3 d = ray.direction.normalized();
     std::optional<RaycastHit> best;
     for (Collider* c : scene.colliders()) {
-        if (!c->isActiveAndEnabled() || (c->isTrigger && !hitTriggers)) continue;
-        if (ignore && (c->object() == ignore || c->object()->isDescendantOf(ignore))) continue;
-        Shape s = shapeOf(*c);
+        if (skipped(*c, hitTriggers, ignore)) continue;
         float t;
-        bool hit = s.box ? rayBox(ray.origin, d, s, t)
-                         : (s.a == s.b ? raySphere(ray.origin, d, s.a, s.r, t) : rayCapsule(ray.origin, d, s, t));
-        if (hit && t <= maxDistance && (!best || t < best->distance))
+        if (rayHits(*c, ray.origin, d, t) && t <= maxDistance && (!best || t < best->distance))
             best = RaycastHit{c, ray.origin + d * t, t};
     }
     return best;
+}
+
+namespace {
+// Grows with room to spare: a crowd spreading over more cells from frame to
+// frame then does not allocate at every rebuild.
+template <class T> void fit(std::vector<T>& v, size_t n) {
+    if (n > v.capacity()) v.reserve(n + n / 2);
+}
+}  // namespace
+
+void Physics::buildRays(const Scene& scene) const {
+    RayGrid& g = rays_;
+    g.scene = &scene;
+    g.version = scene.colliderVersion();
+    const size_t n = scene.colliders().size();
+    fit(g.colliders, n);
+    fit(g.proxies, n);
+    fit(g.always, n);
+    fit(g.loose, n);
+    fit(g.stamp, 4 * n + 64);
+    fit(g.cellStart, 4 * n + 65);
+    fit(g.cellItems, 8 * n + 64);  // a body is listed in about four cells
+    g.colliders.assign(scene.colliders().begin(), scene.colliders().end());
+    g.proxies.resize(n);
+    g.always.clear();
+    g.loose.clear();
+    g.stamp.assign(n, 0);
+    g.rayNo = 0;
+    // First each collider's extent on the ground: the bounds, or for a root
+    // object everything its bounds can reach from its position.
+    float minX = 0, maxX = 0, minZ = 0, maxZ = 0;
+    float extent = 0;
+    bool any = false;
+    for (size_t i = 0; i < n; ++i) {
+        Collider& c = *g.colliders[i];
+        SceneObject& o = *c.object();
+        RayGrid::Proxy& p = g.proxies[i];
+        p.obj = &o;
+        p.loose = false;
+        Shape s = shapeOf(c);  // also brings a parented object's world up to date: its moves then report
+        float k = reachOf(c), sc = reachScale(o);
+        if (!o.parent() && k >= 0 && sc >= 0) {
+            Vec3 at = o.localPosition();
+            p.reach = k;
+            float r = k * sc + kEdge;
+            p.loX = std::min(s.lo.x, at.x - r);
+            p.hiX = std::max(s.hi.x, at.x + r);
+            p.loZ = std::min(s.lo.z, at.z - r);
+            p.hiZ = std::max(s.hi.z, at.z + r);
+        } else {
+            p.reach = -1;  // any move makes it loose
+            p.loX = s.lo.x - kEdge;
+            p.hiX = s.hi.x + kEdge;
+            p.loZ = s.lo.z - kEdge;
+            p.hiZ = s.hi.z + kEdge;
+        }
+        if (!(std::isfinite(p.loX) && std::isfinite(p.hiX) && std::isfinite(p.loZ) && std::isfinite(p.hiZ) &&
+              std::fabs(p.loX) < 1e6f && std::fabs(p.hiX) < 1e6f && std::fabs(p.loZ) < 1e6f &&
+              std::fabs(p.hiZ) < 1e6f)) {
+            p.loose = true;  // tested on every ray: stays out of the cells
+            continue;
+        }
+        extent += std::max(p.hiX - p.loX, p.hiZ - p.loZ);
+        if (!any) { minX = p.loX; maxX = p.hiX; minZ = p.loZ; maxZ = p.hiZ; any = true; continue; }
+        minX = std::min(minX, p.loX);
+        maxX = std::max(maxX, p.hiX);
+        minZ = std::min(minZ, p.loZ);
+        maxZ = std::max(maxZ, p.hiZ);
+    }
+    // Cells a few bodies across, at most a few per collider; a body may move
+    // by the margin before it leaves its cells.
+    size_t listed = 0;
+    for (auto& p : g.proxies) listed += p.loose ? 0 : 1;
+    float mean = listed ? extent / static_cast<float>(listed) : 1.0f;
+    float cell = std::max(1.0f, 2.0f * mean);
+    float margin = std::max(0.5f, 0.25f * cell);
+    minX -= margin; minZ -= margin; maxX += margin; maxZ += margin;
+    const double cap = 4.0 * static_cast<double>(listed) + 64.0;
+    while ((std::ceil((maxX - minX) / cell) + 1) * (std::ceil((maxZ - minZ) / cell) + 1) > cap) cell *= 1.5f;
+    g.cell = cell;
+    g.inv = 1.0f / cell;
+    g.x0 = minX;
+    g.z0 = minZ;
+    g.columns = any ? static_cast<int>(std::ceil((maxX - minX) * g.inv)) + 1 : 0;
+    g.rows = any ? static_cast<int>(std::ceil((maxZ - minZ) * g.inv)) + 1 : 0;
+    const size_t cells = static_cast<size_t>(g.columns) * static_cast<size_t>(g.rows);
+    g.cellStart.assign(cells + 1, 0);
+    auto range = [&](RayGrid::Proxy& p, int& cx0, int& cx1, int& cz0, int& cz1) {
+        cx0 = std::clamp(static_cast<int>(std::floor((p.loX - margin - g.x0) * g.inv)), 0, g.columns - 1);
+        cx1 = std::clamp(static_cast<int>(std::floor((p.hiX + margin - g.x0) * g.inv)), 0, g.columns - 1);
+        cz0 = std::clamp(static_cast<int>(std::floor((p.loZ - margin - g.z0) * g.inv)), 0, g.rows - 1);
+        cz1 = std::clamp(static_cast<int>(std::floor((p.hiZ + margin - g.z0) * g.inv)), 0, g.rows - 1);
+    };
+    // Listed in ascending order within every cell: counted, then placed.
+    constexpr int kMaxSpan = 8;  // cells along an axis; wider colliders are tested on every ray
+    for (uint32_t pass = 0; pass < 2; ++pass) {
+        if (pass == 1) {
+            for (size_t b = 0; b < cells; ++b) g.cellStart[b + 1] += g.cellStart[b];
+            fit(g.cellItems, g.cellStart[cells]);
+            g.cellItems.resize(g.cellStart[cells]);
+            g.stamp.assign(cells, 0);  // scratch: fill cursor per cell
+        }
+        for (uint32_t i = 0; i < n; ++i) {
+            RayGrid::Proxy& p = g.proxies[i];
+            if (p.loose) continue;
+            int cx0, cx1, cz0, cz1;
+            range(p, cx0, cx1, cz0, cz1);
+            if (cx1 - cx0 >= kMaxSpan || cz1 - cz0 >= kMaxSpan) {
+                if (pass == 0) g.always.push_back(i);
+                continue;
+            }
+            for (int cx = cx0; cx <= cx1; ++cx)
+                for (int cz = cz0; cz <= cz1; ++cz) {
+                    size_t b = static_cast<size_t>(cx) * static_cast<size_t>(g.rows) + static_cast<size_t>(cz);
+                    if (pass == 0) ++g.cellStart[b + 1];
+                    else g.cellItems[g.cellStart[b] + g.stamp[b]++] = i;
+                }
+            if (pass == 1) {
+                // The extent the check on a move keeps the body inside.
+                p.loX = g.x0 + static_cast<float>(cx0) * g.cell;
+                p.hiX = g.x0 + static_cast<float>(cx1 + 1) * g.cell;
+                p.loZ = g.z0 + static_cast<float>(cz0) * g.cell;
+                p.hiZ = g.z0 + static_cast<float>(cz1 + 1) * g.cell;
+            }
+        }
+    }
+    for (uint32_t i = 0; i < n; ++i)
+        if (g.proxies[i].loose) g.always.push_back(i);
+    std::sort(g.always.begin(), g.always.end());
+    for (uint32_t i : g.always) g.proxies[i].loose = true;  // no move needs to be followed
+    g.stamp.assign(n, 0);
+    // The objects follow their moves from now on: each links its proxies.
+    for (uint32_t i = 0; i < n; ++i) {
+        RayGrid::Proxy& p = g.proxies[i];
+        SceneObject& o = *g.colliders[i]->object();
+        uint32_t head = o.rayProxy_;
+        bool linked = head < i && g.proxies[head].obj == &o;
+        p.next = linked ? head : kNone;
+        if (!p.loose || linked) o.rayProxy_ = i;
+        else o.rayProxy_ = kNone;
+    }
+}
+
+void Physics::moved(SceneObject& o) {
+    RayGrid& g = rays_;
+    bool followed = false;
+    for (uint32_t i = o.rayProxy_; i != kNone;) {
+        if (i >= g.proxies.size() || g.proxies[i].obj != &o) {  // from an earlier build
+            o.rayProxy_ = kNone;
+            return;
+        }
+        RayGrid::Proxy& p = g.proxies[i];
+        if (!p.loose) {
+            bool inside = false;
+            if (p.reach >= 0 && !o.parent_) {
+                float sc = reachScale(o);
+                float r = p.reach * sc + kEdge;
+                Vec3 at = o.localPos_;
+                inside = sc >= 0 && at.x - r >= p.loX && at.x + r <= p.hiX && at.z - r >= p.loZ && at.z + r <= p.hiZ;
+            }
+            if (inside) followed = true;
+            else {
+                p.loose = true;
+                g.loose.push_back(i);
+            }
+        }
+        i = p.next;
+    }
+    if (!followed) o.rayProxy_ = kNone;  // all loose: nothing more to follow
+}
+
+std::optional<RaycastHit> Physics::raycast(const Scene& scene, Ray ray, float maxDistance, bool hitTriggers,
+                                           const SceneObject* ignore) const {
+    Vec3 d = ray.direction.normalized();
+    Vec3 o = ray.origin;
+    if (!(std::isfinite(o.x) && std::isfinite(o.y) && std::isfinite(o.z) && std::isfinite(d.x) &&
+          std::isfinite(d.y) && std::isfinite(d.z) && maxDistance < 1e6f))
+        return raycastEveryCollider(scene, ray, maxDistance, hitTriggers, ignore);
+    if (!(maxDistance >= 0)) return std::nullopt;
+    RayGrid& g = rays_;
+    if (g.scene != &scene || g.version != scene.colliderVersion() ||
+        g.loose.size() > std::max<size_t>(32, g.colliders.size() / 8))
+        buildRays(scene);
+    if (++g.rayNo == 0) {  // wrapped: no stamp may look current
+        std::fill(g.stamp.begin(), g.stamp.end(), 0);
+        g.rayNo = 1;
+    }
+    uint32_t bestAt = kNone;
+    float bestT = 0;
+    // Of equal distances the first in scan order, as one pass in order finds.
+    auto test = [&](uint32_t i) {
+        if (g.stamp[i] == g.rayNo) return;
+        g.stamp[i] = g.rayNo;
+        const Collider& c = *g.colliders[i];
+        if (skipped(c, hitTriggers, ignore)) return;
+        float t;
+        if (rayHits(c, o, d, t) && t <= maxDistance &&
+            (bestAt == kNone || t < bestT || (t == bestT && i < bestAt))) {
+            bestT = t;
+            bestAt = i;
+        }
+    };
+    for (uint32_t i : g.always) test(i);
+    for (uint32_t i : g.loose) test(i);
+    if (g.columns > 0) {
+        // The part of the ray over the grid, then the cells it crosses in order.
+        float t0 = 0, t1 = maxDistance;
+        const float hiX = g.x0 + static_cast<float>(g.columns) * g.cell;
+        const float hiZ = g.z0 + static_cast<float>(g.rows) * g.cell;
+        auto clip = [&](float from, float dir, float lo, float hi) {
+            if (std::fabs(dir) < 1e-12f) {
+                if (from < lo || from > hi) t0 = 1, t1 = 0;
+                return;
+            }
+            float a = (lo - from) / dir, b = (hi - from) / dir;
+            if (a > b) std::swap(a, b);
+            t0 = std::max(t0, a);
+            t1 = std::min(t1, b);
+        };
+        clip(o.x, d.x, g.x0, hiX);
+        clip(o.z, d.z, g.z0, hiZ);
+        if (t0 <= t1) {
+            float px = o.x + d.x * t0, pz = o.z + d.z * t0;
+            // Clamped as floats: a far origin must not overflow the conversion.
+            auto cellAt = [](float v, int count) {
+                float f = std::floor(v);
+                return f >= 0 ? static_cast<int>(std::min(f, static_cast<float>(count - 1))) : 0;
+            };
+            int cx = cellAt((px - g.x0) * g.inv, g.columns);
+            int cz = cellAt((pz - g.z0) * g.inv, g.rows);
+            const float inf = std::numeric_limits<float>::infinity();
+            int sx = d.x > 1e-12f ? 1 : (d.x < -1e-12f ? -1 : 0);
+            int sz = d.z > 1e-12f ? 1 : (d.z < -1e-12f ? -1 : 0);
+            float nextX = sx == 0 ? inf : (g.x0 + static_cast<float>(cx + (sx > 0 ? 1 : 0)) * g.cell - o.x) / d.x;
+            float nextZ = sz == 0 ? inf : (g.z0 + static_cast<float>(cz + (sz > 0 ? 1 : 0)) * g.cell - o.z) / d.z;
+            float stepX = sx == 0 ? inf : g.cell / std::fabs(d.x);
+            float stepZ = sz == 0 ? inf : g.cell / std::fabs(d.z);
+            float enter = t0;
+            for (;;) {
+                // A body met later than a hit cannot be nearer (nor as near) than it.
+                if (bestAt != kNone && enter > bestT + kEdge) break;
+                size_t b = static_cast<size_t>(cx) * static_cast<size_t>(g.rows) + static_cast<size_t>(cz);
+                for (uint32_t k = g.cellStart[b], e = g.cellStart[b + 1]; k < e; ++k) test(g.cellItems[k]);
+                if (nextX <= nextZ) {
+                    if (nextX > t1) break;
+                    enter = nextX;
+                    nextX += stepX;
+                    cx += sx;
+                    if (cx < 0 || cx >= g.columns) break;
+                } else {
+                    if (nextZ > t1) break;
+                    enter = nextZ;
+                    nextZ += stepZ;
+                    cz += sz;
+                    if (cz < 0 || cz >= g.rows) break;
+                }
+            }
+        }
+    }
+    if (bestAt == kNone) return std::nullopt;
+    return RaycastHit{g.colliders[bestAt], o + d * bestT, bestT};
 }
 
 std::vector<Collider*> Physics::overlapSphere(const Scene& scene, Vec3 center, float radius,

@@ -39,7 +39,10 @@ void Scene::registerComponent(Component* c) {
     if (c->type().hasUpdate) updaters_.push_back(c);
     if (c->type().hasLateUpdate) lateUpdaters_.push_back(c);
     toStart_.push_back(c);
-    if (auto* col = dynamic_cast<Collider*>(c)) colliders_.push_back(col);
+    if (auto* col = dynamic_cast<Collider*>(c)) {
+        colliders_.push_back(col);
+        colliderVersion_ = nextColliderVersion();
+    }
 }
 
 void Scene::awakeTree(SceneObject* root) {
@@ -177,9 +180,11 @@ void Scene::completeDestroys(double now) {
     updaters_.erase(std::remove_if(updaters_.begin(), updaters_.end(), deadComp), updaters_.end());
     lateUpdaters_.erase(std::remove_if(lateUpdaters_.begin(), lateUpdaters_.end(), deadComp), lateUpdaters_.end());
     toStart_.erase(std::remove_if(toStart_.begin(), toStart_.end(), deadComp), toStart_.end());
+    size_t colliderCount = colliders_.size();
     colliders_.erase(std::remove_if(colliders_.begin(), colliders_.end(),
                                     [](Collider* c) { return static_cast<Component*>(c)->dead_; }),
                      colliders_.end());
+    if (colliders_.size() != colliderCount) colliderVersion_ = nextColliderVersion();
     // Dropping the last owner frees the objects; references then read as empty.
     objects_.erase(std::remove_if(objects_.begin(), objects_.end(),
                                   [](const std::shared_ptr<SceneObject>& o) { return o->destroyPending_; }),

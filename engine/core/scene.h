@@ -1,6 +1,7 @@
 #pragma once
 // A running scene: its objects in creation order, its templates, and the lists
 // the frame loop walks.
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -107,6 +108,8 @@ public:
     void awakeTree(SceneObject* root);
     void registerComponent(Component* c);
     const std::vector<Collider*>& colliders() const { return colliders_; }
+    // Changes whenever a collider joins or leaves the list (unique across scenes).
+    uint64_t colliderVersion() const { return colliderVersion_; }
 
 private:
     friend class SceneBuilder;
@@ -129,6 +132,11 @@ private:
     AwakeScratch awakeScratch_;
     int awakeDepth_ = 0;
     std::vector<Collider*> colliders_;
+    uint64_t colliderVersion_ = nextColliderVersion();
+    static uint64_t nextColliderVersion() {
+        static std::atomic<uint64_t> n{0};  // engines may run on threads of their own
+        return ++n;
+    }
     struct PendingDestroy { std::weak_ptr<SceneObject> o; double at; };
     std::vector<PendingDestroy> destroys_;
     bool live_ = false;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +77,11 @@ SettingsStore::~SettingsStore() {
         for (const Line& l : early_) std::fprintf(stderr, "duskward: %s\n", l.text.c_str());
 }
 
+uint64_t SettingsStore::firstChange() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed) << 40;  // 2^40 changes a store
+}
+
 const std::string& SettingsStore::emptyString() {
     static const std::string empty;
     return empty;
@@ -93,6 +99,7 @@ void SettingsStore::set(const StringKey& k, std::string_view value) {
         s.value = std::string(value);
         s.present = true;
     }
+    ++changes_;
     markDirty(k.id(), s);
 }
 
@@ -175,6 +182,7 @@ bool SettingsStore::open(int waitMs) {
             if (s.dirty) continue;
             s.value = std::move(row.value);
             s.present = true;
+            ++changes_;
         }
         loadedOnce_ = true;
     }

@@ -163,6 +163,11 @@ public:
     // of real time have passed since the last flush.
     void autoSave(double realNow, double interval = 30.0);
     bool dirty() const { return !dirtyIds_.empty(); }
+    // Grows with every write that changes a value (and every load from the save):
+    // a script that copies keys each frame reads them again only when it moved.
+    // No two stores of the process ever show the same count, so one at the
+    // address of a store gone is not mistaken for it.
+    uint64_t changes() const { return changes_; }
 
     // --- the save file
     const SaveStatus& status() const { return status_; }
@@ -209,6 +214,7 @@ private:
         }
         s.value = std::move(value);
         s.present = true;
+        ++changes_;
         markDirty(id, s);
     }
     static bool sameBits(int32_t a, int32_t b) { return a == b; }
@@ -228,6 +234,8 @@ private:
 
     std::vector<Slot> slots_;
     std::vector<uint32_t> dirtyIds_;
+    uint64_t changes_ = firstChange();
+    static uint64_t firstChange();
     std::filesystem::path file_;
     StoreOptions options_;
     std::unique_ptr<SaveFile> save_;

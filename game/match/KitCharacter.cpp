@@ -1,5 +1,6 @@
 #include "game/match/KitCharacter.h"
 
+#include <cstdint>
 #include <string>
 
 #include "engine/core/engine.h"
@@ -23,16 +24,37 @@ void KitCharacter::start() {
 
 void KitCharacter::update() {
     const dw::SettingsStore& st = cachedEngine().store();
-    xp = st.get(dw::keys::xp);
-    if (modojogo == 0) totalalive = st.get(dw::keys::totalalive);
-    if (modojogo == 2) {
-        score = st.get(dw::keys::score);
-        onda = st.get(dw::keys::onda);
-        zombies = st.get(dw::keys::zombies);
-        morretodos = st.get(dw::keys::morretodos);
+    // Every character copies the same keys: the first after a change reads them,
+    // the others copy what it read while the store's change count stands.
+    struct Read {
+        const dw::SettingsStore* store = nullptr;
+        uint64_t changes = 0;
+        int xp = 0, totalalive = 0, score = 0, onda = 0, zombies = 0, morretodos = 0;
+    };
+    thread_local Read r;  // one engine runs on one thread; each may have its own
+    if (r.store != &st || r.changes != st.changes()) {
+        r.store = &st;
+        r.changes = st.changes();
+        r.xp = st.get(dw::keys::xp);
+        r.totalalive = st.get(dw::keys::totalalive);
+        r.score = st.get(dw::keys::score);
+        r.onda = st.get(dw::keys::onda);
+        r.zombies = st.get(dw::keys::zombies);
+        r.morretodos = st.get(dw::keys::morretodos);
     }
-    // A body already dead is not killed (and counted) a second time.
-    if (tipo == 2 && podemorrer == 0 && morretodos == 1 && alive) {
+    xp = r.xp;
+    if (modojogo == 0) totalalive = r.totalalive;
+    if (modojogo == 2) {
+        score = r.score;
+        onda = r.onda;
+        zombies = r.zombies;
+        morretodos = r.morretodos;
+    }
+    // A body already dead is not killed (and counted) a second time. The signal is
+    // tested as read, not from the field just written (a load across the fresh
+    // store and its neighbour stalls the frame's every body).
+    const int signal = modojogo == 2 ? r.morretodos : morretodos;
+    if (tipo == 2 && signal == 1 && podemorrer == 0 && alive) {
         deathEntry();
         podemorrer = 1;
     }

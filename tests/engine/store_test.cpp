@@ -130,6 +130,46 @@ TEST(SettingsStore, DefaultsFallbacksAndTypes) {
     EXPECT_TRUE(s.dirty());
 }
 
+// Scripts skip their per-frame reads while the change count stands: it must move
+// with every write that changes a value, of any type, and with a load.
+TEST(SettingsStore, ChangeCountMovesWithEveryChangedValue) {
+    SettingsStore s;
+    const dw::IntKey i("changeCountInt");
+    const dw::FloatKey f("changeCountFloat");
+    const dw::StringKey t("changeCountText");
+    uint64_t seen = s.changes();
+    auto moved = [&] {
+        bool m = s.changes() != seen;
+        seen = s.changes();
+        return m;
+    };
+    s.set(i, 0);  // absent before: a change even at the fallback's value
+    EXPECT_TRUE(moved());
+    s.set(i, 0);
+    EXPECT_FALSE(moved());
+    s.set(i, 1);
+    EXPECT_TRUE(moved());
+    s.set(f, 0.0f);
+    EXPECT_TRUE(moved());
+    s.set(f, -0.0f);  // other bits, another value
+    EXPECT_TRUE(moved());
+    s.set(t, "a");
+    EXPECT_TRUE(moved());
+    s.set(t, "a");
+    EXPECT_FALSE(moved());
+    s.setInt("changeCountText", 2);  // the same key, another type
+    EXPECT_TRUE(moved());
+    s.flush();
+    EXPECT_FALSE(moved());
+
+    // Another store never shows a count this one did, even after as many changes.
+    SettingsStore a, b;
+    a.set(i, 1);
+    b.set(i, 1);
+    EXPECT_NE(a.changes(), b.changes());
+    EXPECT_NE(a.changes(), s.changes());
+}
+
 TEST(SettingsStore, PersistsAcrossReopen) {
     TempDir dir;
     const fs::path file = dir.path() / "deep" / "er" / "settings.db";  // folders created on open

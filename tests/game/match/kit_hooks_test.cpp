@@ -177,6 +177,14 @@ TEST(KitHooks, CopiesRefreshPerRoleAndGravityIs18) {
     EXPECT_EQ(c->totalalive, 6);
     EXPECT_EQ(c->score, 0);  // role 0 does not copy the wave keys
     EXPECT_EQ(c->morretodos, 0);
+    // With the store unchanged, a field set from outside is still copied over
+    // and a new role copies its keys.
+    c->xp = 77;
+    c->modojogo = 2;
+    w.step();
+    EXPECT_EQ(c->xp, 9);
+    EXPECT_EQ(c->zombies, 4);
+    EXPECT_EQ(c->morretodos, 1);
 }
 
 TEST(KitHooks, HealingContactAddsTwoHundredOncePerThreeSeconds) {
