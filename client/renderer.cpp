@@ -197,6 +197,20 @@ void Renderer::abandonContext() {
     I.effectsGl.vao.release();
     for (GlBuffer& b : I.effectsGl.buffers) b.release();
     I.shadow.abandon();
+    for (auto& p : I.world.programs) p.id.release();
+    for (auto& p : I.world.primitives) {
+        p.vao.release();
+        p.vbo.release();
+        p.ibo.release();
+    }
+    I.world.primitives.clear();
+    for (GlTexture& t : I.world.textures) t.release();
+    I.world.textures.clear();
+    I.world.white.release();
+    I.world.flatNormal.release();
+    I.world.instances.release();
+    I.world.active = -1;
+    I.world.met = {};
     I.portraits.abandon();
 }
 
@@ -276,6 +290,8 @@ bool Renderer::init(std::string* error, bool es) {
     }
     glUseProgram(0);
     if (!I.initSkinned(error)) return false;
+    if (!I.initWorldModels(error)) return false;
+    if (const char* world = std::getenv("DUSKWARD_WORLD")) worldModels = std::string(world) != "boxes";
     if (const char* figures = std::getenv("DUSKWARD_FIGURES")) skinnedFigures = std::string(figures) == "skinned";
     if (!compileProgram(shaders::flatVert, shaders::flatFrag, es, I.flatProgram.put(), error)) return false;
     I.uFlatMatrix = u(I.flatProgram, "uMatrix");
@@ -367,7 +383,9 @@ void Renderer::render(Engine& engine, int width, int height, const OverlayState&
     I.portraitsDrawn = 0;
 
     I.look.skinned = skinnedFigures && I.prepareSkinned(engine) ? &I.skinned : nullptr;
+    I.meetWorldModels(f, worldModels);
     I.collect(f);
+    I.prepareWorldModels(f);
     I.setUpCameras(f);
     I.addLook(f);
     I.cullAndBatch(f);

@@ -34,6 +34,8 @@ struct FrameStats {
     int portraits = 0;       // hero portraits drawn from their figures
     int skinnedFigures = 0;  // figures drawn skinned (Renderer::skinnedFigures)
     int effectQuads = 0;     // particles, decals and shimmer drawn (every camera)
+    int worldPieces = 0;     // pieces of the map's model drawn (Renderer::worldModels)
+    int houses[3] = {};      // its houses drawn intact, damaged and wrecked
 };
 
 struct OverlayState {
@@ -72,6 +74,11 @@ public:
     // Zombies drawn as the skinned figures of content/art/ (off: the articulated
     // look). DUSKWARD_FIGURES=skinned in the environment turns it on.
     bool skinnedFigures = false;
+    // The map drawn from its model under content/art/ (yard.glb, village.glb)
+    // where one dresses the scene, in place of the scene's own ground, well and
+    // houses (off: the scene's procedural meshes; DUSKWARD_WORLD=boxes in the
+    // environment turns it off). A quality tier may turn it off.
+    bool worldModels = true;
 
     // The frame just drawn, top row first, RGB.
     bool readPixels(int width, int height, std::vector<uint8_t>& rgb) const;

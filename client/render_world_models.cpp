@@ -1,0 +1,272 @@
+// The maps' static models: read once from content/art, the one that dresses
+// the scene uploaded when the scene is met, and drawn instanced by mesh
+// through prop.frag.glsl, with the scene's sun, sky light, fog and shadow.
+#include "client/render_passes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "client/shaders.h"
+#include "engine/core/scene.h"
+
+namespace dw::client {
+
+namespace {
+
+// A map's model says so in its JSON; figures are not parsed twice to find out.
+bool looksLikeWorldModel(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    char head[20] = {};
+    if (!in.read(head, sizeof head)) return false;
+    uint32_t length = 0;
+    std::memcpy(&length, head + 12, 4);
+    if (length > (16u << 20)) return false;
+    std::string json(length, '\0');
+    return in.read(json.data(), length) && json.find("\"kind\":\"world\"") != std::string::npos;
+}
+
+void texture(GlTexture& t, int w, int h, const uint8_t* rgba) {
+    t = GlTexture::make();
+    glBindTexture(GL_TEXTURE_2D, t);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+}
+
+constexpr GLint kBaseUnit = 2, kNormalUnit = 3, kRoughUnit = 4;  // 0: the glyph atlas, 1: the shadow map
+
+}  // namespace
+
+bool Renderer::Impl::initWorldModels(std::string* error) {
+    const char* const defines[2] = {"", "#define LOOK_SHADOW 1\n"};
+    for (int i = 0; i < 2; ++i) {
+        MeshProgram& m = world.programs[i];
+        if (!Renderer::compileProgram(shaders::propVert, shaders::propFrag, es, m.id.put(), error, defines[i])) return false;
+        m.locate();
+        glUniform1i(glGetUniformLocation(m.id, "uBaseMap"), kBaseUnit);
+        glUniform1i(glGetUniformLocation(m.id, "uNormalMap"), kNormalUnit);
+        glUniform1i(glGetUniformLocation(m.id, "uRoughMap"), kRoughUnit);
+        world.uTint[i] = glGetUniformLocation(m.id, "uTint");
+    }
+    glUseProgram(0);
+    const uint8_t white[4] = {255, 255, 255, 255}, flat[4] = {128, 128, 255, 255};
+    texture(world.white, 1, 1, white);
+    texture(world.flatNormal, 1, 1, flat);
+    return true;
+}
+
+bool Renderer::Impl::worldHouseAt(Vec3 feet) const {
+    if (world.active < 0) return false;
+    for (const WorldHouse& h : world.files[static_cast<size_t>(world.active)].houses) {
+        const float dx = h.position.x - feet.x, dz = h.position.z - feet.z;
+        if (dx * dx + dz * dz < 1.0f) return true;
+    }
+    return false;
+}
+
+void Renderer::Impl::meetWorldModels(Frame& f, bool on) {
+    WorldModels& W = world;
+    if (!on || !f.scene) {
+        W.active = -1;
+        W.met = {};
+        W.primitives.clear();
+        W.textures.clear();
+        W.replaced.clear();
+        return;
+    }
+    if (!W.read) {
+        W.read = true;
+        std::error_code ec;
+        std::vector<std::filesystem::path> paths;
+        for (const auto& e : std::filesystem::directory_iterator(f.engine.contentDir() / "art", ec))
+            if (e.path().extension() == ".glb" && looksLikeWorldModel(e.path())) paths.push_back(e.path());
+        std::sort(paths.begin(), paths.end());
+        for (const auto& p : paths) {
+            WorldModel m;
+            std::string error;
+            if (loadWorldModel(p.string(), m, error)) W.files.push_back(std::move(m));
+            else std::fprintf(stderr, "duskward: map model skipped (%s)\n", error.c_str());
+        }
+    }
+    // A new scene: the model that dresses it, uploaded, and the objects it stands in for.
+    if (W.met.scene != f.scene || W.met.name != f.scene->name() || W.met.objects != f.scene->objectCount()) {
+        W.met = {f.scene, f.scene->name(), f.scene->objectCount()};
+        int found = -1;
+        for (size_t i = 0; i < W.files.size() && found < 0; ++i)
+            if (W.files[i].dresses(f.scene->name())) found = static_cast<int>(i);
+        if (found != W.active) {
+            W.primitives.clear();
+            W.meshFirst.clear();
+            W.textures.clear();
+            W.built = false;
+            W.active = found;
+            if (found >= 0) {
+                const WorldModel& m = W.files[static_cast<size_t>(found)];
+                for (const WorldImage& im : m.images) texture(W.textures.emplace_back(), im.width, im.height, im.rgba.data());
+                if (!W.instances) W.instances = GlBuffer::make();
+                for (const WorldMesh& mesh : m.meshes) {
+                    W.meshFirst.push_back(W.primitives.size());
+                    for (const WorldPrimitive& p : mesh.primitives) {
+                        WorldModels::Primitive& g = W.primitives.emplace_back();
+                        g.vao = GlVertexArray::make();
+                        glBindVertexArray(g.vao);
+                        g.vbo = GlBuffer::make();
+                        glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+                        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(p.vertices.size() * sizeof(WorldVertex)),
+                                     p.vertices.data(), GL_STATIC_DRAW);
+                        const GLsizei stride = sizeof(WorldVertex);
+                        glEnableVertexAttribArray(0);
+                        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(WorldVertex, position)));
+                        glEnableVertexAttribArray(1);
+                        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(WorldVertex, normal)));
+                        glEnableVertexAttribArray(6);
+                        glVertexAttribPointer(6, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(WorldVertex, uv)));
+                        g.ibo = GlBuffer::make();
+                        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+                        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(p.indices.size() * sizeof(uint32_t)),
+                                     p.indices.data(), GL_STATIC_DRAW);
+                        for (GLuint a = 2; a <= 5; ++a) {
+                            glEnableVertexAttribArray(a);
+                            glVertexAttribDivisor(a, 1);
+                        }
+                        glBindVertexArray(0);
+                        g.indexCount = static_cast<GLsizei>(p.indices.size());
+                        g.vertexCount = static_cast<int>(p.vertices.size());
+                        g.material = p.material;
+                    }
+                }
+                W.meshFirst.push_back(W.primitives.size());
+            }
+        }
+        W.replaced.clear();
+        W.built = false;
+        W.variant = W.active >= 0 ? W.files[static_cast<size_t>(W.active)].variantFor(f.scene->name()) : -1;
+        if (W.variant >= 0)
+            for (const std::string& path : W.files[static_cast<size_t>(W.active)].variants[static_cast<size_t>(W.variant)].replaces)
+                if (const SceneObject* o = f.scene->findPath(path)) W.replaced.push_back(o);
+    }
+}
+
+void Renderer::Impl::prepareWorldModels(Frame& f) {
+    WorldModels& W = world;
+    if (W.active < 0) {
+        f.stats.worldPieces = 0;
+        return;
+    }
+    const WorldModel& m = W.files[static_cast<size_t>(W.active)];
+
+    // Each house's state from the structure standing on it; a house the match removed lies wrecked.
+    W.states.assign(m.houses.size(), HouseState::Wrecked);
+    for (const CharacterItem& c : characters) {
+        if (!c.view.structure) continue;
+        for (size_t h = 0; h < m.houses.size(); ++h) {
+            const float dx = m.houses[h].position.x - c.position.x, dz = m.houses[h].position.z - c.position.z;
+            if (dx * dx + dz * dz < 1.0f) W.states[h] = houseStateFor(c.view);
+        }
+    }
+    uint64_t sig = 1469598103934665603ull;
+    for (HouseState s : W.states) sig = (sig ^ static_cast<uint64_t>(s)) * 1099511628211ull;
+    for (int i = 0; i < kHouseStates; ++i) f.stats.houses[i] = 0;
+    for (HouseState s : W.states) ++f.stats.houses[static_cast<int>(s)];
+    casterSignature = (casterSignature ^ sig) * 1099511628211ull;
+
+    // The instances, rebuilt only when a house changes state: matrices by mesh, draws by material.
+    if (!W.built || sig != W.signature) {
+        W.built = true;
+        W.signature = sig;
+        W.matrices.clear();
+        W.draws.clear();
+        int pieces = 0;
+        for (size_t mesh = 0; mesh < m.meshes.size(); ++mesh) {
+            for (int casting = 0; casting < 2; ++casting) {
+                const size_t first = W.matrices.size() / 16;
+                for (const WorldPiece& p : m.pieces) {
+                    if (p.mesh != static_cast<int>(mesh) || p.ground == (casting == 1)) continue;
+                    if (p.variant >= 0 && p.variant != W.variant) continue;
+                    if (p.house >= 0 && static_cast<int>(W.states[static_cast<size_t>(p.house)]) != p.state) continue;
+                    W.matrices.insert(W.matrices.end(), p.world.m, p.world.m + 16);
+                }
+                const auto count = static_cast<GLsizei>(W.matrices.size() / 16 - first);
+                if (!count) continue;
+                pieces += count;
+                for (size_t pr = W.meshFirst[mesh]; pr < W.meshFirst[mesh + 1]; ++pr)
+                    W.draws.push_back({pr, first, count, casting == 1});
+            }
+        }
+        std::stable_sort(W.draws.begin(), W.draws.end(), [&](const WorldModels::Draw& a, const WorldModels::Draw& b) {
+            return W.primitives[a.primitive].material < W.primitives[b.primitive].material;
+        });
+        glBindBuffer(GL_ARRAY_BUFFER, W.instances);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(W.matrices.size() * sizeof(float)), W.matrices.data(),
+                     GL_STATIC_DRAW);
+        W.pieces = pieces;
+    }
+    f.stats.worldPieces = W.pieces;
+}
+
+void Renderer::Impl::drawWorldModels(Frame& f, const CameraItem& ci, const Atmosphere& a, bool shadowed) {
+    WorldModels& W = world;
+    if (W.active < 0 || W.draws.empty()) return;
+    const WorldModel& m = W.files[static_cast<size_t>(W.active)];
+    const int variant = shadowed ? 1 : 0;
+    const MeshProgram& prog = W.programs[variant];
+    glUseProgram(prog.id);
+    setCameraUniforms(prog, ci, a);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CW);
+    int bound = -1;
+    for (const WorldModels::Draw& d : W.draws) {
+        const WorldModels::Primitive& g = W.primitives[d.primitive];
+        if (g.material != bound) {
+            bound = g.material;
+            const WorldMaterial& mat = m.materials[static_cast<size_t>(g.material)];
+            auto bind = [&](GLint unit, int image, const GlTexture& fallback) {
+                glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+                glBindTexture(GL_TEXTURE_2D, image >= 0 ? static_cast<GLuint>(W.textures[static_cast<size_t>(image)]) : static_cast<GLuint>(fallback));
+            };
+            bind(kBaseUnit, mat.baseImage, W.white);
+            bind(kNormalUnit, mat.normalImage, W.flatNormal);
+            bind(kRoughUnit, mat.roughImage, W.white);
+            glUniform4f(W.uTint[variant], mat.baseFactor.r, mat.baseFactor.g, mat.baseFactor.b, mat.baseFactor.a);
+        }
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, W.instances);
+        for (GLuint c = 0; c < 4; ++c)
+            glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+                                  reinterpret_cast<void*>((d.first * 16 + c * 4) * sizeof(float)));
+        glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, d.count);
+        ++drawCalls;
+        f.stats.vertices += static_cast<long long>(g.vertexCount) * d.count;
+    }
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, atlasTexture);
+    glBindVertexArray(0);
+}
+
+// Into the sun's depth map (its program in use): everything but the ground.
+void Renderer::Impl::drawWorldModelCasters() {
+    WorldModels& W = world;
+    if (W.active < 0) return;
+    for (const WorldModels::Draw& d : W.draws) {
+        if (!d.caster) continue;
+        const WorldModels::Primitive& g = W.primitives[d.primitive];
+        glBindVertexArray(g.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, W.instances);
+        for (GLuint c = 0; c < 4; ++c)
+            glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+                                  reinterpret_cast<void*>((d.first * 16 + c * 4) * sizeof(float)));
+        glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, d.count);
+        ++drawCalls;
+    }
+    glBindVertexArray(0);
+}
+
+}  // namespace dw::client
