@@ -253,8 +253,12 @@ void Renderer::Impl::addLook(Frame& f) {
 // For each camera, the instances its frustum sees, by mesh and (for round
 // shapes) by level of detail from their size on screen, packed batch after
 // batch into one buffer: opaque first, then transparent.
+// Room for a crowd in view from the start, as for the look's parts.
+constexpr size_t kPackedRoom = 2048;
+
 void Renderer::Impl::cullAndBatch(Frame& f) {
     packed.clear();
+    if (packed.capacity() < kPackedRoom) packed.reserve(kPackedRoom);
     batches.clear();
     std::vector<int>(&keys)[2] = batchKeys;
     for (int pass = 0; pass < 2; ++pass) {

@@ -404,14 +404,16 @@ struct Renderer::Impl {
             int vertexCount = 0;
             int material = 0;
         };
+        enum Kind { kGround = 0, kSolid = 1, kMinor = 2 };  // a piece's (WorldPiece::ground, minor)
         struct Draw {
             size_t primitive;
             size_t first;    // into the instance matrices
             GLsizei count;
-            bool caster;
+            int kind;
         };
-        MeshProgram programs[2];  // plain and shadowed
-        GLint uTint[2] = {-1, -1};
+        // Solids plain and shadowed, then the ground plain and shadowed (one map, no normal map, no highlight).
+        MeshProgram programs[4];
+        GLint uTint[4] = {-1, -1, -1, -1};
         std::vector<WorldModel> files;  // every map model under content/art, read once
         bool read = false;
         int active = -1;                // the file dressing the scene, -1: none
@@ -428,6 +430,8 @@ struct Renderer::Impl {
         GlTexture white, flatNormal;                // for a material without a map
         GlBuffer instances;
         std::vector<float> matrices;
+        std::vector<float> spheres;                 // per instance: centre and radius
+        std::vector<uint8_t> hidden;                // per instance, this frame: stands between the eye and the hero
         std::vector<Draw> draws;                    // sorted by material
         std::vector<HouseState> states;             // each house's, this frame
         std::vector<int> housesMet;                 // per house: the character standing there, -1 none

@@ -45,8 +45,9 @@ constexpr GLint kBaseUnit = 2, kNormalUnit = 3, kRoughUnit = 4;  // 0: the glyph
 }  // namespace
 
 bool Renderer::Impl::initWorldModels(std::string* error) {
-    const char* const defines[2] = {"", "#define LOOK_SHADOW 1\n"};
-    for (int i = 0; i < 2; ++i) {
+    const char* const defines[4] = {"", "#define LOOK_SHADOW 1\n", "#define LOOK_GROUND 1\n",
+                                    "#define LOOK_GROUND 1\n#define LOOK_SHADOW 1\n"};
+    for (int i = 0; i < 4; ++i) {
         MeshProgram& m = world.programs[i];
         if (!Renderer::compileProgram(shaders::propVert, shaders::propFrag, es, m.id.put(), error, defines[i])) return false;
         m.locate();
@@ -182,25 +183,31 @@ void Renderer::Impl::prepareWorldModels(Frame& f) {
         W.built = true;
         W.signature = sig;
         W.matrices.clear();
+        W.spheres.clear();
         W.draws.clear();
         int pieces = 0;
         for (size_t mesh = 0; mesh < m.meshes.size(); ++mesh) {
-            for (int casting = 0; casting < 2; ++casting) {
+            for (int kind = 0; kind < 3; ++kind) {
                 const size_t first = W.matrices.size() / 16;
                 for (const WorldPiece& p : m.pieces) {
-                    if (p.mesh != static_cast<int>(mesh) || p.ground == (casting == 1)) continue;
+                    const int pieceKind = p.ground ? WorldModels::kGround : p.minor ? WorldModels::kMinor : WorldModels::kSolid;
+                    if (p.mesh != static_cast<int>(mesh) || pieceKind != kind) continue;
                     if (p.variant >= 0 && p.variant != W.variant) continue;
                     if (p.house >= 0 && static_cast<int>(W.states[static_cast<size_t>(p.house)]) != p.state) continue;
                     W.matrices.insert(W.matrices.end(), p.world.m, p.world.m + 16);
+                    W.spheres.insert(W.spheres.end(), {p.centre.x, p.centre.y, p.centre.z, p.radius});
                 }
                 const auto count = static_cast<GLsizei>(W.matrices.size() / 16 - first);
                 if (!count) continue;
                 pieces += count;
                 for (size_t pr = W.meshFirst[mesh]; pr < W.meshFirst[mesh + 1]; ++pr)
-                    W.draws.push_back({pr, first, count, casting == 1});
+                    W.draws.push_back({pr, first, count, kind});
             }
         }
+        // Solids first, the ground they stand on last (what it hides is not shaded), each by material.
         std::stable_sort(W.draws.begin(), W.draws.end(), [&](const WorldModels::Draw& a, const WorldModels::Draw& b) {
+            const bool ga = a.kind == WorldModels::kGround, gb = b.kind == WorldModels::kGround;
+            if (ga != gb) return gb;
             return W.primitives[a.primitive].material < W.primitives[b.primitive].material;
         });
         glBindBuffer(GL_ARRAY_BUFFER, W.instances);
@@ -215,16 +222,39 @@ void Renderer::Impl::drawWorldModels(Frame& f, const CameraItem& ci, const Atmos
     WorldModels& W = world;
     if (W.active < 0 || W.draws.empty()) return;
     const WorldModel& m = W.files[static_cast<size_t>(W.active)];
-    const int variant = shadowed ? 1 : 0;
-    const MeshProgram& prog = W.programs[variant];
-    glUseProgram(prog.id);
-    setCameraUniforms(prog, ci, a);
+    const bool above = ci.camera->orthographic;  // the minimap: houses and ground only
+    // What stands between the main camera and the hero is left out, as the
+    // scene's own scenery is faded (the ground and what spans the map stay).
+    const size_t instances = W.spheres.size() / 4;
+    W.hidden.assign(instances, 0);
+    if (&ci == f.main && !above && look.hasPlayer()) {
+        const Vec3 eye = ci.position, hero = look.heroPosition() + Vec3{0, 1.0f, 0};
+        const Vec3 d = hero - eye;
+        const float len2 = std::max(1e-4f, d.x * d.x + d.y * d.y + d.z * d.z);
+        for (size_t i = 0; i < instances; ++i) {
+            const float* s = &W.spheres[i * 4];
+            if (s[3] > 8.0f) continue;
+            const Vec3 c{s[0], s[1], s[2]};
+            const float t = std::clamp(((c.x - eye.x) * d.x + (c.y - eye.y) * d.y + (c.z - eye.z) * d.z) / len2, 0.0f, 1.0f);
+            const Vec3 q = eye + d * t - c;
+            const float reach = s[3] * 0.8f + 0.3f;
+            W.hidden[i] = t > 0.02f && t < 0.97f && q.x * q.x + q.y * q.y + q.z * q.z < reach * reach;
+        }
+    }
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
     glFrontFace(GL_CW);
-    int bound = -1;
+    int bound = -1, variant = -1;
     for (const WorldModels::Draw& d : W.draws) {
+        if (above && d.kind == WorldModels::kMinor) continue;
         const WorldModels::Primitive& g = W.primitives[d.primitive];
+        const int want = (d.kind == WorldModels::kGround ? 2 : 0) + (shadowed ? 1 : 0);
+        if (want != variant) {
+            variant = want;
+            glUseProgram(W.programs[variant].id);
+            setCameraUniforms(W.programs[variant], ci, a);
+            bound = -1;
+        }
         if (g.material != bound) {
             bound = g.material;
             const WorldMaterial& mat = m.materials[static_cast<size_t>(g.material)];
@@ -239,12 +269,21 @@ void Renderer::Impl::drawWorldModels(Frame& f, const CameraItem& ci, const Atmos
         }
         glBindVertexArray(g.vao);
         glBindBuffer(GL_ARRAY_BUFFER, W.instances);
-        for (GLuint c = 0; c < 4; ++c)
-            glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
-                                  reinterpret_cast<void*>((d.first * 16 + c * 4) * sizeof(float)));
-        glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, d.count);
-        ++drawCalls;
-        f.stats.vertices += static_cast<long long>(g.vertexCount) * d.count;
+        // The draw's instances in runs round the hidden ones.
+        const size_t end = d.first + static_cast<size_t>(d.count);
+        for (size_t from = d.first; from < end;) {
+            while (from < end && W.hidden[from]) ++from;
+            size_t to = from;
+            while (to < end && !W.hidden[to]) ++to;
+            if (to == from) break;
+            for (GLuint c = 0; c < 4; ++c)
+                glVertexAttribPointer(2 + c, 4, GL_FLOAT, GL_FALSE, 16 * sizeof(float),
+                                      reinterpret_cast<void*>((from * 16 + c * 4) * sizeof(float)));
+            glDrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(to - from));
+            ++drawCalls;
+            f.stats.vertices += static_cast<long long>(g.vertexCount) * static_cast<long long>(to - from);
+            from = to;
+        }
     }
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, atlasTexture);
@@ -256,7 +295,7 @@ void Renderer::Impl::drawWorldModelCasters() {
     WorldModels& W = world;
     if (W.active < 0) return;
     for (const WorldModels::Draw& d : W.draws) {
-        if (!d.caster) continue;
+        if (d.kind == WorldModels::kGround) continue;
         const WorldModels::Primitive& g = W.primitives[d.primitive];
         glBindVertexArray(g.vao);
         glBindBuffer(GL_ARRAY_BUFFER, W.instances);

@@ -186,6 +186,7 @@ struct Walk {
             p.state = house >= 0 ? std::max(state, 0) : -1;
             p.walls = flag(x, "walls");
             p.ground = flag(x, "ground");
+            p.minor = flag(x, "minor");
             p.variant = variant;
             for (float v : p.world.m)
                 if (!std::isfinite(v)) return fail("a node's transform is not finite");
@@ -297,6 +298,19 @@ bool convert(const tinygltf::Model& model, WorldModel& out, std::string& error) 
     for (int root : model.scenes[static_cast<size_t>(sceneIndex)].nodes)
         if (!walk.node(root, Mat4::identity(), -1, -1, -1)) return false;
     if (out.pieces.empty()) return rd.fail("the file", "places no meshes");
+    for (WorldPiece& p : out.pieces) {
+        Vec3 lo{1e30f, 1e30f, 1e30f}, hi{-1e30f, -1e30f, -1e30f};
+        for (const WorldPrimitive& pr : out.meshes[static_cast<size_t>(p.mesh)].primitives) {
+            lo = {std::min(lo.x, pr.lo.x), std::min(lo.y, pr.lo.y), std::min(lo.z, pr.lo.z)};
+            hi = {std::max(hi.x, pr.hi.x), std::max(hi.y, pr.hi.y), std::max(hi.z, pr.hi.z)};
+        }
+        p.centre = p.world.transformPoint((lo + hi) * 0.5f);
+        float scale = 0;
+        for (int c = 0; c < 3; ++c)
+            scale = std::max(scale, std::sqrt(p.world.at(0, c) * p.world.at(0, c) + p.world.at(1, c) * p.world.at(1, c) +
+                                              p.world.at(2, c) * p.world.at(2, c)));
+        p.radius = 0.5f * (hi - lo).length() * scale;
+    }
     return true;
 }
 

@@ -61,7 +61,10 @@ struct WorldPiece {
     int state = -1;     // with house: the HouseState it is drawn in
     bool walls = false; // a house's walls: they stand on its collider
     bool ground = false; // terrain and paths: lit as ground, cast no shadow
+    bool minor = false;  // props and plants: left out of a map seen from above (the minimap)
     int variant = -1;   // drawn only in the scenes of this WorldModel::variants entry, -1: in all
+    Vec3 centre;        // a sphere round it in the world
+    float radius = 0;
 };
 
 // A part of a file for some of its scenes (the battle maps differ by scene).

@@ -2,6 +2,11 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vLight;
 in vec2 vUv;
+in float vFog;
+#ifdef LOOK_GROUND
+in vec3 vAmbient;
+in float vDiffuse;
+#endif
 uniform sampler2D uBaseMap;
 uniform sampler2D uNormalMap;
 uniform sampler2D uRoughMap;
@@ -12,8 +17,6 @@ uniform vec3 uSunColor;
 uniform vec3 uSkyAmbient;
 uniform vec3 uGroundAmbient;
 uniform vec3 uFogColor;
-uniform float uFogDensity;
-uniform float uFogStart;
 uniform vec4 uTint;  // the material's base colour factor
 layout(location = 0) out vec4 fragColor;
 #include "lighting.glsl"
@@ -30,11 +33,10 @@ vec3 mappedNormal(vec3 n, vec3 p, vec2 uv) {
     return normalize(mat3(t * k, b * k, n) * m);
 }
 // Lit as the scene's meshes are (lighting.glsl, the same uniforms); LOOK_SHADOW
-// for the view that samples the sun's shadow map.
+// for the view that samples the sun's shadow map, LOOK_GROUND for the terrain
+// and paths (one map, the light from the vertices, no highlight).
 void main() {
     vec3 base = texture(uBaseMap, vUv).rgb * uTint.rgb;
-    float rough = texture(uRoughMap, vUv).g;
-    vec3 n = mappedNormal(normalize(vNormal), vWorld, vUv);
     float lightness = 1.0;
 #ifdef LOOK_SHADOW
     vec3 l = vLight.xyz / vLight.w * 0.5 + 0.5;
@@ -43,8 +45,13 @@ void main() {
     float shade = texture(uShadowMap, vec3(l.xy, l.z - bias));
     lightness = mix(0.3 + 0.7 * shade, 1.0, min(1.0, smoothstep(0.8, 1.0, max(e.x, e.y)) + step(1.0, l.z)));
 #endif
+#ifdef LOOK_GROUND
+    vec3 lit = base * (vAmbient + uSunColor * (vDiffuse * lightness));
+#else
+    float rough = texture(uRoughMap, vUv).g;
+    vec3 n = mappedNormal(normalize(vNormal), vWorld, vUv);
     vec3 lit = base * (hemisphereAmbient(uGroundAmbient, uSkyAmbient, n) + uSunColor * (diffuse(n, uSunDir) * lightness));
     lit += uSunColor * (specular(n, normalize(uCamPos - vWorld), uSunDir) * lightness * 2.0 * (1.0 - rough));
-    float d = max(0.0, length(vWorld - uCamPos) - uFogStart) * uFogDensity;
-    fragColor = vec4(mix(lit, uFogColor, 1.0 - exp(-d * d)), 1.0);
+#endif
+    fragColor = vec4(mix(lit, uFogColor, vFog), 1.0);
 }

@@ -180,18 +180,19 @@ def build(out):
             kind = "pine" if child(t, "Tier0") else "broad" if child(t, "Crown2") else "poplar"
             height = trunk[1] / (0.4 if kind == "pine" else 0.5)
             x, z = cx + t["position"][0], cz + t["position"][2]
-            W.instance("%s_%d" % (t["name"], seed), kinds[kind], (x, 0, z), (x * 37 + z * 11) % 360, height / 5.0, parent=root)
+            W.instance("%s_%d" % (t["name"], seed), kinds[kind], (x, 0, z), (x * 37 + z * 11) % 360, height / 5.0, parent=root,
+                       minor=True)
         for r in child(m, "Rocks")["children"]:
             size = mesh_size(r)
             yaw = r.get("rotation", (0, 0, 0))[1]
             x, y, z = cx + r["position"][0], r["position"][1], cz + r["position"][2]
-            W.instance("%s_%d" % (r["name"], seed), kinds["rock"], (x, y, z), yaw, tuple(size), parent=root)
+            W.instance("%s_%d" % (r["name"], seed), kinds["rock"], (x, y, z), yaw, tuple(size), parent=root, minor=True)
             c, s_ = math.cos(math.radians(yaw)), math.sin(math.radians(yaw))
             for p in r.get("children", []) or []:
                 lx, ly, lz = p["position"]
                 W.instance("%s_%s_%d" % (r["name"], p["name"], seed), kinds["rock"],
                            (x + lx * c + lz * s_, y + ly, z - lx * s_ + lz * c), yaw + p.get("rotation", (0, 0, 0))[1],
-                           tuple(mesh_size(p)), parent=root)
+                           tuple(mesh_size(p)), parent=root, minor=True)
         for k, u in enumerate(child(m, "Huts")["children"]):
             walls = mesh_size(child(u, "Walls"))
             yaw = u.get("rotation", (0, 0, 0))[1]
@@ -207,7 +208,7 @@ def build(out):
                 local.append(("cart", (walls[0] / 2 + 2.6, walls[2] * 0.2), 10))
             for j, (kind, (lx, lz), turn) in enumerate(local):
                 W.instance("%s_%s%d_%d" % (u["name"], kind, j, seed), props[kind],
-                           (x + lx * c + lz * s_, 0, z - lx * s_ + lz * c), yaw + turn, parent=root)
+                           (x + lx * c + lz * s_, 0, z - lx * s_ + lz * c), yaw + turn, parent=root, minor=True)
         # Trees on the banks beyond the wall.
         rng = random.Random(seed)
         k = 0
@@ -218,7 +219,7 @@ def build(out):
                 continue
             y = yard.bank_height(x, z, lo, hi, 40.0, 9.0) - 0.25
             W.instance("Bank%02d_%d" % (k, seed), kinds["pine" if k % 2 else "broad"], (x, y, z), rng.uniform(0, 360),
-                       rng.uniform(0.9, 1.4), parent=root)
+                       rng.uniform(0.9, 1.4), parent=root, minor=True)
             k += 1
     for o in list(kinds.values()) + list(props.values()) + list(shared.values()):
         yard.bpy_unlink(o)

@@ -174,9 +174,14 @@ def empty(name, position=(0, 0, 0), parent=None):
     return obj
 
 
-def instance(name, mesh_obj, position, yaw=0.0, scale=1.0, parent=None):
+MINOR = set()  # the nodes of props and plants (the minimap leaves them out)
+
+
+def instance(name, mesh_obj, position, yaw=0.0, scale=1.0, parent=None, minor=False):
     """A copy sharing `mesh_obj`'s mesh (exported as one mesh, many nodes);
     `scale` one number or the engine's (x, y, z)."""
+    if minor:
+        MINOR.add(name)
     obj = bpy.data.objects.new(name, mesh_obj.data)
     bpy.context.collection.objects.link(obj)
     obj.location = engine_to_blender(position)
@@ -347,6 +352,8 @@ def stamp(path, script, node_extras, asset_extras, kinds):
     for node in doc.get("nodes", []):
         if node.get("name") in node_extras:
             node["extras"] = node_extras[node["name"]]
+        if node.get("name") in MINOR:
+            node["extras"] = dict(node.get("extras", {}), minor=True)
     images, textures = doc.setdefault("images", []), doc.setdefault("textures", [])
     doc["samplers"] = [{"magFilter": 9729, "minFilter": 9987, "wrapS": 10497, "wrapT": 10497}]
     views = doc["bufferViews"]

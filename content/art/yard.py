@@ -302,7 +302,7 @@ def build(out):
     W.build_object("Fences", fence, mats, UV, parent=root)
     post = W.build_object("FencePost", fence_post(), mats, UV)
     for k, (pos, yaw) in enumerate(posts):
-        W.instance("Post%03d" % k, post, pos, yaw, parent=root)
+        W.instance("Post%03d" % k, post, pos, yaw, parent=root, minor=True)
     bpy_unlink(post)
 
     # Paths: from the well to each house's door and to where the hero starts.
@@ -356,7 +356,7 @@ def build(out):
     placed += [("cart", (x0 + 3.0, 0, z1 - 6.0), 20), ("cart", (x1 - 3.5, 0, z0 + 5.0), 200),
                ("crate", (x0 + 2.0, 0, z0 + 2.0), 5), ("barrel", (x1 - 2.0, 0, z1 - 2.0), 0)]
     for k, (kind, pos, yaw) in enumerate(placed):
-        W.instance("%s%02d" % (kind.capitalize(), k), props[kind], pos, yaw, parent=root)
+        W.instance("%s%02d" % (kind.capitalize(), k), props[kind], pos, yaw, parent=root, minor=True)
     for o in props.values():
         bpy_unlink(o)
 
@@ -376,14 +376,15 @@ def build(out):
         # Roots a little under the bank (its faces are flat between the grid's points).
         y = bank_height(x, z, lo, hi, 30.0, 7.0) - 0.25
         W.instance("Tree%02d" % k, kinds["oak" if k % 3 else "pine"], (x, y, z), rng.uniform(0, 360),
-                   rng.uniform(0.8, 1.25), parent=root)
+                   rng.uniform(0.8, 1.25), parent=root, minor=True)
         k += 1
     for k in range(18):
         side = k % 4
         t = rng.uniform(0.1, 0.9)
         x = {0: x0 + 1.2, 1: x1 - 1.2}.get(side, lo[0] + (hi[0] - lo[0]) * t)
         z = {2: z0 + 1.2, 3: z1 - 1.2}.get(side, lo[1] + (hi[1] - lo[1]) * t)
-        W.instance("Bush%02d" % k, kinds["bush"], (x, 0, z), rng.uniform(0, 360), rng.uniform(0.7, 1.2), parent=root)
+        W.instance("Bush%02d" % k, kinds["bush"], (x, 0, z), rng.uniform(0, 360), rng.uniform(0.7, 1.2), parent=root,
+                   minor=True)
     for o in kinds.values():
         bpy_unlink(o)
 
