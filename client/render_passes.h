@@ -414,7 +414,10 @@ struct Renderer::Impl {
         // Solids plain and shadowed, then the ground plain and shadowed (one map, no normal map, no highlight).
         MeshProgram programs[4];
         GLint uTint[4] = {-1, -1, -1, -1};
-        std::vector<WorldModel> files;  // every map model under content/art, read once
+        // Every map model under content/art: the scenes each dresses, and the file read once one is met.
+        std::vector<WorldModel> files;
+        std::vector<std::string> paths;
+        std::vector<int8_t> loaded;     // 0: not yet, 1: read, -1: failed its checks
         bool read = false;
         int active = -1;                // the file dressing the scene, -1: none
         int variant = -1;               // its part for the scene

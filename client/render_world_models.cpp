@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "client/shaders.h"
 #include "engine/core/scene.h"
 
@@ -16,16 +18,27 @@ namespace dw::client {
 
 namespace {
 
-// A map's model says so in its JSON; figures are not parsed twice to find out.
-bool looksLikeWorldModel(const std::filesystem::path& path) {
+// The scenes a map's model dresses, from its JSON alone (none: not a map's
+// model); a file is read whole only when a scene it dresses is met.
+std::vector<std::string> scenesDressed(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     char head[20] = {};
-    if (!in.read(head, sizeof head)) return false;
+    if (!in.read(head, sizeof head)) return {};
     uint32_t length = 0;
     std::memcpy(&length, head + 12, 4);
-    if (length > (16u << 20)) return false;
+    if (length > (16u << 20)) return {};
     std::string json(length, '\0');
-    return in.read(json.data(), length) && json.find("\"kind\":\"world\"") != std::string::npos;
+    if (!in.read(json.data(), length)) return {};
+    const auto doc = nlohmann::json::parse(json, nullptr, false);
+    std::vector<std::string> out;
+    if (!doc.is_object() || !doc.contains("asset")) return out;
+    const auto& extras = doc["asset"].value("extras", nlohmann::json::object());
+    if (!extras.is_object() || extras.value("kind", "") != "world" || !extras.contains("scenes") ||
+        !extras["scenes"].is_array())
+        return out;
+    for (const auto& s : extras["scenes"])
+        if (s.is_string()) out.push_back(s.get<std::string>());
+    return out;
 }
 
 void texture(GlTexture& t, int w, int h, const uint8_t* rgba) {
@@ -87,14 +100,14 @@ void Renderer::Impl::meetWorldModels(Frame& f, bool on) {
         std::error_code ec;
         std::vector<std::filesystem::path> paths;
         for (const auto& e : std::filesystem::directory_iterator(f.engine.contentDir() / "art", ec))
-            if (e.path().extension() == ".glb" && looksLikeWorldModel(e.path())) paths.push_back(e.path());
+            if (e.path().extension() == ".glb") paths.push_back(e.path());
         std::sort(paths.begin(), paths.end());
-        for (const auto& p : paths) {
-            WorldModel m;
-            std::string error;
-            if (loadWorldModel(p.string(), m, error)) W.files.push_back(std::move(m));
-            else std::fprintf(stderr, "duskward: map model skipped (%s)\n", error.c_str());
-        }
+        for (const auto& p : paths)
+            if (auto scenes = scenesDressed(p); !scenes.empty()) {
+                W.files.emplace_back().scenes = std::move(scenes);
+                W.paths.push_back(p.string());
+                W.loaded.push_back(0);
+            }
     }
     // A new scene: the model that dresses it, uploaded, and the objects it stands in for.
     if (W.met.scene != f.scene || W.met.name != f.scene->name() || W.met.objects != f.scene->objectCount()) {
@@ -102,6 +115,13 @@ void Renderer::Impl::meetWorldModels(Frame& f, bool on) {
         int found = -1;
         for (size_t i = 0; i < W.files.size() && found < 0; ++i)
             if (W.files[i].dresses(f.scene->name())) found = static_cast<int>(i);
+        if (found >= 0 && W.loaded[static_cast<size_t>(found)] == 0) {
+            std::string error;
+            const bool ok = loadWorldModel(W.paths[static_cast<size_t>(found)], W.files[static_cast<size_t>(found)], error);
+            W.loaded[static_cast<size_t>(found)] = ok ? 1 : -1;
+            if (!ok) std::fprintf(stderr, "duskward: map model skipped (%s)\n", error.c_str());
+        }
+        if (found >= 0 && W.loaded[static_cast<size_t>(found)] < 0) found = -1;
         if (found != W.active) {
             W.primitives.clear();
             W.meshFirst.clear();
