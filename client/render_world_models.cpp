@@ -41,14 +41,16 @@ std::vector<std::string> scenesDressed(const std::filesystem::path& path) {
     return out;
 }
 
-void texture(GlTexture& t, int w, int h, const uint8_t* rgba) {
+// `coarse`: the nearest texel of the nearest level, for the ground (a software
+// GL pays dearly for filtering the pixels that fill most of the screen).
+void texture(GlTexture& t, int w, int h, const uint8_t* rgba, bool coarse = false) {
     t = GlTexture::make();
     glBindTexture(GL_TEXTURE_2D, t);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     glGenerateMipmap(GL_TEXTURE_2D);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, coarse ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, coarse ? GL_NEAREST : GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
 }
@@ -130,7 +132,14 @@ void Renderer::Impl::meetWorldModels(Frame& f, bool on) {
             W.active = found;
             if (found >= 0) {
                 const WorldModel& m = W.files[static_cast<size_t>(found)];
-                for (const WorldImage& im : m.images) texture(W.textures.emplace_back(), im.width, im.height, im.rgba.data());
+                std::vector<bool> ground(m.images.size(), false);
+                for (const WorldPiece& p : m.pieces)
+                    if (p.ground)
+                        for (const WorldPrimitive& pr : m.meshes[static_cast<size_t>(p.mesh)].primitives)
+                            if (const int b = m.materials[static_cast<size_t>(pr.material)].baseImage; b >= 0)
+                                ground[static_cast<size_t>(b)] = true;
+                for (size_t i = 0; i < m.images.size(); ++i)
+                    texture(W.textures.emplace_back(), m.images[i].width, m.images[i].height, m.images[i].rgba.data(), ground[i]);
                 if (!W.instances) W.instances = GlBuffer::make();
                 for (const WorldMesh& mesh : m.meshes) {
                     W.meshFirst.push_back(W.primitives.size());
