@@ -424,7 +424,6 @@ struct Renderer::Impl {
         struct {
             const Scene* scene = nullptr;
             std::string name;
-            size_t objects = 0;
         } met;
         std::vector<const SceneObject*> replaced;  // scene objects whose meshes the model draws
         std::vector<Primitive> primitives;

@@ -112,8 +112,9 @@ void Renderer::Impl::meetWorldModels(Frame& f, bool on) {
             }
     }
     // A new scene: the model that dresses it, uploaded, and the objects it stands in for.
-    if (W.met.scene != f.scene || W.met.name != f.scene->name() || W.met.objects != f.scene->objectCount()) {
-        W.met = {f.scene, f.scene->name(), f.scene->objectCount()};
+    // (Not by its count of objects: that changes with every enemy that comes or goes.)
+    if (W.met.scene != f.scene || W.met.name != f.scene->name()) {
+        W.met = {f.scene, f.scene->name()};
         int found = -1;
         for (size_t i = 0; i < W.files.size() && found < 0; ++i)
             if (W.files[i].dresses(f.scene->name())) found = static_cast<int>(i);
@@ -175,13 +176,14 @@ void Renderer::Impl::meetWorldModels(Frame& f, bool on) {
                 W.meshFirst.push_back(W.primitives.size());
             }
         }
-        W.replaced.clear();
         W.built = false;
         W.variant = W.active >= 0 ? W.files[static_cast<size_t>(W.active)].variantFor(f.scene->name()) : -1;
-        if (W.variant >= 0)
-            for (const std::string& path : W.files[static_cast<size_t>(W.active)].variants[static_cast<size_t>(W.variant)].replaces)
-                if (const SceneObject* o = f.scene->findPath(path)) W.replaced.push_back(o);
     }
+    // Looked up every frame: a scene loaded again may have the old one's address and name.
+    W.replaced.clear();
+    if (W.variant >= 0)
+        for (const std::string& path : W.files[static_cast<size_t>(W.active)].variants[static_cast<size_t>(W.variant)].replaces)
+            if (const SceneObject* o = f.scene->findPath(path)) W.replaced.push_back(o);
 }
 
 void Renderer::Impl::prepareWorldModels(Frame& f) {
