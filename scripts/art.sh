@@ -5,8 +5,8 @@
 # Usage: scripts/art.sh [--write]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-# The maps' scripts encode their textures with Pillow (python3-pil).
-if ! command -v blender >/dev/null || ! python3 -c "import PIL" 2>/dev/null; then
+# The maps' scripts encode their textures with Pillow (python3-pil, for Blender's Python: Debian's).
+if ! command -v blender >/dev/null || ! dpkg-query -W -f='${Status}' python3-pil 2>/dev/null | grep -q "install ok installed"; then
   echo "art: installing blender and python3-pil"
   sudo_cmd=()
   if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
