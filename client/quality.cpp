@@ -53,15 +53,12 @@ QualityLevel qualityLevel(QualityTier tier) {
         q.fogFromSky = false;
         q.fullSH = false;
         q.dither = false;
-        q.effectsDensity = 0.5f;
-        q.worldModels = false;
         break;
     case QualityTier::Medium:
         q.shadowMapSize = 2048;
         q.shadowGrid = 3;
         q.iblSpecular = false;
         q.fogFromSky = true;
-        q.effectsDensity = 0.75f;
         break;
     case QualityTier::High:
         break;

@@ -22,11 +22,9 @@ struct QualityLevel {
     bool fogFromSky = true;     // fog coloured by the sky in each direction (else its horizon's average)
     bool fullSH = true;         // all 9 coefficients of the sky's diffuse light (else the first 4)
     bool dither = true;         // surfaces dithered under one step against banding (the sky always is)
-    // >>> QUALITY: the share of particles spawned, for the effects system to read.
-    float effectsDensity = 1;
     // The renderer's flags of the same names (Renderer::applyQualityFlags).
     bool skinnedFigures = true;  // every tier: a software GL skins them on the CPU, in one batch
-    bool worldModels = true;     // >>> QUALITY: Renderer::worldModels (static world models)
+    bool worldModels = true;     // the maps drawn from their models (else the scenes' boxes)
     int figureDetail = 1;        // 0 the far copies only, 1 near or far by size on screen
     // The defines the lit shaders are compiled with.
     std::string shaderDefines() const;

@@ -23,7 +23,7 @@ namespace dw::client {
 struct Renderer::Impl::Walker {
     Impl& I;
     size_t order = 0;
-    void walk(SceneObject* o, const Mat4& parent, int character) {
+    void walk(SceneObject* o, const Mat4& parent, int character, bool modelled = false) {
         if (!o->activeSelf()) return;
         Mat4 world = parent * Mat4::trs(o->localPosition(), o->localRotation(), o->localScale());
         if (character < 0) {
@@ -34,10 +34,18 @@ struct Renderer::Impl::Walker {
                 world = Mat4::trs({0, pickupBob(*o, I.time), 0}, Quat::identity(), Vec3::one()) * world;
             }
         }
+        // The map's model draws this object's meshes and those below it (or a house's, but for its effects).
+        modelled = modelled || I.worldReplaces(o) ||
+                   (character >= 0 && I.characters[static_cast<size_t>(character)].view.structure &&
+                    I.worldHouseAt(I.characters[static_cast<size_t>(character)].position));
         for (auto& comp : o->components()) {
             Component* c = comp.get();
             if (!c->enabled) continue;
             if (auto* mr = dynamic_cast<MeshRenderer*>(c)) {
+                if (modelled && !mr->emissive) {
+                    I.look.sceneMesh(*mr, world);  // still the ground, a wall or the sun to the look
+                    continue;
+                }
                 addMesh(*mr, world, character);
             } else if (auto* lr = dynamic_cast<LineRenderer*>(c)) {
                 I.lines.push_back({lr, world});
@@ -50,7 +58,7 @@ struct Renderer::Impl::Walker {
                 I.cameras.push_back({cam, o->position(), o->rotation(), order++});
             }
         }
-        for (SceneObject* ch : o->children()) walk(ch, world, character);
+        for (SceneObject* ch : o->children()) walk(ch, world, character, modelled);
     }
     void addMesh(const MeshRenderer& mr, const Mat4& world, int character) {
         // The figure draws the body and weapons in their place.
@@ -264,8 +272,12 @@ void Renderer::Impl::addLook(Frame& f) {
 // For each camera, the instances its frustum sees, by mesh and (for round
 // shapes) by level of detail from their size on screen, packed batch after
 // batch into one buffer: opaque first, then transparent.
+// Room for a crowd in view from the start, as for the look's parts.
+constexpr size_t kPackedRoom = 2048;
+
 void Renderer::Impl::cullAndBatch(Frame& f) {
     packed.clear();
+    if (packed.capacity() < kPackedRoom) packed.reserve(kPackedRoom);
     batches.clear();
     std::vector<int>(&keys)[2] = batchKeys;
     size_t all = 0;

@@ -167,6 +167,7 @@ void Renderer::Impl::drawMeshes(Frame& f, const CameraItem& ci, const CameraLook
         setCameraUniforms(m, ci, a);
     };
     drawSkinned(f, ci, l, shadowed, false);
+    drawWorldModels(f, ci, a, shadowed);
     bool skyDrawn = ci.camera->orthographic;
     for (size_t bi = ci.batchFirst; bi < ci.batchFirst + ci.batchCount; ++bi) {
         const auto& b = batches[bi];

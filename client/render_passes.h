@@ -7,6 +7,7 @@
 // renderer.cpp calls them in frame order. Private to those files.
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -28,6 +29,7 @@
 #include "client/skinned_figures.h"
 #include "client/ui_layout.h"
 #include "client/world_look.h"
+#include "client/world_models.h"
 #include "engine/core/character_view.h"
 #include "engine/core/components.h"
 #include "engine/core/ui.h"
@@ -453,6 +455,69 @@ struct Renderer::Impl {
     void addLines(const CameraItem& ci, const CameraLook& l);
     std::vector<Vec3> linePoints;  // one line's points while addLines makes its ribbon
     void addTexts(const CameraItem& ci, const CameraLook& l);
+
+    // The maps' static models (render_world_models.cpp): the model that dresses
+    // the scene, its meshes and textures in GL once the scene is met, drawn
+    // instanced by mesh in place of the scene's own ground, well and houses.
+    struct WorldModels {
+        struct Primitive {
+            GlVertexArray vao;
+            GlBuffer vbo, ibo;
+            GLsizei indexCount = 0;
+            int vertexCount = 0;
+            int material = 0;
+        };
+        enum Kind { kGround = 0, kSolid = 1, kMinor = 2 };  // a piece's (WorldPiece::ground, minor)
+        struct Draw {
+            size_t primitive;
+            size_t first;    // into the instance matrices
+            GLsizei count;
+            int kind;
+        };
+        // Solids plain and shadowed, then the ground plain and shadowed (one map, no normal map, no highlight).
+        MeshProgram programs[4];
+        GLint uTint[4] = {-1, -1, -1, -1};
+        // Every map model under content/art: the scenes each dresses, and the file read once one is met.
+        std::vector<WorldModel> files;
+        std::vector<std::string> paths;
+        std::vector<int8_t> loaded;     // 0: not yet, 1: read, -1: failed its checks
+        bool read = false;
+        int active = -1;                // the file dressing the scene, -1: none
+        int variant = -1;               // its part for the scene
+        struct {
+            const Scene* scene = nullptr;
+            std::string name;
+        } met;
+        std::vector<const SceneObject*> replaced;  // scene objects whose meshes the model draws
+        std::vector<Primitive> primitives;
+        std::vector<size_t> meshFirst;              // each mesh's first primitive
+        std::vector<GlTexture> textures;            // one per image of the active file
+        GlTexture white, flatNormal;                // for a material without a map
+        GlBuffer instances;
+        std::vector<float> matrices;
+        std::vector<float> spheres;                 // per instance: centre and radius
+        std::vector<uint8_t> hidden;                // per instance, this frame: stands between the eye and the hero
+        std::vector<Draw> draws;                    // sorted by material
+        std::vector<HouseState> states;             // each house's, this frame
+        std::vector<int> housesMet;                 // per house: the character standing there, -1 none
+        uint64_t signature = 0;                     // of the states the instances were built for
+        bool built = false;
+        int pieces = 0;
+    } world;
+    bool initWorldModels(std::string* error);
+    // Before the walk: the model for this frame's scene (uploaded when the
+    // scene is new) and the objects it stands in for. After it: the houses'
+    // states from the characters the walk met, and the instances to draw.
+    void meetWorldModels(Frame& f, bool on);
+    void prepareWorldModels(Frame& f);
+    // True while a model stands in for this object's meshes, or for those of
+    // the house character `character` (its emissive effects stay).
+    bool worldReplaces(const SceneObject* o) const {
+        return world.active >= 0 && std::find(world.replaced.begin(), world.replaced.end(), o) != world.replaced.end();
+    }
+    bool worldHouseAt(Vec3 feet) const;
+    void drawWorldModels(Frame& f, const CameraItem& ci, const Atmosphere& a, bool shadowed);
+    void drawWorldModelCasters();
 
     // Effects (render_effects.cpp).
     EffectsGl effectsGl;

@@ -44,6 +44,7 @@ void Renderer::Impl::drawShadowMap(const CameraItem&) {
         glDrawElementsInstanced(GL_TRIANGLES, gm.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(run.second));
         ++drawCalls;
     }
+    drawWorldModelCasters();
     instanceBuffer = frameBuffer;
     shadow.end();
 }

@@ -236,6 +236,20 @@ void Renderer::abandonContext() {
     I.effectsGl.vao.release();
     for (GlBuffer& b : I.effectsGl.buffers) b.release();
     I.shadow.abandon();
+    for (auto& p : I.world.programs) p.id.release();
+    for (auto& p : I.world.primitives) {
+        p.vao.release();
+        p.vbo.release();
+        p.ibo.release();
+    }
+    I.world.primitives.clear();
+    for (GlTexture& t : I.world.textures) t.release();
+    I.world.textures.clear();
+    I.world.white.release();
+    I.world.flatNormal.release();
+    I.world.instances.release();
+    I.world.active = -1;
+    I.world.met = {};
     I.portraits.abandon();
 }
 
@@ -314,7 +328,7 @@ bool Renderer::compileLit(std::string* error) {
         if (ok) m.locate();
     }
     glUseProgram(0);
-    ok = ok && I.initSkinned(error);
+    ok = ok && I.initSkinned(error) && I.initWorldModels(error);
     for (int i = 0; ok && i < 2; ++i) {
         Impl::SkyProgram& k = I.skyPrograms[i];
         ok = compileProgram(shaders::skyVert, shaders::skyFrag, es, k.surface.id.put(), error, kSkyDefines[i]);
@@ -346,6 +360,8 @@ void Renderer::applyQualityFlags() {
     const QualityLevel& q = impl_->quality;
     skinnedFigures = q.skinnedFigures;
     figureDetail = q.figureDetail;
+    worldModels = q.worldModels;
+    if (const char* world = std::getenv("DUSKWARD_WORLD")) worldModels = std::string(world) != "boxes";
     if (const char* figures = std::getenv("DUSKWARD_FIGURES")) skinnedFigures = std::string(figures) != "articulated";
 }
 
@@ -469,7 +485,9 @@ void Renderer::render(Engine& engine, int width, int height, const OverlayState&
     I.skinned.detail = figureDetail;
     I.skinOnCpu = skinFiguresOnCpu;
     ++I.renderSerial;
+    I.meetWorldModels(f, worldModels);
     I.collect(f);
+    I.prepareWorldModels(f);
     I.setUpCameras(f);
     I.addLook(f);
     I.cullAndBatch(f);

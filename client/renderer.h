@@ -36,6 +36,8 @@ struct FrameStats {
     int portraits = 0;       // hero portraits drawn from their figures
     int skinnedFigures = 0;  // figures drawn skinned (Renderer::skinnedFigures)
     int effectQuads = 0;     // particles, decals and shimmer drawn (every camera)
+    int worldPieces = 0;     // pieces of the map's model drawn (Renderer::worldModels)
+    int houses[3] = {};      // its houses drawn intact, damaged and wrecked
 };
 
 struct OverlayState {
@@ -83,6 +85,11 @@ public:
     // Skinned on the CPU and drawn in one batch a pass: set by init() on a
     // software GL (whose vertex stage is the dearest part of the frame).
     bool skinFiguresOnCpu = false;
+    // The map drawn from its model under content/art/ (yard.glb, village.glb)
+    // where one dresses the scene, in place of the scene's own ground, well and
+    // houses (off: the scene's procedural meshes; DUSKWARD_WORLD=boxes in the
+    // environment turns it off). Set by the quality tier.
+    bool worldModels = true;
 
     // The quality tier: the device's (from the GL's renderer string, at init),
     // unless the player's choice or DUSKWARD_QUALITY (which wins) says otherwise.

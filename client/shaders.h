@@ -20,5 +20,7 @@ extern const char* const portraitFrag;
 extern const char* const skinnedVert;
 extern const char* const effectVert;
 extern const char* const effectFrag;
+extern const char* const propVert;
+extern const char* const propFrag;
 
 }  // namespace dw::client::shaders

@@ -234,7 +234,10 @@ void SkinnedFigures::add(Blend& b, const void* who, Style style, const Animator&
     // The death it falls: away from the last hit, else one of three by the character.
     if (!down) b.death = -1;
     else if (b.death < 0) {
-        const uint32_t pick = mixBits(reinterpret_cast<uintptr_t>(who)) % 3;
+        // From where it fell (the same in every run of a match, unlike an address).
+        const auto at = static_cast<uintptr_t>(static_cast<uint32_t>(static_cast<int32_t>(std::floor(v.position.x * 4.0f))) * 73856093u ^
+                                                static_cast<uint32_t>(static_cast<int32_t>(std::floor(v.position.z * 4.0f))) * 19349663u);
+        const uint32_t pick = mixBits(at) % 3;
         const char* const any[3] = {"death", "death_front", "death_side"};
         const char* name = any[pick];
         if (b.hit >= 0 && b.sinceHit < 2.0f) {

@@ -5,15 +5,17 @@
 # Usage: scripts/art.sh [--write]
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-if ! command -v blender >/dev/null; then
-  echo "art: installing blender"
+# The maps' scripts encode their textures with Pillow (python3-pil, for Blender's Python: Debian's).
+if ! command -v blender >/dev/null || ! dpkg-query -W -f='${Status}' python3-pil 2>/dev/null | grep -q "install ok installed"; then
+  echo "art: installing blender and python3-pil"
   sudo_cmd=()
   if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
-  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends blender
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends blender python3-pil
 fi
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
-for script in "$here"/content/art/figures.py; do
+# Every script that builds files (worldlib.py is the maps' shared part; compare and preview are tools).
+for script in "$here"/content/art/figures.py "$here"/content/art/yard.py "$here"/content/art/village.py; do
   echo "art: $(basename "$script")"
   blender -b --factory-startup --python-exit-code 1 --python "$script" -- "$out" >"$out/log.txt" 2>&1 ||
     { cat "$out/log.txt"; exit 1; }

@@ -574,8 +574,9 @@ def pose_at(clip, t, style):
         add(pose, "shin.L", (80 * buckle - 20 * fall, 0, 0))
         add(pose, "thigh.R", (-20 * buckle, 0, 0))
         add(pose, "shin.R", (40 * buckle, 0, 0))
-        add(pose, "upper_arm.L", (-25 * fall, 10 * fall, 0))
-        add(pose, "forearm.L", (-30 * fall, 0, 0))
+        # The upper arm falls along the body, not held up in the air.
+        add(pose, "upper_arm.L", (-8 * fall, 30 * fall, 0))
+        add(pose, "forearm.L", (-6 * fall, 0, 0))
         add(pose, "upper_arm.R", (-75 * fall, 10 * fall, 0))
         add(pose, "forearm.R", (-20 * fall, 0, 0))
         pose["root"] = (-0.5 * fall, 0.1 * fall)

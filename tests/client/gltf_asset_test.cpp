@@ -13,16 +13,20 @@
 
 #include "client/gltf_asset.h"
 #include "client/skinned_figures.h"
+#include "client/world_models.h"
 
 namespace dw::client {
 namespace {
 
 namespace fs = std::filesystem;
 
+// The figures' files (the maps' models are world_models_test's).
 std::vector<fs::path> everyGlb() {
     std::vector<fs::path> out;
+    WorldModel map;
+    std::string error;
     for (const auto& e : fs::recursive_directory_iterator(fs::path(DUSKWARD_SOURCE_DIR) / "content"))
-        if (e.path().extension() == ".glb") out.push_back(e.path());
+        if (e.path().extension() == ".glb" && !loadWorldModel(e.path().string(), map, error)) out.push_back(e.path());
     std::sort(out.begin(), out.end());
     return out;
 }

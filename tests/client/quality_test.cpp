@@ -60,7 +60,6 @@ TEST(Quality, HigherTiersPayForMore) {
     EXPECT_GE(low.shadowGrid, 2) << "even the low tier's shadows have a ramp, not a step";
     EXPECT_FALSE(low.iblSpecular);
     EXPECT_TRUE(high.iblSpecular);
-    EXPECT_LT(low.effectsDensity, high.effectsDensity);
     EXPECT_NE(low.shaderDefines().find("SHADOW_GRID 2"), std::string::npos);
     EXPECT_NE(high.shaderDefines().find("IBL_SPECULAR"), std::string::npos);
     EXPECT_EQ(low.shaderDefines().find("IBL_SPECULAR"), std::string::npos);
