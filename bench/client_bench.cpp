@@ -165,6 +165,7 @@ void waveFrames(benchmark::State& state, int enemies, int percent, bool fight) {
     state.counters["effect_quads_max"] = percentile(effects, 1.0);
     state.counters["frame_p50_ms"] = percentile(frame, 0.5);
     state.counters["frame_p99_ms"] = percentile(frame, 0.99);
+    state.counters["frame_p99.9_ms"] = percentile(frame, 0.999);
     state.counters["fps_p50"] = 1000.0 / std::max(1e-6, percentile(frame, 0.5));
     state.counters["logic_p50_ms"] = percentile(logic, 0.5);
     state.counters["traversal_p50_ms"] = percentile(traversal, 0.5);

@@ -34,6 +34,8 @@ int modelAfter(const std::string& s, std::string_view family) {
 
 std::string QualityLevel::shaderDefines() const {
     std::string s = "#define SHADOW_GRID " + std::to_string(shadowGrid) + "\n";
+    if (shadowSparse) s += "#define SHADOW_SPARSE 1\n";
+    if (skyBaked) s += "#define SKY_BAKED 1\n";
     if (iblSpecular) s += "#define IBL_SPECULAR 1\n";
     if (fogFromSky) s += "#define FOG_FROM_SKY 1\n";
     if (!fullSH) s += "#define SH_LINEAR 1\n";
@@ -49,6 +51,8 @@ QualityLevel qualityLevel(QualityTier tier) {
         q.shadowMapSize = 1024;
         q.fitShadowToView = false;  // a software GL pays for every redraw of the map
         q.shadowGrid = 2;
+        q.shadowSparse = true;  // on a software GL the taps are most of the lit path's cost
+        q.skyBaked = true;      // the sky covers half the view: one lookup a pixel
         q.iblSpecular = false;
         q.fogFromSky = false;
         q.fullSH = false;

@@ -18,6 +18,8 @@ struct QualityLevel {
     int shadowMapSize = 2048;   // texels each way
     bool fitShadowToView = true;  // the map over the ground ahead of the camera (else over the whole map, drawn once)
     int shadowGrid = 4;         // shadow taps: grid × grid bilinear comparisons (a soft ramp about grid texels wide)
+    bool shadowSparse = false;  // only the grid's diagonal of taps: the ramp as wide for grid taps, not grid²
+    bool skyBaked = false;      // the sky from a picture already in display colours (else shaded per pixel)
     bool iblSpecular = true;    // reflections from the sky's blurred levels (else from its diffuse light)
     bool fogFromSky = true;     // fog coloured by the sky in each direction (else its horizon's average)
     bool fullSH = true;         // all 9 coefficients of the sky's diffuse light (else the first 4)

@@ -132,6 +132,7 @@ struct SurfaceLight {
     float exposure = 1;
     float reflect = 0;   // 1: the sky's picture reflects (an image sky)
     GLuint skyTexture = 0;
+    GLuint skyPicture = 0;  // the sky's own picture in display colours (QualityLevel::skyBaked), else 0
 };
 
 struct Renderer::Impl {
@@ -209,6 +210,8 @@ struct Renderer::Impl {
         SkyImage image;  // its sun and coefficients (the picture is in the texture)
         Vec3 horizon;
         GlTexture texture;
+        GlTexture baked;  // QualityLevel::skyBaked: level 0 hazed, exposed and curved as the sky's shader does
+        Color bakedHorizon;  // its colour at and below the horizon
         bool ok = false;
     };
     Sky skies[2];  // dusk, day

@@ -2,7 +2,9 @@
 #include "client/render_passes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace dw::client {
 
@@ -20,6 +22,31 @@ struct SkyTuning {
     float exposure, sunGain, minElevation;  // the lit sun no lower than this (radians)
 };
 constexpr SkyTuning kSkies[2] = {{"dusk.sky", 1.3f, 4.0f, 0.35f}, {"day.sky", 0.85f, 0.75f, 0.0f}};
+
+// The sky's picture as sky.frag.glsl would show it without SKY_BAKED: hazed into
+// the horizon's colour below 0.2 of height, exposed, through the filmic curve
+// and the display's; the far ground's fog meets it in the same colour.
+// chunks/surface.glsl's displayColour without its dither.
+float displayed(float c, float exposure) {
+    c *= exposure;
+    return std::sqrt(std::clamp((c * (2.51f * c + 0.03f)) / (c * (2.43f * c + 0.59f) + 0.14f), 0.0f, 1.0f));
+}
+
+std::vector<uint8_t> bakedSky(const SkyImage& image, Vec3 fog, float exposure) {
+    std::vector<uint8_t> out(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4);
+    auto display = [exposure](float c) { return static_cast<uint8_t>(std::lround(displayed(c, exposure) * 255.0f)); };
+    for (int y = 0; y < image.height; ++y) {
+        // Row y's height: the top row looks straight up (skyUv's v = acos(dir.y) / π).
+        const float up = std::cos((static_cast<float>(y) + 0.5f) / static_cast<float>(image.height) * 3.14159265f);
+        const float t = std::clamp(up / 0.2f, 0.0f, 1.0f), haze = t * t * (3 - 2 * t);
+        for (int x = 0; x < image.width; ++x) {
+            const Vec3 c = fog + (image.texel(0, x, y) - fog) * haze;
+            uint8_t* o = &out[(static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(x)) * 4];
+            o[0] = display(c.x), o[1] = display(c.y), o[2] = display(c.z), o[3] = 255;
+        }
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -48,8 +75,20 @@ void Renderer::Impl::prepareSkies(const Engine& engine) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glBindTexture(GL_TEXTURE_2D, 0);
-        // The GL has the picture now: only the numbers the light needs stay.
         k.horizon = k.image.horizon();
+        const float e = kSkies[i].exposure;
+        k.bakedHorizon = {displayed(k.horizon.x, e), displayed(k.horizon.y, e), displayed(k.horizon.z, e), 1};
+        const std::vector<uint8_t> baked = bakedSky(k.image, k.horizon, kSkies[i].exposure);
+        k.baked = GlTexture::make();
+        glBindTexture(GL_TEXTURE_2D, k.baked);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, k.image.width, k.image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, baked.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        // The GL has the pictures now: only the numbers the light needs stay.
         k.image.levels.clear();
         k.image.levels.shrink_to_fit();
         k.ok = true;
@@ -86,6 +125,10 @@ Renderer::Impl::CameraLook Renderer::Impl::lookOf(const CameraItem& ci) const {
             s.exposure = t.exposure;
             s.reflect = 1;
             s.skyTexture = sky.texture;
+            if (quality.skyBaked) {
+                s.skyPicture = sky.baked;
+                l.horizon = sky.bakedHorizon;  // the far ground's program shows it just over the horizon
+            }
             // The image's sun lights the scene, raised where it is too low to light a fight.
             Vec3 d = sky.image.sunDir;
             const float flat = std::sqrt(d.x * d.x + d.z * d.z);
@@ -131,7 +174,7 @@ void Renderer::Impl::drawSky(const CameraItem& ci, const CameraLook& l) {
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, l.light.skyTexture);
+    glBindTexture(GL_TEXTURE_2D, l.light.skyPicture ? l.light.skyPicture : l.light.skyTexture);
     glActiveTexture(GL_TEXTURE0);
     const float ty = std::tan(ci.fov * 0.5f * kDeg2Rad);
     const bool far = l.farGround;

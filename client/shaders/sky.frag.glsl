@@ -28,12 +28,25 @@ void main() {
         fragColor = vec4(shadeSurface(linearColour(groundTexture(uGroundColour, p.xz)), vec3(0.0, 1.0, 0.0), 0.9, p, vec4(0.0)), 1.0);
         return;
     }
+#ifdef SKY_BAKED
+    // The few rows over the horizon this program draws: the horizon's colour,
+    // which the baked picture is there (a software GL would pay for the
+    // picture's lookup, or the studio's gradient, on every pixel of the band).
+    fragColor = vec4(uHorizon, 1.0);
+    return;
+#endif
 #endif
     vec3 c;
     if (uReflect > 0.5) {
         // The image, its ground below the horizon hazed into the fog.
         // The image, hazed into the fog's colour towards the horizon, where the far ground meets it.
+#ifdef SKY_BAKED
+        // The picture already hazed and in display colours (render_sky.cpp's bakedSky).
+        fragColor = vec4(dithered(textureLod(uSkyMap, skyUv(dir), 0.0).rgb), 1.0);
+        return;
+#else
         c = mix(fogColour(dir), textureLod(uSkyMap, skyUv(dir), 0.0).rgb, smoothstep(0.0, 0.2, dir.y));
+#endif
     } else {
         vec3 g = dir.y >= 0.0 ? mix(uHorizon, uZenith, pow(dir.y, 0.55)) : mix(uHorizon, uGround, min(1.0, -dir.y * 6.0));
         float s = max(dot(dir, uSkySun), 0.0);

@@ -4,7 +4,8 @@
 // blurred levels for reflections on IBL_SPECULAR, else its diffuse light),
 // fog towards the sky's colour, then exposure, a filmic curve and the display's curve.
 // Tier defines: SHADOW_GRID (taps each way), IBL_SPECULAR, FOG_FROM_SKY,
-// SH_LINEAR (the first 4 coefficients only), DISPLAY_DITHER.
+// SHADOW_SPARSE (the grid's diagonal only), SH_LINEAR (the first 4 coefficients
+// only), DISPLAY_DITHER.
 uniform vec3 uCamPos;
 uniform vec3 uSunDir;
 uniform vec3 uSunColor;     // linear, on a surface facing the sun
@@ -67,15 +68,17 @@ vec3 fogColour(vec3 dir) {
 
 // Exposure, a filmic curve (a common fit of film's), the display's curve, and
 // (DISPLAY_DITHER) a dither of under one step so that smooth gradients do not band.
-vec3 displayColour(vec3 c) {
-    c *= uExposure;
-    c = clamp((c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 1.0);
-    vec3 s = sqrt(c);
+vec3 dithered(vec3 s) {
 #ifdef DISPLAY_DITHER
     float dither = fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))));
     s += (dither - 0.5) / 255.0;
 #endif
     return s;
+}
+vec3 displayColour(vec3 c) {
+    c *= uExposure;
+    c = clamp((c * (2.51 * c + 0.03)) / (c * (2.43 * c + 0.59) + 0.14), 0.0, 1.0);
+    return dithered(sqrt(c));
 }
 
 // lightPos: the point in the sun's clip space, pushed along its normal first
@@ -86,11 +89,19 @@ float sunShadow(vec4 lightPos) {
     float z = l.z - 0.0004;
     float s = 0.0;
     const float half_ = float(SHADOW_GRID - 1) * 0.5;
+#ifdef SHADOW_SPARSE
+    // The grid's diagonal only: a ramp as wide for a grid's share of the taps
+    // (a software GL pays for every comparison, four texels each).
+    for (int i = 0; i < SHADOW_GRID; ++i)
+        s += texture(uShadowMap, vec3(l.xy + (float(i) - half_) * uShadowTexel.x, z));
+    s *= 1.0 / float(SHADOW_GRID);
+#else
     // Each tap is a bilinear comparison: together a smooth ramp SHADOW_GRID + 1 texels wide.
     for (int i = 0; i < SHADOW_GRID; ++i)
         for (int j = 0; j < SHADOW_GRID; ++j)
             s += texture(uShadowMap, vec3(l.xy + (vec2(float(i), float(j)) - half_) * uShadowTexel.x, z));
     s *= 1.0 / float(SHADOW_GRID * SHADOW_GRID);
+#endif
     vec2 e = abs(l.xy - 0.5) * 2.0;
     // It fades out towards the map's edge and past its depth.
     return mix(s, 1.0, min(1.0, smoothstep(0.8, 1.0, max(e.x, e.y)) + step(1.0, l.z)));
