@@ -36,6 +36,7 @@ std::string QualityLevel::shaderDefines() const {
     std::string s = "#define SHADOW_GRID " + std::to_string(shadowGrid) + "\n";
     if (shadowSparse) s += "#define SHADOW_SPARSE 1\n";
     if (skyBaked) s += "#define SKY_BAKED 1\n";
+    if (surfaceMaps) s += "#define SURFACE_MAPS 1\n";
     if (iblSpecular) s += "#define IBL_SPECULAR 1\n";
     if (fogFromSky) s += "#define FOG_FROM_SKY 1\n";
     if (!fullSH) s += "#define SH_LINEAR 1\n";
@@ -53,6 +54,7 @@ QualityLevel qualityLevel(QualityTier tier) {
         q.shadowGrid = 2;
         q.shadowSparse = true;  // on a software GL the taps are most of the lit path's cost
         q.skyBaked = true;      // the sky covers half the view: one lookup a pixel
+        q.surfaceMaps = false;  // two lookups and the derivatives' frame a pixel on every wall
         q.iblSpecular = false;
         q.fogFromSky = false;
         q.fullSH = false;

@@ -20,6 +20,7 @@ struct QualityLevel {
     int shadowGrid = 4;         // shadow taps: grid × grid bilinear comparisons (a soft ramp about grid texels wide)
     bool shadowSparse = false;  // only the grid's diagonal of taps: the ramp as wide for grid taps, not grid²
     bool skyBaked = false;      // the sky from a picture already in display colours (else shaded per pixel)
+    bool surfaceMaps = true;    // the map models' normal and roughness maps (else their vertex normals)
     bool iblSpecular = true;    // reflections from the sky's blurred levels (else from its diffuse light)
     bool fogFromSky = true;     // fog coloured by the sky in each direction (else its horizon's average)
     bool fullSH = true;         // all 9 coefficients of the sky's diffuse light (else the first 4)

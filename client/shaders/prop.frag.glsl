@@ -27,7 +27,8 @@ vec3 mappedNormal(vec3 n, vec3 p, vec2 uv) {
 }
 // Lit by the same path as the scene's meshes (surface.glsl); LOOK_SHADOW for the
 // view that samples the sun's shadow map, LOOK_GROUND for the terrain and paths
-// (one map, the light from the vertices, no highlight).
+// (one map, the light from the vertices, no highlight); SURFACE_MAPS for the
+// normal and roughness maps.
 void main() {
     vec3 albedo = linearColour(texture(uBaseMap, vUv).rgb) * uTint.rgb;
 #ifdef LOOK_GROUND
@@ -35,8 +36,13 @@ void main() {
     lit = mix(lit, fogColour(normalize(vWorld - uCamPos)), vFog);
     fragColor = vec4(displayColour(lit), 1.0);
 #else
+#ifdef SURFACE_MAPS
     float rough = texture(uRoughMap, vUv).g;
     vec3 n = mappedNormal(normalize(vNormal), vWorld, vUv);
+#else
+    float rough = 0.8;
+    vec3 n = normalize(vNormal);
+#endif
     fragColor = vec4(shadeSurface(albedo, n, rough, vWorld, vLight), 1.0);
 #endif
 }
