@@ -1,10 +1,10 @@
 #include "client/gltf_asset.h"
 
+#include "engine/data/read_file.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 // tinygltf from Debian; our files carry no images, so its image loader (stb) stays out.
 #define TINYGLTF_IMPLEMENTATION
@@ -338,15 +338,16 @@ bool loadSkinnedAsset(std::span<const uint8_t> glb, SkinnedAsset& out, std::stri
     return true;
 }
 
+// A figure far past any of ours is a wrong file, not one to read into memory.
+constexpr size_t kMaxAssetBytes = 64u << 20;
+
 bool loadSkinnedAsset(const std::string& path, SkinnedAsset& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string data;
+    if (readWholeFile(path, kMaxAssetBytes, data, error) != FileRead::Ok) {
         out = {};
-        error = path + ": cannot be read";
         return false;
     }
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!loadSkinnedAsset(data, out, error)) {
+    if (!loadSkinnedAsset(std::span(reinterpret_cast<const uint8_t*>(data.data()), data.size()), out, error)) {
         error = path + ": " + error;
         return false;
     }

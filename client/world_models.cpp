@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "engine/core/character_view.h"
+#include "engine/data/read_file.h"
 
 // Declarations only: the implementation is compiled once, in gltf_asset.cpp,
 // with the same settings. The maps' textures are decoded here with stb_image
@@ -348,15 +347,16 @@ bool loadWorldModel(std::span<const uint8_t> glb, WorldModel& out, std::string& 
     return true;
 }
 
+// A model far past any of ours is a wrong file, not one to read into memory.
+constexpr size_t kMaxAssetBytes = 64u << 20;
+
 bool loadWorldModel(const std::string& path, WorldModel& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string data;
+    if (readWholeFile(path, kMaxAssetBytes, data, error) != FileRead::Ok) {
         out = {};
-        error = "cannot open " + path;
         return false;
     }
-    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!loadWorldModel(data, out, error)) {
+    if (!loadWorldModel(std::span(reinterpret_cast<const uint8_t*>(data.data()), data.size()), out, error)) {
         error = path + ": " + error;
         return false;
     }
