@@ -409,7 +409,8 @@ std::optional<RaycastHit> Physics::raycast(const Scene& scene, Ray ray, float ma
     // ground (what keeps it in its cells): a ray whose ground track passes that
     // square by more than a margin cannot meet it, and its shape is not worked
     // out. The margin covers the float rounding of the shape tests, which grows
-    // with the distance from the ray's origin (a thousandth of it is ample).
+    // with the distance from the ray's origin (under a thousandth of it; four
+    // are allowed).
     const double rox = o.x, roy = o.y, roz = o.z, rdx = d.x, rdz = d.z, rT = maxDistance;
     auto passesBy = [&](const SceneObject& so, float reach) {
         if (reach < 0 || so.parent_) return false;
@@ -419,7 +420,7 @@ std::optional<RaycastHit> Physics::raycast(const Scene& scene, Ray ray, float ma
         double r = static_cast<double>(reach) * sc;
         double far = std::fabs(at.x - rox) + std::fabs(at.y - roy) + std::fabs(at.z - roz) + r + rT;
         if (!(far < 1e7)) return false;  // a far or broken value: no shortcut
-        r += kEdge + 1e-3 * far;
+        r += kEdge + 4e-3 * far;
         double t0 = 0, t1 = rT;
         auto slab = [&](double from, double dir, double mid) {
             double lo = mid - r - from, hi = mid + r - from;
