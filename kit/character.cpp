@@ -204,11 +204,12 @@ void Character::update() {
         p.x += push.x;
         p.z += push.z;
     }
-    o->setPosition(p);
     if (alive && appliedYaw_ != yaw_) {
         float h = yaw_ * kDeg2Rad * 0.5f;
-        o->setRotation(Quat{0, std::sin(h), 0, std::cos(h)});  // a turn about the up axis
+        o->setPositionAndRotation(p, Quat{0, std::sin(h), 0, std::cos(h)});  // a turn about the up axis
         appliedYaw_ = yaw_;
+    } else {
+        o->setPosition(p);
     }
 }
 

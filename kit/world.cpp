@@ -154,14 +154,16 @@ void World::rebuild(long long frame) {
         for (size_t i = 0; i < n; ++i) bucketOf_[i] = hashCell(moverCx_[i], moverCz_[i]);
     }
     bucketStart_.assign(slots + 1, 0);
-    uint32_t* counts = bucketStart_.data() + 1;
-    for (size_t i = 0; i < n; ++i) ++counts[bucketOf_[i]];
-    for (size_t b = 0; b < slots; ++b) bucketStart_[b + 1] += bucketStart_[b];
-    // Stable within a slot: movers keep their registration order.
-    next_.assign(bucketStart_.begin(), bucketStart_.end() - 1);
-    for (size_t i = 0; i < n; ++i) {
+    uint32_t* ends = bucketStart_.data();
+    for (size_t i = 0; i < n; ++i) ++ends[bucketOf_[i]];
+    uint32_t sum = 0;
+    for (size_t b = 0; b < slots; ++b) ends[b] = sum += ends[b];
+    ends[slots] = static_cast<uint32_t>(n);
+    // Filled from the last mover back, each slot from its end: movers keep
+    // their registration order within a slot, and each end becomes its start.
+    for (size_t i = n; i-- > 0;) {
         const Entry& m = movers_[i];
-        uint32_t at = next_[bucketOf_[i]]++;
+        uint32_t at = --ends[bucketOf_[i]];
         gridCell_[at] = cellKey(moverCx_[i], moverCz_[i]);
         grid_[at] = {m.x, m.z, m.radius, static_cast<uint32_t>(i)};
     }

@@ -130,7 +130,6 @@ private:
     std::vector<GridBody> grid_;
     std::vector<uint32_t> bucketOf_;     // scratch: bucket of each mover
     std::vector<int> moverCx_, moverCz_; // scratch: cell of each mover
-    std::vector<uint32_t> next_;         // scratch: fill cursor per bucket
     float cell_ = 2.0f, invCell_ = 0.5f, maxRadius_ = 0.5f;
     long long builtFrame_ = -1;
     uint32_t tickets_ = 0;

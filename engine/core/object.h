@@ -67,6 +67,18 @@ public:
         else { localPos_ = world; moved(); }
     }
     void setRotation(Quat world);
+    // Both in one change (a body's step sets them together): a root object
+    // reports the move once.
+    void setPositionAndRotation(Vec3 world, Quat rotation) {
+        if (parent_) {
+            setParentedPosition(world);
+            setRotation(rotation);
+        } else {
+            localPos_ = world;
+            localRot_ = rotation;
+            moved();
+        }
+    }
     Vec3 eulerAngles() const { return rotation().eulerAngles(); }
     void setEulerAngles(Vec3 e) { setRotation(Quat::euler(e)); }
     Vec3 forward() const { return rotation() * Vec3::forward(); }

@@ -405,11 +405,40 @@ std::optional<RaycastHit> Physics::raycast(const Scene& scene, Ray ray, float ma
     }
     uint32_t bestAt = kNone;
     float bestT = 0;
+    // A root body's bounds lie within its reach of its position across the
+    // ground (what keeps it in its cells): a ray whose ground track passes that
+    // square by more than a margin cannot meet it, and its shape is not worked
+    // out. The margin covers the float rounding of the shape tests, which grows
+    // with the distance from the ray's origin (under a thousandth of it; four
+    // are allowed).
+    const double rox = o.x, roy = o.y, roz = o.z, rdx = d.x, rdz = d.z, rT = maxDistance;
+    auto passesBy = [&](const SceneObject& so, float reach) {
+        if (reach < 0 || so.parent_) return false;
+        float sc = reachScale(so);
+        if (!(sc >= 0)) return false;
+        const Vec3 at = so.localPos_;
+        double r = static_cast<double>(reach) * sc;
+        double far = std::fabs(at.x - rox) + std::fabs(at.y - roy) + std::fabs(at.z - roz) + r + rT;
+        if (!(far < 1e7)) return false;  // a far or broken value: no shortcut
+        r += kEdge + 4e-3 * far;
+        double t0 = 0, t1 = rT;
+        auto slab = [&](double from, double dir, double mid) {
+            double lo = mid - r - from, hi = mid + r - from;
+            if (std::fabs(dir) < 1e-12) return lo <= 0 && hi >= 0;
+            double a = lo / dir, b = hi / dir;
+            if (a > b) std::swap(a, b);
+            t0 = std::max(t0, a);
+            t1 = std::min(t1, b);
+            return t0 <= t1;
+        };
+        return !(slab(rox, rdx, at.x) && slab(roz, rdz, at.z));
+    };
     // Of equal distances the first in scan order, as one pass in order finds.
     auto test = [&](uint32_t i) {
         if (g.stamp[i] == g.rayNo) return;
         g.stamp[i] = g.rayNo;
         const Collider& c = *g.colliders[i];
+        if (passesBy(*c.object(), g.proxies[i].reach)) return;
         if (skipped(c, hitTriggers, ignore)) return;
         float t;
         if (rayHits(c, o, d, t) && t <= maxDistance &&
