@@ -338,16 +338,23 @@ bool loadSkinnedAsset(std::span<const uint8_t> glb, SkinnedAsset& out, std::stri
     return true;
 }
 
-// A figure far past any of ours is a wrong file, not one to read into memory.
-constexpr size_t kMaxAssetBytes = 64u << 20;
+bool readAssetFile(const std::string& path, std::string& data, std::string& error) {
+    // A file far past any of ours is a wrong one, not one to read into memory.
+    constexpr size_t kMaxAssetBytes = 64u << 20;
+    return readWholeFile(path, kMaxAssetBytes, data, error) == FileRead::Ok;
+}
+
+std::span<const uint8_t> assetBytes(const std::string& data) {
+    return {reinterpret_cast<const uint8_t*>(data.data()), data.size()};
+}
 
 bool loadSkinnedAsset(const std::string& path, SkinnedAsset& out, std::string& error) {
     std::string data;
-    if (readWholeFile(path, kMaxAssetBytes, data, error) != FileRead::Ok) {
+    if (!readAssetFile(path, data, error)) {
         out = {};
         return false;
     }
-    if (!loadSkinnedAsset(std::span(reinterpret_cast<const uint8_t*>(data.data()), data.size()), out, error)) {
+    if (!loadSkinnedAsset(assetBytes(data), out, error)) {
         error = path + ": " + error;
         return false;
     }

@@ -78,6 +78,11 @@ struct SkinnedAsset {
     int joint(const std::string& name) const;
 };
 
+// A .glb read whole through the checked reader (a regular file of a sane size);
+// on failure `error` names the file and says why. And its bytes as a span.
+bool readAssetFile(const std::string& path, std::string& data, std::string& error);
+std::span<const uint8_t> assetBytes(const std::string& data);
+
 // Reads and checks a .glb; on failure `error` says why and the asset is empty.
 bool loadSkinnedAsset(const std::string& path, SkinnedAsset& out, std::string& error);
 bool loadSkinnedAsset(std::span<const uint8_t> glb, SkinnedAsset& out, std::string& error);

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "client/gltf_asset.h"
 #include "engine/core/character_view.h"
-#include "engine/data/read_file.h"
 
 // Declarations only: the implementation is compiled once, in gltf_asset.cpp,
 // with the same settings. The maps' textures are decoded here with stb_image
@@ -347,16 +347,13 @@ bool loadWorldModel(std::span<const uint8_t> glb, WorldModel& out, std::string& 
     return true;
 }
 
-// A model far past any of ours is a wrong file, not one to read into memory.
-constexpr size_t kMaxAssetBytes = 64u << 20;
-
 bool loadWorldModel(const std::string& path, WorldModel& out, std::string& error) {
     std::string data;
-    if (readWholeFile(path, kMaxAssetBytes, data, error) != FileRead::Ok) {
+    if (!readAssetFile(path, data, error)) {
         out = {};
         return false;
     }
-    if (!loadWorldModel(std::span(reinterpret_cast<const uint8_t*>(data.data()), data.size()), out, error)) {
+    if (!loadWorldModel(assetBytes(data), out, error)) {
         error = path + ": " + error;
         return false;
     }

@@ -173,8 +173,8 @@ def main():
     args = ap.parse_args()
     with tempfile.TemporaryDirectory() as tmp:
         assets = args.assets or fetch_assets(tmp)
-        for name, spec in SKIES.items():
-            img = read_exr(assets, spec["image"], tmp) * spec["exposure"]
+        for name, sky in SKIES.items():
+            img = read_exr(assets, sky["image"], tmp) * sky["exposure"]
             base = downsample(img, 512 // WIDTH)
             sun_dir, sun_colour, rest = find_sun(img)
             rest = downsample(rest, 512 // WIDTH)
@@ -183,7 +183,7 @@ def main():
                 levels.append(prefilter(rest, i / (LEVELS - 1), WIDTH >> i, HEIGHT >> i))
             sh = sh9(rest)
             write_sky(os.path.join(ROOT, "skies", name + ".sky"), sun_dir, sun_colour, sh, levels)
-            print(f"{name}: {spec['image']} sun {np.round(sun_dir, 3)} colour {np.round(sun_colour, 3)} "
+            print(f"{name}: {sky['image']} sun {np.round(sun_dir, 3)} colour {np.round(sun_colour, 3)} "
                   f"ambient {np.round(sh[0], 3)}")
             if args.preview:
                 os.makedirs(args.preview, exist_ok=True)
